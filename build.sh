@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds Velmora and either starts it or runs
+# every test.
+#   ./build.sh run    build and start the program
+#   ./build.sh test   build and run every test
+set -euo pipefail
+
+cd "$(dirname "$0")"
+mode="${1:-}"
+case "$mode" in
+run | test) ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
+
+packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-qpa-plugins libgl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
+)
+if [ "$mode" = test ]; then
+    packages+=(xvfb xauth libx11-dev clang-14 libclang-rt-14-dev valgrind)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs="$(nproc)"
+build_dir=build
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir" --parallel "$jobs"
+
+if [ "$mode" = run ]; then
+    if [ -x "$build_dir/app/velmora" ]; then
+        exec "$build_dir/app/velmora"
+    fi
+    echo "The program is not built yet." >&2
+    exit 1
+fi
+
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// One counter per attempt count 1..25: how many letters took exactly that
+// many presses. Index 0 is the count for one press.
+using AttemptHistogram = std::array<std::int32_t, 25>;
+
+// Shannon entropy, in bits, of the distribution of attempt counts over
+// `letters` solved letters, computed in extended precision.
+long double estimateEntropy(const AttemptHistogram &counts, std::int32_t letters);
+
+// The display text of a value in the general format with 15 significant
+// digits: a 16th digit of 5 or more rounds up, trailing zeros are dropped,
+// positional from 1e-4 up to below 1e15, exponent form outside that range.
+std::u32string formatGeneral(long double value, char32_t decimalSeparator);
+
+} // namespace velmora

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "velmora/alphabet.h"
+#include "velmora/entropy.h"
+#include "velmora/textchoice.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+enum class GuessResult {
+    Ignored,  // the key was already switched off; nothing changed
+    Wrong,    // the key is now off and the attempt counted
+    Right,    // the letter is solved and revealed
+    Finished, // the letter before the closing full stop is solved: show the result
+};
+
+// One game of the experiment and everything its windows show. A window
+// pushes this state to its controls after every call; the one thing that
+// flows back is the history text, which the player may edit.
+class Game
+{
+public:
+    static constexpr int kMaskCount = 4;
+    static constexpr int kMaskLength = 2 * 33;
+
+    // How the history text last changed, so that a view can patch a long
+    // history instead of replacing it.
+    struct HistoryChange
+    {
+        std::uint64_t revision = 0;
+        // Non-empty when the change of `revision` was only this text put in
+        // front of the previous history.
+        std::u32string prependedText;
+    };
+
+    Game();
+
+    // The settings that decide the time text of the next reset and the
+    // decimal separator of the next estimate written.
+    void setRegionalSettings(const RegionalSettings &settings);
+    const RegionalSettings &regionalSettings() const { return m_settings; }
+
+    // Starts a new game at the given time of day. Every step of the reset is
+    // done even when the text choice fails; then the previous text index is
+    // kept and the conversion error is returned for the caller to report.
+    [[nodiscard]] std::optional<ConversionError> reset(ClockTime now);
+
+    // A click on key `index` of kAlphabet: switches the key off, then
+    // evaluates its letter. A key that is already off is ignored.
+    GuessResult pressKey(std::size_t index);
+
+    // The history box's text as the player left it.
+    void setHistoryText(std::u32string text);
+
+    // Game state.
+    std::int32_t textIndex() const { return TextIndex; }
+    std::int32_t position() const { return Position; }
+    std::int32_t attempts() const { return Attempts; }
+    const AttemptHistogram &attemptCounts() const { return AttemptCounts; }
+    long double entropyValue() const { return EntropyValue; }
+    bool finished() const;
+
+    // What the windows show.
+    const std::u32string &mask(int line) const { return m_masks.at(line); }
+    const std::u32string &historyText() const { return m_history; }
+    const HistoryChange &lastHistoryChange() const { return m_historyChange; }
+    const std::u32string &attemptsText() const { return m_attemptsText; }
+    const std::u32string &entropyText() const { return m_entropyText; }
+    const std::u32string &resultValue() const { return m_resultValue; }
+    bool keyEnabled(std::size_t index) const { return m_keyEnabled.at(index); }
+    const std::array<bool, kAlphabetSize> &keysEnabled() const { return m_keyEnabled; }
+
+private:
+    // Counts a press of `letter` for the current letter of the text. Only
+    // reached through pressKey, which keeps a letter to at most 25 presses.
+    GuessResult EvaluateChoice(char32_t letter);
+
+    void replaceHistory(std::u32string text);
+    void blankHistory();
+    int currentMaskLine() const;
+
+    std::int32_t TextIndex = 0;
+    std::int32_t Position = 0;
+    std::int32_t Attempts = 0;
+    AttemptHistogram AttemptCounts{};
+    long double EntropyValue = 0;
+
+    RegionalSettings m_settings;
+    std::array<std::u32string, kMaskCount> m_masks;
+    std::u32string m_history;
+    HistoryChange m_historyChange;
+    std::u32string m_attemptsText;
+    std::u32string m_entropyText;
+    std::u32string m_resultValue;
+    std::array<bool, kAlphabetSize> m_keyEnabled{};
+};
+
+// Decimal text of a whole number.
+std::u32string decimalText(std::int64_t value);
+
+} // namespace velmora

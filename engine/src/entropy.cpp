@@ -1,0 +1,141 @@
+#include "velmora/entropy.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+long double estimateEntropy(const AttemptHistogram &counts, std::int32_t letters)
+{
+    long double estimate = 0;
+    if (letters <= 0)
+        return estimate;
+    const long double total = letters;
+    for (std::int32_t count : counts) {
+        if (count <= 0)
+            continue;
+        const long double share = static_cast<long double>(count) / total;
+        estimate -= std::log2(share) * share;
+    }
+    return estimate;
+}
+
+namespace {
+
+constexpr int kSignificantDigits = 15;
+
+struct Decimal
+{
+    std::string digits; // significant digits, no leading zeros, at least one
+    int exponent = 0;   // value = 0.d1d2d3... x 10^(exponent + 1), i.e. d1 sits at 10^exponent
+};
+
+// The exact decimal expansion of a positive finite value. glibc prints the
+// exact binary value when asked for enough digits: a long double with
+// binary exponent e has at most 64 - e fractional bits, hence as many
+// fractional decimal digits.
+Decimal exactDecimal(long double value)
+{
+    int binaryExponent = 0;
+    std::frexp(value, &binaryExponent);
+    int precision = 64 - binaryExponent + 4;
+    if (precision < 24)
+        precision = 24;
+    std::vector<char> buffer(static_cast<std::size_t>(precision) + 32);
+    std::snprintf(buffer.data(), buffer.size(), "%.*Le", precision, value);
+
+    Decimal result;
+    const char *p = buffer.data();
+    for (; *p != 'e' && *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            result.digits.push_back(*p);
+    }
+    if (*p == 'e')
+        result.exponent = std::atoi(p + 1);
+    return result;
+}
+
+// Rounds to 15 significant digits, a 16th digit of 5 or more rounding up,
+// and drops trailing zeros.
+void roundToSignificant(Decimal &d)
+{
+    if (d.digits.size() > static_cast<std::size_t>(kSignificantDigits)) {
+        const bool up = d.digits[kSignificantDigits] >= '5';
+        d.digits.resize(kSignificantDigits);
+        if (up) {
+            int i = kSignificantDigits - 1;
+            while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') {
+                d.digits[static_cast<std::size_t>(i)] = '0';
+                --i;
+            }
+            if (i < 0) {
+                d.digits.insert(d.digits.begin(), '1');
+                d.digits.pop_back();
+                ++d.exponent;
+            } else {
+                ++d.digits[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+}
+
+void appendAscii(std::u32string &out, std::string_view ascii)
+{
+    for (char c : ascii)
+        out.push_back(static_cast<char32_t>(c));
+}
+
+} // namespace
+
+std::u32string formatGeneral(long double value, char32_t decimalSeparator)
+{
+    if (std::isnan(value))
+        return U"NAN";
+    if (std::isinf(value))
+        return value > 0 ? U"INF" : U"-INF";
+    if (value == 0)
+        return U"0";
+
+    std::u32string out;
+    if (value < 0) {
+        out.push_back(U'-');
+        value = -value;
+    }
+    Decimal d = exactDecimal(value);
+    roundToSignificant(d);
+
+    const std::string_view digits = d.digits;
+    if (d.exponent < -4 || d.exponent >= kSignificantDigits) {
+        // Exponent form: d[.ddd]E[-]x
+        out.push_back(static_cast<char32_t>(digits[0]));
+        if (digits.size() > 1) {
+            out.push_back(decimalSeparator);
+            appendAscii(out, digits.substr(1));
+        }
+        out.push_back(U'E');
+        appendAscii(out, std::to_string(d.exponent));
+    } else if (d.exponent < 0) {
+        out.push_back(U'0');
+        out.push_back(decimalSeparator);
+        out.append(static_cast<std::size_t>(-d.exponent - 1), U'0');
+        appendAscii(out, digits);
+    } else {
+        const auto integerDigits = static_cast<std::size_t>(d.exponent) + 1;
+        if (digits.size() <= integerDigits) {
+            appendAscii(out, digits);
+            out.append(integerDigits - digits.size(), U'0');
+        } else {
+            appendAscii(out, digits.substr(0, integerDigits));
+            out.push_back(decimalSeparator);
+            appendAscii(out, digits.substr(integerDigits));
+        }
+    }
+    return out;
+}
+
+} // namespace velmora

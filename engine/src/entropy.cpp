@@ -1,5 +1,6 @@
 #include "velmora/entropy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,22 +34,10 @@ struct Decimal
     int exponent = 0;   // value = 0.d1d2d3... x 10^(exponent + 1), i.e. d1 sits at 10^exponent
 };
 
-// The exact decimal expansion of a positive finite value. glibc prints the
-// exact binary value when asked for enough digits: a long double with
-// binary exponent e has at most 64 - e fractional bits, hence as many
-// fractional decimal digits.
-Decimal exactDecimal(long double value)
+Decimal parseScientific(const char *text)
 {
-    int binaryExponent = 0;
-    std::frexp(value, &binaryExponent);
-    int precision = 64 - binaryExponent + 4;
-    if (precision < 24)
-        precision = 24;
-    std::vector<char> buffer(static_cast<std::size_t>(precision) + 32);
-    std::snprintf(buffer.data(), buffer.size(), "%.*Le", precision, value);
-
     Decimal result;
-    const char *p = buffer.data();
+    const char *p = text;
     for (; *p != 'e' && *p != '\0'; ++p) {
         if (*p >= '0' && *p <= '9')
             result.digits.push_back(*p);
@@ -56,6 +45,34 @@ Decimal exactDecimal(long double value)
     if (*p == 'e')
         result.exponent = std::atoi(p + 1);
     return result;
+}
+
+// Enough decimal digits of a positive finite value to round it to 15
+// significant digits exactly as its exact expansion would round.
+//
+// The value is first printed correctly rounded to 30 significant digits.
+// That print decides the rounding unless digits 16 to 30 read exactly
+// "500...0": then the exact value may lie just below or above the halfway
+// point, and the exact expansion is printed instead. glibc prints the exact
+// binary value when asked for enough digits: a long double with binary
+// exponent e has at most 64 - e fractional bits, hence as many fractional
+// decimal digits.
+Decimal significantDigits(long double value)
+{
+    constexpr int kQuickDigits = 30;
+    char quick[64];
+    std::snprintf(quick, sizeof quick, "%.*Le", kQuickDigits - 1, value);
+    Decimal result = parseScientific(quick);
+    const std::string_view tail = std::string_view(result.digits).substr(kSignificantDigits);
+    if (tail.find_first_not_of('0', 1) != std::string_view::npos || tail[0] != '5')
+        return result;
+
+    int binaryExponent = 0;
+    std::frexp(value, &binaryExponent);
+    const int precision = std::max(kQuickDigits, 64 - binaryExponent + 4);
+    std::vector<char> exact(static_cast<std::size_t>(precision) + 32);
+    std::snprintf(exact.data(), exact.size(), "%.*Le", precision, value);
+    return parseScientific(exact.data());
 }
 
 // Rounds to 15 significant digits, a 16th digit of 5 or more rounding up,
@@ -106,7 +123,7 @@ std::u32string formatGeneral(long double value, char32_t decimalSeparator)
         out.push_back(U'-');
         value = -value;
     }
-    Decimal d = exactDecimal(value);
+    Decimal d = significantDigits(value);
     roundToSignificant(d);
 
     const std::string_view digits = d.digits;

@@ -1,0 +1,18 @@
+// The floor for the start-up benchmark: the least a Qt Widgets program does
+// before it shows a window. One top-level widget with one label, nothing else.
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Velmora"), &window));
+    window.show();
+
+    return app.exec();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QSize>
+
+namespace velmora::ui {
+
+// Fixed stand-ins for the colours the windows were designed with. The
+// window-system colours have no Linux equivalent, so they are fixed too.
+namespace colour {
+inline const QColor background{0x00, 0x4E, 0x98}; // desktop background
+inline const QColor hotLight{0x00, 0x66, 0xCC};   // hot-track
+inline const QColor menuText{Qt::black};
+inline const QColor windowText{Qt::black};
+inline const QColor buttonHighlight{Qt::white};
+inline const QColor white{0xFF, 0xFF, 0xFF};
+inline const QColor red{0xFF, 0x00, 0x00};
+inline const QColor yellow{0xFF, 0xFF, 0x00};
+inline const QColor blue{0x00, 0x00, 0xFF};
+} // namespace colour
+
+// The faces the windows were designed with, each asked for first and then
+// followed by the nearest free faces with Greek glyphs.
+enum class Face { SansSerif, Dotum, Gulim, Allegro };
+
+enum class Weight { Regular, Bold };
+
+// A font of the given face with a character height of `pixels`.
+QFont designFont(Face face, int pixels, Weight weight = Weight::Regular);
+
+// The frame the windows were designed with: the outer size less this gives
+// the client area.
+inline constexpr QSize kDesignFrame{10, 35};
+
+} // namespace velmora::ui

@@ -1,0 +1,64 @@
+#include "errorbox.h"
+#include "environment.h"
+#include "regionalsettings.h"
+
+#include <QLocale>
+#include <QMessageBox>
+#include <QTime>
+
+namespace velmora::ui {
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void showErrorBox(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle, errorBoxText(message),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // The title is also the caption of the error box. No display name is
+    // set, so that Qt leaves every window title exactly as given.
+    setApplicationName(kApplicationTitle);
+    m_reportError = showErrorBox;
+}
+
+void Application::setErrorReporter(std::function<void(const QString &)> reporter)
+{
+    m_reportError = std::move(reporter);
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        m_reportError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        m_reportError(QStringLiteral("Unexpected error"));
+    }
+    return false;
+}
+
+Environment Environment::system()
+{
+    Environment environment;
+    environment.clock = [] {
+        const QTime now = QTime::currentTime();
+        return ClockTime{now.hour(), now.minute(), now.second()};
+    };
+    environment.regionalSettings = [] { return regionalSettingsFor(QLocale::system()); };
+    environment.reportError = showErrorBox;
+    return environment;
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,297 @@
+#include "unit1.h"
+#include "design.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <string_view>
+
+namespace velmora::ui {
+
+namespace {
+
+QString toQString(const std::u32string &text)
+{
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One key of the keyboard: where it stands and what it shows.
+struct KeyPlace
+{
+    std::string_view name;
+    const char16_t *caption;
+    int left;
+    int top;
+    int width = 41;
+    int height = 41;
+};
+
+// The rows of a Greek typewriter keyboard. ButA shows the Latin A, which
+// looks the same as the Alpha it enters.
+constexpr std::array<KeyPlace, kAlphabetSize> kKeyPlaces{{
+        {"ButE", u"Ε", 112, 32}, {"ButR", u"Ρ", 160, 32}, {"ButT", u"Τ", 208, 32},
+        {"ButY", u"Υ", 256, 32}, {"ButU", u"Θ", 304, 32}, {"ButI", u"Ι", 352, 32},
+        {"ButO", u"Ο", 400, 32}, {"ButP", u"Π", 448, 32},
+        {"ButA", u"A", 40, 80},  {"ButS", u"Σ", 88, 80},  {"ButD", u"Δ", 136, 80},
+        {"ButF", u"Φ", 184, 80}, {"ButG", u"Γ", 232, 80}, {"ButH", u"Η", 280, 80},
+        {"ButJ", u"Ξ", 328, 80}, {"ButK", u"Κ", 376, 80}, {"ButL", u"Λ", 424, 80},
+        {"ButZ", u"Ζ", 64, 128}, {"ButX", u"Χ", 112, 128}, {"ButC", u"Ψ", 160, 128},
+        {"ButV", u"Ω", 208, 128}, {"ButB", u"Β", 256, 128}, {"ButN", u"Ν", 304, 128},
+        {"ButM", u"Μ", 352, 128},
+        {"ButSPACE", u"SPACE", 160, 176, 233, 41},
+}};
+
+// The order in which Tab moves the focus; after the keys come RESET and
+// the history box.
+constexpr std::array<std::string_view, kAlphabetSize> kKeyOrder{
+        "ButA", "ButS", "ButH", "ButL", "ButD", "ButF", "ButG", "ButJ", "ButK",
+        "ButP", "ButO", "ButI", "ButU", "ButY", "ButT", "ButR", "ButE", "ButZ",
+        "ButX", "ButC", "ButV", "ButB", "ButN", "ButM", "ButSPACE",
+};
+
+// The history box's lines as designed; the reset blanks them.
+QString designHistory()
+{
+    QStringList lines;
+    for (int repeats : {26, 26, 26, 26, 24})
+        lines << QStringLiteral("22,").repeated(repeats);
+    return lines.join(u'\n');
+}
+
+QGroupBox *makePanel(const QString &objectName, const QString &title, QRect geometry,
+                     const QColor &colour, const QFont &font, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(objectName);
+    box->setGeometry(geometry);
+    box->setFont(font);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, colour);
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+} // namespace
+
+TForm1::TForm1(Environment environment, QWidget *parent)
+    : DesignedWindow(QStringLiteral("Form1"), QStringLiteral("Velmora"), {294, 91}, {747, 676},
+                     colour::background, parent),
+      m_environment(std::move(environment))
+{
+    setFont(designFont(Face::SansSerif, 11));
+    buildControls();
+    m_game.setHistoryText(m_history->toPlainText().toStdU32String());
+    m_game.setRegionalSettings(m_environment.regionalSettings());
+    FormCreate();
+    m_keys.at(*keyIndex("ButA"))->setFocus();
+}
+
+void TForm1::buildControls()
+{
+    auto *groupbox2 = makePanel(QStringLiteral("groupbox2"), QString(), {0, 0, 737, 641},
+                                colour::background, designFont(Face::SansSerif, 12), content());
+
+    const QFont maskFont = designFont(Face::SansSerif, 21);
+    for (int i = 0; i < Game::kMaskCount; ++i) {
+        m_masks[static_cast<std::size_t>(i)] =
+                new CaptionLabel(QStringLiteral("Label%1").arg(i + 1), groupbox2, {64, 32 + 40 * i},
+                                 maskFont, colour::white, colour::background);
+    }
+
+    auto *credit = new ClickableLabel(QStringLiteral("Label7"), groupbox2, {648, 616},
+                                      designFont(Face::SansSerif, 12), colour::red,
+                                      colour::background);
+    credit->setCaption(QStringLiteral("By Tamirovel"));
+    credit->setCursor(Qt::PointingHandCursor);
+    connect(credit, &ClickableLabel::clicked, this,
+            [this] { runHandler(m_environment, [this] { emit creditClicked(); }); });
+
+    // The attempts panel: the counter and the history of counts.
+    auto *attemptsPanel = makePanel(QStringLiteral("GroupBox3"), QStringLiteral("ΠΡΟΣΠΑΘΕΙΕΣ"),
+                                    {56, 192, 593, 97}, colour::hotLight,
+                                    designFont(Face::Dotum, 16, Weight::Bold), groupbox2);
+    QPalette titlePalette = attemptsPanel->palette();
+    titlePalette.setColor(QPalette::WindowText, colour::yellow);
+    attemptsPanel->setPalette(titlePalette);
+    m_attempts = new CaptionLabel(QStringLiteral("TProspathia"), attemptsPanel, {97, 18},
+                                  designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
+                                  colour::hotLight, CaptionLabel::Anchor::Right);
+
+    m_history = new QPlainTextEdit(attemptsPanel);
+    m_history->setObjectName(QStringLiteral("Memo1"));
+    m_history->setGeometry(104, 24, 473, 65);
+    m_history->setFont(designFont(Face::Dotum, 11, Weight::Bold));
+    m_history->setFrameShape(QFrame::NoFrame);
+    m_history->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_history->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_history->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_history->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_history->setTabChangesFocus(true);
+    m_history->document()->setDocumentMargin(1);
+    QPalette historyPalette = m_history->palette();
+    historyPalette.setColor(QPalette::Base, colour::hotLight);
+    historyPalette.setColor(QPalette::Text, colour::yellow);
+    m_history->setPalette(historyPalette);
+    m_history->setPlainText(designHistory());
+    connect(m_history, &QPlainTextEdit::textChanged, this,
+            [this] { runHandler(m_environment, [this] { Memo1Change(); }); });
+
+    // The entropy panel.
+    auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
+                                   colour::hotLight, designFont(Face::SansSerif, 12), groupbox2);
+    auto *entropyTitle = new CaptionLabel(QStringLiteral("Label5"), entropyPanel, {24, 24},
+                                          designFont(Face::Dotum, 29, Weight::Bold),
+                                          colour::yellow, colour::hotLight);
+    entropyTitle->setCaption(QStringLiteral("ΕΝΤΡΟΠΙΑ:"));
+    m_entropy = new CaptionLabel(QStringLiteral("Entropy"), entropyPanel, {216, 16},
+                                 designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
+                                 colour::red, CaptionLabel::Anchor::Left, 369);
+
+    auto *keyboard = makePanel(QStringLiteral("GroupBox1"), QString(), {96, 400, 529, 233},
+                               colour::hotLight, designFont(Face::SansSerif, 21, Weight::Bold),
+                               groupbox2);
+    buildKeyboard(keyboard);
+
+    m_keyboardOrder.push_back(m_history);
+    for (std::size_t i = 1; i < m_keyboardOrder.size(); ++i)
+        setTabOrder(m_keyboardOrder[i - 1], m_keyboardOrder[i]);
+}
+
+void TForm1::buildKeyboard(QGroupBox *keyboard)
+{
+    const QFont keyFont = designFont(Face::SansSerif, 24, Weight::Bold);
+    for (const KeyPlace &place : kKeyPlaces) {
+        const std::size_t index = *keyIndex(place.name);
+        auto *button = new KeyButton(QString::fromLatin1(place.name.data(),
+                                                         static_cast<qsizetype>(place.name.size())),
+                                     QString::fromUtf16(place.caption),
+                                     {place.left, place.top, place.width, place.height}, keyFont,
+                                     keyboard);
+        m_keys[index] = button;
+        connect(button, &QPushButton::clicked, this,
+                [this, index] { runHandler(m_environment, [this, index] { ButClick(index); }); });
+        connect(button, &KeyButton::arrowPressed, this,
+                [this, button](bool forward) { moveFocus(button, forward, true); });
+    }
+    // RESET takes over the keyboard panel's font.
+    m_resetButton = new KeyButton(QStringLiteral("Button1"), QStringLiteral("RESET"),
+                                  {400, 128, 89, 89}, keyboard->font(), keyboard);
+    connect(m_resetButton, &QPushButton::clicked, this,
+            [this] { runHandler(m_environment, [this] { FormCreate(); }); });
+    connect(m_resetButton, &KeyButton::arrowPressed, this,
+            [this](bool forward) { moveFocus(m_resetButton, forward, true); });
+
+    for (std::string_view name : kKeyOrder)
+        m_keyboardOrder.push_back(m_keys.at(*keyIndex(name)));
+    m_keyboardOrder.push_back(m_resetButton);
+}
+
+void TForm1::FormCreate()
+{
+    const auto failure = m_game.reset(m_environment.clock());
+    refresh();
+    if (failure)
+        m_environment.reportError(QString::fromUtf8(failure->what()));
+}
+
+void TForm1::ButClick(std::size_t index)
+{
+    const GuessResult result = m_game.pressKey(index);
+    if (result == GuessResult::Ignored)
+        return;
+    refresh();
+    if (result == GuessResult::Right || result == GuessResult::Finished)
+        emit resultValueChanged(toQString(m_game.resultValue()));
+    if (result == GuessResult::Finished)
+        emit textFinished();
+}
+
+void TForm1::Memo1Change()
+{
+    m_game.setHistoryText(m_history->toPlainText().toStdU32String());
+    m_shownHistoryRevision = m_game.lastHistoryChange().revision;
+}
+
+void TForm1::refresh()
+{
+    for (int i = 0; i < Game::kMaskCount; ++i)
+        m_masks[static_cast<std::size_t>(i)]->setCaption(toQString(m_game.mask(i)));
+    m_attempts->setCaption(toQString(m_game.attemptsText()));
+    m_entropy->setCaption(toQString(m_game.entropyText()));
+    refreshHistory();
+
+    for (std::size_t i = 0; i < kAlphabetSize; ++i) {
+        KeyButton *button = m_keys[i];
+        const bool enabled = m_game.keyEnabled(i);
+        if (button->isEnabled() == enabled)
+            continue;
+        // A key switched off while it has the focus leaves the focus with
+        // the window itself rather than passing it on.
+        if (!enabled && button->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        button->setEnabled(enabled);
+    }
+}
+
+void TForm1::refreshHistory()
+{
+    const Game::HistoryChange &change = m_game.lastHistoryChange();
+    if (change.revision == m_shownHistoryRevision)
+        return;
+    const QSignalBlocker blocker(m_history);
+    if (change.revision == m_shownHistoryRevision + 1 && !change.prependedText.empty()) {
+        // Only a count was put in front: patch the box instead of replacing
+        // a history that may be long.
+        QTextCursor cursor(m_history->document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(toQString(change.prependedText));
+    } else {
+        m_history->setPlainText(toQString(m_game.historyText()));
+    }
+    m_shownHistoryRevision = change.revision;
+}
+
+void TForm1::moveFocus(QWidget *from, bool forward, bool keysOnly)
+{
+    const auto &order = m_keyboardOrder;
+    const auto count = static_cast<std::ptrdiff_t>(keysOnly ? order.size() - 1 : order.size());
+    auto it = std::find(order.begin(), order.begin() + count, from);
+    std::ptrdiff_t start = it == order.begin() + count ? (forward ? -1 : count)
+                                                       : std::distance(order.begin(), it);
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+        const std::ptrdiff_t i = ((start + (forward ? step : -step)) % count + count) % count;
+        QWidget *candidate = order[static_cast<std::size_t>(i)];
+        if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
+            candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool TForm1::focusNextPrevChild(bool next)
+{
+    moveFocus(focusWidget(), next, false);
+    return true;
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        runHandler(m_environment,
+                   [this] { m_game.setRegionalSettings(m_environment.regionalSettings()); });
+    DesignedWindow::changeEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
+}
+
+} // namespace velmora::ui

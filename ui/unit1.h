@@ -1,0 +1,77 @@
+#pragma once
+
+#include "environment.h"
+#include "velmora/game.h"
+#include "widgets.h"
+
+#include <QPointer>
+
+#include <array>
+#include <vector>
+
+class QGroupBox;
+class QPlainTextEdit;
+
+namespace velmora::ui {
+
+// The main window: the four masked lines, the attempts counter and history,
+// the estimate and the on-screen Greek keyboard. The game lives in the
+// engine; every handler changes it there and then pushes it to the controls
+// through refresh(). Only the history box, which the player may edit, flows
+// back.
+class TForm1 : public DesignedWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window and runs the reset, reporting a failed text choice
+    // before the window is shown.
+    explicit TForm1(Environment environment, QWidget *parent = nullptr);
+
+    const Game &game() const { return m_game; }
+    KeyButton *key(std::size_t index) const { return m_keys.at(index); }
+    KeyButton *resetButton() const { return m_resetButton; }
+
+    // The controls that take the focus, in keyboard order.
+    const std::vector<QWidget *> &keyboardOrder() const { return m_keyboardOrder; }
+
+public slots:
+    // The reset, on creation, on RESET and on "play again".
+    void FormCreate();
+
+signals:
+    // The estimate's text after a right guess, for the result window.
+    void resultValueChanged(const QString &value);
+    // The letter before the closing full stop has been solved.
+    void textFinished();
+    // The credit label was clicked.
+    void creditClicked();
+    // The window was closed: the program ends.
+    void closed();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildKeyboard(QGroupBox *keyboard);
+    void ButClick(std::size_t index);
+    void Memo1Change();
+    void refresh();
+    void refreshHistory();
+    void moveFocus(QWidget *from, bool forward, bool keysOnly);
+
+    Environment m_environment;
+    Game m_game;
+    std::array<CaptionLabel *, Game::kMaskCount> m_masks{};
+    CaptionLabel *m_attempts = nullptr;
+    CaptionLabel *m_entropy = nullptr;
+    QPlainTextEdit *m_history = nullptr;
+    std::array<KeyButton *, kAlphabetSize> m_keys{};
+    KeyButton *m_resetButton = nullptr;
+    std::vector<QWidget *> m_keyboardOrder;
+    std::uint64_t m_shownHistoryRevision = ~std::uint64_t{0};
+};
+
+} // namespace velmora::ui

@@ -1,0 +1,80 @@
+#include "unit2.h"
+#include "design.h"
+
+namespace velmora::ui {
+
+TForm2::TForm2(Environment environment, QWidget *parent)
+    : DesignedWindow(QStringLiteral("Form2"), QStringLiteral("Form2"), {469, 174}, {431, 441},
+                     colour::red, parent),
+      m_environment(std::move(environment))
+{
+    setFont(designFont(Face::SansSerif, 11));
+
+    auto *title = new CaptionLabel(QStringLiteral("Label2"), content(), {72, 56},
+                                   designFont(Face::SansSerif, 32), colour::windowText,
+                                   colour::red);
+    title->setCaption(QStringLiteral("Η εντροπία είναι:"));
+
+    // A fixed box: the value is drawn on one line from its top left corner
+    // and whatever does not fit is cut off.
+    m_value = new QLabel(QStringLiteral("1,456442"), content());
+    m_value->setObjectName(QStringLiteral("Label1"));
+    m_value->setGeometry(48, 128, 313, 105);
+    m_value->setFont(designFont(Face::Gulim, 96, Weight::Bold));
+    m_value->setTextFormat(Qt::PlainText);
+    m_value->setWordWrap(false);
+    m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette palette = m_value->palette();
+    palette.setColor(QPalette::WindowText, colour::red);
+    palette.setColor(QPalette::Window, colour::yellow);
+    m_value->setPalette(palette);
+    m_value->setAutoFillBackground(true);
+    m_value->setMinimumSize(0, 0);
+
+    const QFont buttonFont = designFont(Face::SansSerif, 21, Weight::Bold);
+    auto *playAgain = new KeyButton(QStringLiteral("Button1"), QStringLiteral("play again"),
+                                    {72, 272, 113, 73}, buttonFont, content());
+    auto *close = new KeyButton(QStringLiteral("Button2"), QStringLiteral("close"),
+                                {224, 272, 113, 73}, buttonFont, content());
+    setTabOrder(playAgain, close);
+    connect(playAgain, &QPushButton::clicked, this,
+            [this] { runHandler(m_environment, [this] { Button1Click(); }); });
+    connect(close, &QPushButton::clicked, this,
+            [this] { runHandler(m_environment, [this] { Button2Click(); }); });
+    // The arrow keys move between the two buttons, as Tab does.
+    for (KeyButton *button : {playAgain, close}) {
+        connect(button, &KeyButton::arrowPressed, this,
+                [playAgain, close, button] { (button == playAgain ? close : playAgain)->setFocus(); });
+    }
+    playAgain->setFocus();
+}
+
+QString TForm2::value() const
+{
+    return m_value->text();
+}
+
+void TForm2::setValue(const QString &value)
+{
+    if (m_value->text() != value)
+        m_value->setText(value);
+}
+
+void TForm2::showResult()
+{
+    showInFront();
+}
+
+void TForm2::Button1Click()
+{
+    emit playAgainRequested();
+    hide();
+}
+
+void TForm2::Button2Click()
+{
+    emit closeRequested();
+    hide();
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "environment.h"
+#include "widgets.h"
+
+namespace velmora::ui {
+
+// The result window: the final estimate, "play again" and "close".
+class TForm2 : public DesignedWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm2(Environment environment, QWidget *parent = nullptr);
+
+    QString value() const;
+
+public slots:
+    // The estimate after the latest right guess, shown or not.
+    void setValue(const QString &value);
+    // Shows the window active and in front, or brings it to the front.
+    void showResult();
+
+signals:
+    void playAgainRequested();
+    void closeRequested();
+
+private:
+    void Button1Click();
+    void Button2Click();
+
+    Environment m_environment;
+    QLabel *m_value;
+};
+
+} // namespace velmora::ui

@@ -1,0 +1,48 @@
+#include "unit3.h"
+#include "design.h"
+
+#include <QEvent>
+
+namespace velmora::ui {
+
+TForm3::TForm3(QWidget *parent)
+    : DesignedWindow(QStringLiteral("Form3"), QStringLiteral("About"), {294, 91}, {413, 488},
+                     colour::buttonHighlight, parent)
+{
+    const QFont defaultFont = designFont(Face::SansSerif, 11, Weight::Bold);
+    setFont(defaultFont);
+
+    makeStaticText(QStringLiteral("StaticText1"), QStringLiteral("Velmora"), {48, 32, 313, 145},
+                   Qt::AlignHCenter, designFont(Face::Allegro, 48, Weight::Bold), colour::blue,
+                   content());
+    makeStaticText(QStringLiteral("StaticText2"),
+                   QStringLiteral("Ένα πείραμα μαντεψιάς γραμμάτων για την εντροπία της γραπτής "
+                                  "ελληνικής. Μαντέψτε ένα κρυμμένο κείμενο γράμμα προς γράμμα· "
+                                  "από το πόσα πατήματα χρειάστηκε κάθε γράμμα υπολογίζεται η "
+                                  "εντροπία σε bit ανά γράμμα."),
+                   {48, 192, 313, 137}, Qt::AlignHCenter,
+                   designFont(Face::SansSerif, 13, Weight::Bold), colour::windowText, content());
+    makeStaticText(QStringLiteral("StaticText3"), QStringLiteral("version 1.0 16/02/2008"),
+                   {32, 344, 81, 33}, Qt::AlignLeft, defaultFont, colour::windowText, content());
+
+    m_ok = new KeyButton(QStringLiteral("Button1"), QStringLiteral("OK"), {152, 392, 75, 25},
+                         defaultFont, content());
+    connect(m_ok, &QPushButton::clicked, this, &QWidget::hide);
+    m_ok->setFocus();
+}
+
+void TForm3::showAbout()
+{
+    showInFront();
+}
+
+bool TForm3::event(QEvent *event)
+{
+    // OK is the window's only keyboard stop and has the focus whenever the
+    // window is active.
+    if (event->type() == QEvent::WindowActivate)
+        m_ok->setFocus(Qt::ActiveWindowFocusReason);
+    return DesignedWindow::event(event);
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "widgets.h"
+
+namespace velmora::ui {
+
+// The About window: the program's name, what it does and its version.
+class TForm3 : public DesignedWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget *parent = nullptr);
+
+public slots:
+    // Shows the window, or brings it to the front when it is open.
+    void showAbout();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    QPushButton *m_ok;
+};
+
+} // namespace velmora::ui

@@ -196,6 +196,7 @@ std::optional<RunResult> runOnce(const std::string &path)
         if (reapedWithoutWaiting(pid, status, usage)) {
             std::fprintf(stderr, "startup_bench: %s %s before mapping a window\n", path.c_str(),
                          describeStatus(status).c_str());
+            kill(-pid, SIGKILL); // whatever it started and left behind
             XCloseDisplay(display);
             return std::nullopt;
         }
@@ -217,6 +218,7 @@ std::optional<RunResult> runOnce(const std::string &path)
         if (reapedWithoutWaiting(pid, status, usage)) {
             std::fprintf(stderr, "startup_bench: %s %s right after mapping its window\n", path.c_str(),
                          describeStatus(status).c_str());
+            kill(-pid, SIGKILL);
             XCloseDisplay(display);
             return std::nullopt;
         }

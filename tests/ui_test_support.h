@@ -1,0 +1,47 @@
+#pragma once
+
+// Shared helpers for the window tests: an environment whose clock, regional
+// settings and error reporting the test controls.
+#include "environment.h"
+#include "velmora/texts.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora::test {
+
+struct FakeEnvironment
+{
+    ClockTime now{14, 7, 5}; // 24-hour, leading zero: the tens of the seconds pick the text
+    RegionalSettings settings = [] {
+        RegionalSettings s;
+        s.decimalSeparator = U',';
+        return s;
+    }();
+    QStringList errors;
+
+    // Sets the clock so that the next reset chooses text `text` (0..2).
+    void chooseText(int text) { now = {14, 7, 10 * text + 5}; }
+
+    // An environment that reads this object, which must outlive it.
+    ui::Environment environment()
+    {
+        ui::Environment e;
+        e.clock = [this] { return now; };
+        e.regionalSettings = [this] { return settings; };
+        e.reportError = [this](const QString &message) { errors << message; };
+        return e;
+    }
+};
+
+// The whole of text `text` (0..2) as one string, closing full stop included.
+inline std::u32string fullText(int text)
+{
+    std::u32string all;
+    for (int line = 0; line < kLinesPerText; ++line)
+        all += textLine(kLinesPerText * text + line);
+    return all;
+}
+
+} // namespace velmora::test

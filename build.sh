@@ -54,4 +54,26 @@ if [ "$mode" = run ]; then
     exit 1
 fi
 
+echo "== Tests"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitize_dir=build-sanitize
+cmake -S . -B "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
+cmake --build "$sanitize_dir" --parallel "$jobs"
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs"
+
+echo "== Fuzzing the regional settings and the time text"
+fuzz_dir=build-fuzz
+cmake -S . -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DVELMORA_FUZZ=ON -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
+cmake --build "$fuzz_dir" --parallel "$jobs" --target settings_fuzzer
+corpus="$(mktemp -d)"
+trap 'rm -rf "$corpus"' EXIT
+cp fuzz/corpus/* "$corpus"/
+"$fuzz_dir/fuzz/settings_fuzzer" -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=512 \
+    -print_final_stats=1 "$corpus"
+echo "Fuzzing found no failure."

@@ -19,12 +19,21 @@ QString timeText(const RegionalSettings &settings, ClockTime time)
     return QString::fromStdU32String(longTimeText(settings, time));
 }
 
-// A widget whose every event handler throws, to show that the application
-// object keeps the loop going.
-class ThrowingWidget : public QWidget
+// An object whose event handler throws, to show that the application object
+// reports what escapes a handler and keeps the loop going.
+class ThrowingObject : public QObject
 {
+public:
+    int handled = 0;
+
 protected:
-    void mousePressEvent(QMouseEvent *) override { throw std::runtime_error("Broken handler"); }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++handled;
+        throw std::runtime_error("Broken handler");
+    }
 };
 
 } // namespace
@@ -203,14 +212,14 @@ void PlatformTest::exceptionInHandlerReachesReporter()
     auto *app = static_cast<Application *>(QCoreApplication::instance());
     QStringList reported;
     app->setErrorReporter([&](const QString &message) { reported << message; });
-    ThrowingWidget widget;
-    widget.resize(50, 50);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTest::mouseClick(&widget, Qt::LeftButton);
+    ThrowingObject object;
+    QEvent event(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&object, &event), false);
     QCOMPARE(reported, QStringList{QStringLiteral("Broken handler")});
-    // The loop goes on: later events are still delivered.
-    QTest::mouseClick(&widget, Qt::LeftButton);
+    // The loop goes on: later events, posted ones too, are still delivered.
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCOMPARE(object.handled, 2);
     QCOMPARE(reported.size(), 2);
     app->setErrorReporter(showErrorBox);
 }

@@ -56,7 +56,9 @@ for n in $(seq 97 140); do
     if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
         continue
     fi
-    Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+    # -noreset: by default the server resets each time its last client
+    # disconnects, and refuses connections meanwhile.
+    Xvfb ":$n" -nolisten tcp -noreset -screen 0 1280x1024x24 >/dev/null 2>&1 &
     xvfb_pid=$!
     # Up to 10 s for the server to accept connections.
     for _ in $(seq 100); do

@@ -316,6 +316,15 @@ int main(int argc, char *argv[])
     if (displayName == nullptr || *displayName == '\0')
         usage("DISPLAY is not set; start an X server (run_startup_bench.sh starts Xvfb)");
 
+    // An X server started without -noreset resets whenever its last client
+    // disconnects, which happens between runs, and refuses connections while
+    // it does. Holding one connection for the whole benchmark prevents that.
+    Display *keepServerUp = XOpenDisplay(nullptr);
+    if (keepServerUp == nullptr) {
+        std::fprintf(stderr, "startup_bench: cannot open display %s\n", displayName);
+        return 1;
+    }
+
     std::printf("startup_bench: display %s, runs per program: %d\n", displayName, runs);
     std::fflush(stdout);
     for (int run = 0; run < runs; ++run) {
@@ -325,12 +334,15 @@ int main(int argc, char *argv[])
             const std::optional<RunResult> result = runOnce(program.path);
             if (!result) {
                 std::fprintf(stderr, "startup_bench: run %d of %s failed\n", run + 1, program.path.c_str());
+                XCloseDisplay(keepServerUp);
                 return 1;
             }
             program.startupMs.push_back(result->startupMs);
             program.peakRssMiB.push_back(result->peakRssMiB);
         }
     }
+
+    XCloseDisplay(keepServerUp);
 
     printSummary('A', programs[0]);
     if (programs.size() == 2) {

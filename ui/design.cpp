@@ -1,10 +1,16 @@
 #include "design.h"
 
+#include <QFontDatabase>
 #include <QStringList>
+
+#include <array>
+#include <optional>
 
 namespace velmora::ui {
 
-QFont designFont(Face face, int pixels, Weight weight)
+namespace {
+
+QStringList candidateFamilies(Face face)
 {
     QStringList families;
     switch (face) {
@@ -25,8 +31,37 @@ QFont designFont(Face face, int pixels, Weight weight)
                     QStringLiteral("URW Chancery L"), QStringLiteral("DejaVu Serif")};
         break;
     }
-    QFont font;
-    font.setFamilies(families);
+    return families;
+}
+
+// The first installed family of a face's candidates. Asking for the
+// installed one directly spares the font matcher a fallback search for every
+// designed face that is missing, which is most of the start-up time.
+QString installedFamily(Face face)
+{
+    static std::array<std::optional<QString>, 4> resolved;
+    auto &family = resolved.at(static_cast<std::size_t>(face));
+    if (!family) {
+        // The plain list of installed families; hasFamily() would also ask
+        // the font configuration to resolve aliases, which is far slower.
+        static const QStringList installed = QFontDatabase::families();
+        const QStringList candidates = candidateFamilies(face);
+        family = candidates.back();
+        for (const QString &candidate : candidates) {
+            if (installed.contains(candidate, Qt::CaseInsensitive)) {
+                family = candidate;
+                break;
+            }
+        }
+    }
+    return *family;
+}
+
+} // namespace
+
+QFont designFont(Face face, int pixels, Weight weight)
+{
+    QFont font(installedFamily(face));
     font.setPixelSize(pixels);
     font.setBold(weight == Weight::Bold);
     return font;

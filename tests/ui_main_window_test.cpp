@@ -1,11 +1,978 @@
+// The main window driven through its controls the way the player drives it:
+// mouse clicks on the keys, the keyboard for the focus, typing into the
+// history box. Controls are found by their object names.
+#include "ui_test_support.h"
+#include "unit1.h"
+#include "velmora/alphabet.h"
+#include "velmora/entropy.h"
+#include "velmora/texts.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
-class Placeholder : public QObject
+#include <algorithm>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::ui;
+using velmora::test::FakeEnvironment;
+using velmora::test::fullText;
+
+namespace {
+
+QString qs(std::u32string_view text)
 {
-    Q_OBJECT
-private slots:
-    void nothingYet() { QSKIP("written next"); }
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString qs(char32_t letter)
+{
+    return qs(std::u32string_view(&letter, 1));
+}
+
+QString qs(std::string_view ascii)
+{
+    return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size()));
+}
+
+// A mask with every letter hidden.
+const QString kFreshMask = QStringLiteral(" _").repeated(kLineWidth);
+
+// The designed history box has five lines; a reset leaves each as two spaces.
+const QString kBlankHistory = QStringLiteral("  \n").repeated(4) + QStringLiteral("  ");
+
+const QStringList kMaskNames{"Label1", "Label2", "Label3", "Label4"};
+
+// The order in which Tab moves the focus.
+const QStringList kTabOrder{
+        "ButA", "ButS", "ButH", "ButL", "ButD", "ButF", "ButG",     "ButJ",    "ButK",
+        "ButP", "ButO", "ButI", "ButU", "ButY", "ButT", "ButR",     "ButE",    "ButZ",
+        "ButX", "ButC", "ButV", "ButB", "ButN", "ButM", "ButSPACE", "Button1", "Memo1",
 };
 
-QTEST_MAIN(Placeholder)
+// The name of the key that enters `letter`.
+QString keyFor(char32_t letter)
+{
+    return qs(kAlphabet.at(letterIndex(letter).value()).key);
+}
+
+// The names of the 25 keys in alphabetical order.
+QStringList allKeys()
+{
+    QStringList names;
+    for (const Symbol &symbol : kAlphabet)
+        names << qs(symbol.key);
+    return names;
+}
+
+// The keys that are wrong for `letter`, in alphabetical order.
+QStringList wrongKeysFor(char32_t letter)
+{
+    QStringList names = allKeys();
+    names.removeOne(keyFor(letter));
+    return names;
+}
+
+// The mask of one text line with its first `solved` columns revealed.
+QString maskOf(std::u32string_view line, int solved)
+{
+    QString mask;
+    for (int column = 0; column < kLineWidth; ++column) {
+        mask += u' ';
+        mask += column < solved ? qs(line[static_cast<std::size_t>(column)]) : QStringLiteral("_");
+    }
+    return mask;
+}
+
+// How many presses letter `letter` of a whole game takes: 1 to 5, varied
+// so that the estimate has several counts to weigh.
+int pressesFor(int letter)
+{
+    return 1 + (letter * 7) % 5;
+}
+
+// How many letters text `text` has before its closing full stop.
+int lettersBeforeFullStop(int text)
+{
+    return static_cast<int>(fullText(text).find(U'.'));
+}
+
+// Regional settings with a 12-hour clock and the marker in front, so that
+// a long marker pushes a letter into the seventh place of the time text.
+RegionalSettings markerFirst(const QString &marker)
+{
+    RegionalSettings settings;
+    settings.twelveHour = true;
+    settings.markerFirst = true;
+    settings.amMarker = settings.pmMarker = marker.toStdU32String();
+    settings.decimalSeparator = U',';
+    return settings;
+}
+
+QString conversionMessage(const QString &offending)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(offending);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpState();
+    void windowLayout();
+    void keyLayout_data();
+    void keyLayout();
+
+    void wrongKeyOnlyCountsTheAttempt();
+    void rightKeyRevealsAndRecords_data();
+    void rightKeyRevealsAndRecords();
+    void twentyFourWrongKeysLeaveTheRightOne();
+    void wholeText_data();
+    void wholeText();
+    void resetClearsEverything_data();
+    void resetClearsEverything();
+
+    void tabOrder_data();
+    void tabOrder();
+    void tabSkipsDisabledControls();
+    void arrowKeys_data();
+    void arrowKeys();
+    void keyboardPressesTheFocusedKey_data();
+    void keyboardPressesTheFocusedKey();
+    void focusWithEveryKeyOff();
+
+    void typedHistoryStaysBehindTheNextCount();
+    void resetBlanksAWideFirstLineWhole_data();
+    void resetBlanksAWideFirstLineWhole();
+
+    void failedTextChoiceIsReportedAndTheGameStillResets_data();
+    void failedTextChoiceIsReportedAndTheGameStillResets();
+    void settingsChangedWhileRunning();
+
+    void creditLabel_data();
+    void creditLabel();
+    void closingEmitsClosed();
+
+private:
+    // Builds the window on text `text`, shown and active.
+    void open(int text);
+    // Chooses text `text` and presses RESET.
+    void resetTo(int text);
+
+    template<typename T = QWidget>
+    T *child(const QString &name) const;
+    QPushButton *button(const QString &name) const { return child<QPushButton>(name); }
+    QString caption(const QString &name) const { return child<QLabel>(name)->text(); }
+    QPlainTextEdit *history() const { return child<QPlainTextEdit>("Memo1"); }
+    void click(const QString &name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    char32_t currentLetter() const
+    {
+        return fullText(m_text).at(static_cast<std::size_t>(m_solved));
+    }
+    // Solves the current letter with `presses` presses: wrong keys first.
+    void solve(int presses);
+    // Solves every letter of the text, each with pressesFor() presses.
+    void playToEnd();
+
+    // Name of the widget with the keyboard focus, "-" for none.
+    QString focusName() const;
+    // Sends a key click to the widget that has the focus.
+    void pressOnFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QStringList enabledKeys() const;
+
+    // Checks the window shows a game that has not started.
+    void verifyFresh(const QString &expectedHistory = kBlankHistory);
+    // Checks the four masks against text m_text with m_solved letters solved.
+    void verifyMasks();
+    // Checks the attempts counter and the estimate stay in their places.
+    void verifyCounterPlaces();
+
+    FakeEnvironment m_env;
+    std::unique_ptr<TForm1> m_form;
+    int m_text = 0;
+    int m_solved = 0;
+};
+
+void MainWindowTest::init()
+{
+    m_env = FakeEnvironment{};
+    m_text = 0;
+    m_solved = 0;
+}
+
+void MainWindowTest::cleanup()
+{
+    m_form.reset();
+}
+
+void MainWindowTest::open(int text)
+{
+    m_env.chooseText(text);
+    m_form = std::make_unique<TForm1>(m_env.environment());
+    m_text = text;
+    m_solved = 0;
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void MainWindowTest::resetTo(int text)
+{
+    m_env.chooseText(text);
+    click("Button1");
+    m_text = text;
+    m_solved = 0;
+}
+
+template<typename T>
+T *MainWindowTest::child(const QString &name) const
+{
+    T *widget = m_form->findChild<T *>(name);
+    if (!widget)
+        qFatal("the main window has no %s called %s", T::staticMetaObject.className(),
+               qPrintable(name));
+    return widget;
+}
+
+void MainWindowTest::solve(int presses)
+{
+    const char32_t letter = currentLetter();
+    const QStringList wrong = wrongKeysFor(letter);
+    for (int i = 0; i < presses - 1; ++i)
+        click(wrong.at(i));
+    click(keyFor(letter));
+    ++m_solved;
+}
+
+void MainWindowTest::playToEnd()
+{
+    const int letters = lettersBeforeFullStop(m_text);
+    for (int i = 0; i < letters; ++i)
+        solve(pressesFor(i));
+}
+
+QString MainWindowTest::focusName() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("-");
+}
+
+void MainWindowTest::pressOnFocus(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus, "nothing has the focus");
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+}
+
+QStringList MainWindowTest::enabledKeys() const
+{
+    QStringList names;
+    for (const QString &name : allKeys()) {
+        if (button(name)->isEnabled())
+            names << name;
+    }
+    return names;
+}
+
+void MainWindowTest::verifyFresh(const QString &expectedHistory)
+{
+    for (const QString &name : kMaskNames)
+        QCOMPARE(caption(name), kFreshMask);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+    QCOMPARE(caption("Entropy"), QStringLiteral("0"));
+    QCOMPARE(history()->toPlainText(), expectedHistory);
+    QCOMPARE(enabledKeys(), allKeys());
+    QVERIFY(button("Button1")->isEnabled());
+    verifyCounterPlaces();
+}
+
+void MainWindowTest::verifyMasks()
+{
+    for (int m = 0; m < Game::kMaskCount; ++m) {
+        const int solved = std::clamp(m_solved - kLineWidth * m, 0, kLineWidth);
+        QCOMPARE(caption(kMaskNames.at(m)), maskOf(textLine(kLinesPerText * m_text + m), solved));
+    }
+}
+
+void MainWindowTest::verifyCounterPlaces()
+{
+    const QLabel *attempts = child<QLabel>("TProspathia");
+    QCOMPARE(attempts->x() + attempts->width(), 97);
+    QCOMPARE(attempts->y(), 18);
+
+    const QLabel *entropy = child<QLabel>("Entropy");
+    QCOMPARE(entropy->pos(), QPoint(216, 16));
+    QVERIFY2(entropy->width() <= 369, qPrintable(QString::number(entropy->width())));
+    // A long value is cut off at the cap, not shortened.
+    if (entropy->fontMetrics().horizontalAdvance(entropy->text()) >= 369)
+        QCOMPARE(entropy->width(), 369);
+}
+
+// --- Layout and start-up --------------------------------------------------
+
+void MainWindowTest::startUpState()
+{
+    open(0);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmora"));
+    QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
+    verifyFresh();
+    for (const QString &name : kMaskNames)
+        QCOMPARE(caption(name).size(), 66);
+    QCOMPARE(focusName(), QStringLiteral("ButA"));
+    QVERIFY(m_env.errors.isEmpty());
+}
+
+void MainWindowTest::windowLayout()
+{
+    open(0);
+    QCOMPARE(m_form->size(), QSize(737, 641));
+    const auto *groupbox2 = child<QGroupBox>("groupbox2");
+    QCOMPARE(groupbox2->size(), QSize(737, 641));
+    QCOMPARE(groupbox2->mapTo(m_form.get(), QPoint(0, 0)), QPoint(0, 0));
+
+    // The masks stay put as letters are revealed.
+    for (int round = 0; round < 2; ++round) {
+        for (int m = 0; m < Game::kMaskCount; ++m)
+            QCOMPARE(child(kMaskNames.at(m))->pos(), QPoint(64, 32 + 40 * m));
+        solve(1);
+    }
+}
+
+void MainWindowTest::keyLayout_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+
+    // The three letter rows of the keyboard, 48 pixels apart. ButA shows
+    // the Latin A.
+    struct Row
+    {
+        QStringList names;
+        QString captions;
+        int left;
+        int top;
+    };
+    const Row rows[] = {
+            {{"ButE", "ButR", "ButT", "ButY", "ButU", "ButI", "ButO", "ButP"},
+             QStringLiteral("ΕΡΤΥΘΙΟΠ"),
+             112,
+             32},
+            {{"ButA", "ButS", "ButD", "ButF", "ButG", "ButH", "ButJ", "ButK", "ButL"},
+             QChar(0x0041) + QStringLiteral("ΣΔΦΓΗΞΚΛ"),
+             40,
+             80},
+            {{"ButZ", "ButX", "ButC", "ButV", "ButB", "ButN", "ButM"},
+             QStringLiteral("ΖΧΨΩΒΝΜ"),
+             64,
+             128},
+    };
+    for (const Row &row : rows) {
+        for (int i = 0; i < row.names.size(); ++i) {
+            QTest::newRow(qPrintable(row.names.at(i)))
+                    << QString(row.captions.at(i)) << QRect(row.left + 48 * i, row.top, 41, 41);
+        }
+    }
+    QTest::newRow("ButSPACE") << QStringLiteral("SPACE") << QRect(160, 176, 233, 41);
+    QTest::newRow("Button1") << QStringLiteral("RESET") << QRect(400, 128, 89, 89);
+}
+
+void MainWindowTest::keyLayout()
+{
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    open(0);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QPushButton *key = button(name);
+    QCOMPARE(key->geometry(), geometry);
+    QCOMPARE(key->text(), caption);
+    QCOMPARE(key->parentWidget()->objectName(), QStringLiteral("GroupBox1"));
+
+    // A Greek key shows the letter it enters.
+    const auto index = keyIndex(name.toStdString());
+    if (name != "ButA" && index && kAlphabet[*index].letter != U' ')
+        QCOMPARE(key->text(), qs(kAlphabet[*index].letter));
+}
+
+// --- Playing with the mouse ---------------------------------------------
+
+void MainWindowTest::wrongKeyOnlyCountsTheAttempt()
+{
+    open(0);
+    solve(1);
+    solve(2);
+    QStringList masks;
+    for (const QString &name : kMaskNames)
+        masks << caption(name);
+    const QString historyText = history()->toPlainText();
+    const QString entropy = caption("Entropy");
+    QCOMPARE(entropy, QStringLiteral("1"));
+    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
+
+    const QString wrong = wrongKeysFor(currentLetter()).last();
+    click(wrong);
+    QVERIFY(!button(wrong)->isEnabled());
+    QStringList expectedKeys = allKeys();
+    expectedKeys.removeOne(wrong);
+    QCOMPARE(enabledKeys(), expectedKeys);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("1"));
+    for (int m = 0; m < Game::kMaskCount; ++m)
+        QCOMPARE(caption(kMaskNames.at(m)), masks.at(m));
+    QCOMPARE(history()->toPlainText(), historyText);
+    QCOMPARE(caption("Entropy"), entropy);
+    QCOMPARE(results.count(), 0);
+    // The key had the focus from the click; it is gone with the window.
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+    verifyCounterPlaces();
+}
+
+void MainWindowTest::rightKeyRevealsAndRecords_data()
+{
+    QTest::addColumn<QList<int>>("presses");
+    QTest::addColumn<QString>("firstHistoryLine");
+    QTest::addColumn<QString>("entropy");
+
+    // clang-format off
+    QTest::newRow("first press") << QList<int>{1} << ",1  " << "0";
+    QTest::newRow("third press") << QList<int>{3} << ",3  " << "0";
+    QTest::newRow("two counts") << QList<int>{1, 2} << ",2,1  " << "1";
+    QTest::newRow("long estimate") << QList<int>{1, 1, 2} << ",2,1,1  " << "0,91829583405449";
+    QTest::newRow("into the second line")
+            << QList<int>(34, 1) << QStringLiteral(",1").repeated(34) + "  " << "0";
+    QTest::newRow("second line, varied")
+            << QList<int>(33, 1) + QList<int>{2, 3, 4}
+            << ",4,3,2" + QStringLiteral(",1").repeated(33) + "  " << "0,545897058697063";
+    // Small estimates have the most digits; this one runs past the cap.
+    QTest::newRow("estimate wider than its box")
+            << QList<int>{2} + QList<int>(79, 1)
+            << QStringLiteral(",1").repeated(79) + ",2  " << "0,0969446060624732";
+    // clang-format on
+}
+
+void MainWindowTest::rightKeyRevealsAndRecords()
+{
+    QFETCH(QList<int>, presses);
+    QFETCH(QString, firstHistoryLine);
+    QFETCH(QString, entropy);
+    open(0);
+    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
+    QSignalSpy finished(m_form.get(), &TForm1::textFinished);
+
+    for (int p : presses) {
+        solve(p);
+        verifyMasks();
+        QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+        QCOMPARE(enabledKeys(), allKeys());
+        verifyCounterPlaces();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QStringList lines = history()->toPlainText().split(u'\n');
+    QCOMPARE(lines.first(), firstHistoryLine);
+    QCOMPARE(lines.mid(1), QStringList(4, QStringLiteral("  ")));
+    QCOMPARE(caption("Entropy"), entropy);
+    QCOMPARE(results.count(), presses.size());
+    QCOMPARE(results.last().at(0).toString(), entropy);
+    QCOMPARE(finished.count(), 0);
+}
+
+void MainWindowTest::twentyFourWrongKeysLeaveTheRightOne()
+{
+    open(1);
+    const char32_t letter = currentLetter();
+    const QStringList wrong = wrongKeysFor(letter);
+    QStringList stillEnabled = allKeys();
+    for (int i = 0; i < wrong.size(); ++i) {
+        click(wrong.at(i));
+        stillEnabled.removeOne(wrong.at(i));
+        QCOMPARE(enabledKeys(), stillEnabled);
+        QCOMPARE(caption("TProspathia"), QString::number(i + 1));
+        verifyCounterPlaces();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(enabledKeys(), QStringList{keyFor(letter)});
+
+    click(keyFor(letter));
+    ++m_solved;
+    QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",25  "));
+    QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+    QCOMPARE(enabledKeys(), allKeys());
+    verifyMasks();
+    verifyCounterPlaces();
+}
+
+void MainWindowTest::wholeText_data()
+{
+    QTest::addColumn<int>("text");
+    QTest::addColumn<bool>("chosenByReset");
+
+    QTest::newRow("text 0") << 0 << false;
+    QTest::newRow("text 1") << 1 << false;
+    QTest::newRow("text 2") << 2 << false;
+    QTest::newRow("text 1 chosen by RESET") << 1 << true;
+}
+
+void MainWindowTest::wholeText()
+{
+    QFETCH(int, text);
+    QFETCH(bool, chosenByReset);
+    if (chosenByReset) {
+        open((text + 1) % kTextCount);
+        solve(2);
+        resetTo(text);
+        verifyFresh();
+    } else {
+        open(text);
+    }
+    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
+    QSignalSpy finished(m_form.get(), &TForm1::textFinished);
+
+    const int letters = lettersBeforeFullStop(text);
+    AttemptHistogram counts{};
+    QString firstLine = QStringLiteral("  ");
+    for (int i = 0; i < letters; ++i) {
+        const int presses = pressesFor(i);
+        solve(presses);
+        ++counts[static_cast<std::size_t>(presses - 1)];
+        firstLine.prepend(u',' + QString::number(presses));
+        verifyMasks();
+        verifyCounterPlaces();
+        QCOMPARE(finished.count(), i + 1 == letters ? 1 : 0);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // The last line keeps the underscore of its full stop.
+    QCOMPARE(caption("Label4").right(2), QStringLiteral(" _"));
+    const QString entropy = qs(formatGeneral(estimateEntropy(counts, letters), U','));
+    QCOMPARE(caption("Entropy"), entropy);
+    QCOMPARE(history()->toPlainText().split(u'\n').first(), firstLine);
+    QCOMPARE(results.count(), letters);
+    QCOMPARE(results.last().at(0).toString(), entropy);
+    QCOMPARE(finished.count(), 1);
+
+    // After the end every press is wrong, until no key is left.
+    QStringList masks;
+    for (const QString &name : kMaskNames)
+        masks << caption(name);
+    const QStringList keys = allKeys();
+    for (int i = 0; i < keys.size(); ++i) {
+        click(keys.at(i));
+        QVERIFY(!button(keys.at(i))->isEnabled());
+        QCOMPARE(enabledKeys().size(), keys.size() - i - 1);
+        QCOMPARE(caption("TProspathia"), QString::number(i + 1));
+        verifyCounterPlaces();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    for (int m = 0; m < Game::kMaskCount; ++m)
+        QCOMPARE(caption(kMaskNames.at(m)), masks.at(m));
+    QCOMPARE(caption("Entropy"), entropy);
+    QCOMPARE(results.count(), letters);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(button("Button1")->isEnabled());
+}
+
+void MainWindowTest::resetClearsEverything_data()
+{
+    // -1 solved letters: the whole text, then every key pressed after it.
+    QTest::addColumn<int>("solvedLetters");
+    QTest::addColumn<int>("wrongPresses");
+
+    QTest::newRow("untouched") << 0 << 0;
+    QTest::newRow("mid-letter") << 0 << 3;
+    QTest::newRow("after right guesses") << 3 << 2;
+    QTest::newRow("after the end") << -1 << 0;
+}
+
+void MainWindowTest::resetClearsEverything()
+{
+    QFETCH(int, solvedLetters);
+    QFETCH(int, wrongPresses);
+    open(0);
+    if (solvedLetters < 0) {
+        playToEnd();
+        for (const QString &key : allKeys())
+            click(key);
+        QVERIFY(enabledKeys().isEmpty());
+    } else {
+        for (int i = 0; i < solvedLetters; ++i)
+            solve(1 + i % 3);
+        const QStringList wrong = wrongKeysFor(currentLetter());
+        for (int i = 0; i < wrongPresses; ++i)
+            click(wrong.at(i));
+    }
+    QVERIFY(button("Button1")->isEnabled());
+
+    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
+    QSignalSpy finished(m_form.get(), &TForm1::textFinished);
+    resetTo(2);
+    verifyFresh();
+    QCOMPARE(results.count(), 0);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(m_env.errors.isEmpty());
+
+    // The new game plays the text chosen at the reset.
+    solve(1);
+    verifyMasks();
+    QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",1  "));
+}
+
+// --- Keyboard ---------------------------------------------------------------
+
+void MainWindowTest::tabOrder_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("forward");
+
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                               << false;
+    QTest::newRow("Backtab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                             << false;
+}
+
+void MainWindowTest::tabOrder()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, forward);
+    open(0);
+    QCOMPARE(focusName(), QStringLiteral("ButA"));
+
+    QStringList expected;
+    for (qsizetype step = 1; step <= kTabOrder.size(); ++step) {
+        const qsizetype n = kTabOrder.size();
+        expected << kTabOrder.at(((forward ? step : -step) % n + n) % n);
+    }
+    QStringList visited;
+    for (qsizetype step = 0; step < kTabOrder.size(); ++step) {
+        pressOnFocus(key, modifiers);
+        visited << focusName();
+    }
+    QCOMPARE(visited, expected);
+}
+
+void MainWindowTest::tabSkipsDisabledControls()
+{
+    open(0); // the first letter is Alpha: ButS, ButH and ButSPACE are wrong
+    const QStringList disabled{"ButS", "ButH", "ButSPACE"};
+    for (const QString &name : disabled)
+        click(name);
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+
+    QStringList expected = kTabOrder;
+    for (const QString &name : disabled)
+        expected.removeOne(name);
+    QStringList visited;
+    for (qsizetype step = 0; step < expected.size(); ++step) {
+        pressOnFocus(Qt::Key_Tab);
+        visited << focusName();
+    }
+    QCOMPARE(visited, expected);
+
+    std::reverse(expected.begin(), expected.end());
+    expected.append(expected.takeFirst()); // from ButA back to Memo1 first
+    visited.clear();
+    for (qsizetype step = 0; step < expected.size(); ++step) {
+        pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+        visited << focusName();
+    }
+    QCOMPARE(visited, expected);
+}
+
+void MainWindowTest::arrowKeys_data()
+{
+    QTest::addColumn<QStringList>("disabled");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+
+    // Text 2 starts with Phi: every key but ButF can be switched off.
+    const QStringList none;
+    QTest::newRow("Right") << none << "ButA" << int(Qt::Key_Right) << "ButS";
+    QTest::newRow("Down") << none << "ButA" << int(Qt::Key_Down) << "ButS";
+    QTest::newRow("Left") << none << "ButS" << int(Qt::Key_Left) << "ButA";
+    QTest::newRow("Up") << none << "ButS" << int(Qt::Key_Up) << "ButA";
+    QTest::newRow("Right to RESET") << none << "ButSPACE" << int(Qt::Key_Right) << "Button1";
+    QTest::newRow("Right wraps past the history")
+            << none << "Button1" << int(Qt::Key_Right) << "ButA";
+    QTest::newRow("Left wraps past the history")
+            << none << "ButA" << int(Qt::Key_Left) << "Button1";
+    QTest::newRow("Up wraps") << none << "ButA" << int(Qt::Key_Up) << "Button1";
+    QTest::newRow("Down wraps") << none << "Button1" << int(Qt::Key_Down) << "ButA";
+    QTest::newRow("Right skips off keys")
+            << QStringList{"ButS", "ButH"} << "ButA" << int(Qt::Key_Right) << "ButL";
+    QTest::newRow("Left skips off keys")
+            << QStringList{"ButS", "ButH"} << "ButL" << int(Qt::Key_Left) << "ButA";
+    QTest::newRow("Right wraps over off keys")
+            << QStringList{"ButA", "ButS"} << "Button1" << int(Qt::Key_Right) << "ButH";
+    QTest::newRow("Left wraps over an off key")
+            << QStringList{"ButSPACE"} << "Button1" << int(Qt::Key_Left) << "ButM";
+    QTest::newRow("history keeps its arrows") << none << "Memo1" << int(Qt::Key_Right) << "Memo1";
+}
+
+void MainWindowTest::arrowKeys()
+{
+    QFETCH(QStringList, disabled);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    open(2);
+    for (const QString &name : disabled)
+        click(name);
+    child(from)->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(focusName(), from);
+    pressOnFocus(key);
+    QCOMPARE(focusName(), to);
+}
+
+void MainWindowTest::keyboardPressesTheFocusedKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void MainWindowTest::keyboardPressesTheFocusedKey()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    open(1); // the first letter is Eta
+    QCOMPARE(focusName(), QStringLiteral("ButA"));
+
+    // A wrong key is switched off and the focus stays with the window.
+    pressOnFocus(key, modifiers);
+    QVERIFY(!button("ButA")->isEnabled());
+    QCOMPARE(caption("TProspathia"), QStringLiteral("1"));
+    QCOMPARE(QApplication::focusWidget(), m_form.get());
+
+    // There the key does nothing.
+    pressOnFocus(key, modifiers);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("1"));
+    QCOMPARE(enabledKeys().size(), 24);
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+
+    // Tab goes on to the first control that is on; Shift+Tab to the last.
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("ButS"));
+    pressOnFocus(key, modifiers);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("2"));
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+    pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QStringLiteral("Memo1"));
+
+    // From the history Tab skips the two keys that are off; the right key
+    // keeps the focus.
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("ButH"));
+    pressOnFocus(key, modifiers);
+    ++m_solved;
+    verifyMasks();
+    QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",3  "));
+    QCOMPARE(enabledKeys(), allKeys());
+    QCOMPARE(focusName(), QStringLiteral("ButH"));
+
+    // RESET too.
+    child("Button1")->setFocus(Qt::TabFocusReason);
+    pressOnFocus(key, modifiers);
+    verifyFresh();
+    QCOMPARE(focusName(), QStringLiteral("Button1"));
+}
+
+void MainWindowTest::focusWithEveryKeyOff()
+{
+    open(0);
+    playToEnd();
+    for (const QString &key : allKeys())
+        click(key);
+    QVERIFY(enabledKeys().isEmpty());
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+
+    QStringList visited;
+    for (int step = 0; step < 3; ++step) {
+        pressOnFocus(Qt::Key_Tab);
+        visited << focusName();
+    }
+    QCOMPARE(visited, (QStringList{"Button1", "Memo1", "Button1"}));
+    pressOnFocus(Qt::Key_Right);
+    QCOMPARE(focusName(), QStringLiteral("Button1"));
+    pressOnFocus(Qt::Key_Space);
+    verifyFresh();
+}
+
+// --- The history box ------------------------------------------------------
+
+void MainWindowTest::typedHistoryStaysBehindTheNextCount()
+{
+    open(0);
+    solve(2);
+    QPlainTextEdit *box = history();
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("note "));
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("last"));
+    QCOMPARE(box->toPlainText(), "note ,2  \n  \n  \n  \n  \nlast");
+
+    solve(1);
+    QCOMPARE(box->toPlainText(), ",1note ,2  \n  \n  \n  \n  \nlast");
+    solve(3);
+    QCOMPARE(box->toPlainText(), ",3,1note ,2  \n  \n  \n  \n  \nlast");
+
+    // A reset blanks every line the player left, the added one too.
+    resetTo(0);
+    verifyFresh(kBlankHistory + "\n  ");
+}
+
+void MainWindowTest::resetBlanksAWideFirstLineWhole_data()
+{
+    QTest::addColumn<bool>("replaceAll");
+    QTest::addColumn<QString>("afterReset");
+
+    QTest::newRow("pasted in front") << false << kBlankHistory;
+    QTest::newRow("replacing the history") << true << QStringLiteral("  ");
+}
+
+void MainWindowTest::resetBlanksAWideFirstLineWhole()
+{
+    QFETCH(bool, replaceAll);
+    QFETCH(QString, afterReset);
+    open(0);
+    solve(1);
+    QPlainTextEdit *box = history();
+    QTest::keyClick(box, replaceAll ? Qt::Key_A : Qt::Key_Home, Qt::ControlModifier);
+    box->insertPlainText(QStringLiteral(",7").repeated(1500));
+    QCOMPARE(box->toPlainText().split(u'\n').first().size(), replaceAll ? 3000 : 3000 + 4);
+
+    resetTo(1);
+    verifyFresh(afterReset);
+    solve(1);
+    QCOMPARE(box->toPlainText().split(u'\n').first(), QStringLiteral(",1  "));
+}
+
+// --- Regional settings and the error box ---------------------------------
+
+void MainWindowTest::failedTextChoiceIsReportedAndTheGameStillResets_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("offending");
+
+    QTest::newRow("Latin marker") << QStringLiteral("ABCDEFG") << QStringLiteral("G");
+    QTest::newRow("Greek marker") << QStringLiteral("ΑΒΓΔΕΖΗ") << QStringLiteral("Η");
+    QTest::newRow("six letters: the space") << QStringLiteral("ABCDEF") << QStringLiteral(" ");
+}
+
+void MainWindowTest::failedTextChoiceIsReportedAndTheGameStillResets()
+{
+    QFETCH(QString, marker);
+    QFETCH(QString, offending);
+    m_env.settings = markerFirst(marker);
+    open(0);
+    const QString message = conversionMessage(offending);
+    QCOMPARE(m_env.errors, QStringList{message});
+    verifyFresh();
+
+    // Text 0 is played, as no text was ever chosen.
+    solve(2);
+    verifyMasks();
+    click(wrongKeysFor(currentLetter()).first());
+
+    click("Button1");
+    m_solved = 0;
+    QCOMPARE(m_env.errors, (QStringList{message, message}));
+    verifyFresh();
+    solve(1);
+    verifyMasks();
+}
+
+void MainWindowTest::settingsChangedWhileRunning()
+{
+    open(2);
+    solve(1);
+
+    // A text choice that fails keeps the text played last.
+    m_env.settings = markerFirst(QStringLiteral("ABCDEFG"));
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(m_form.get(), &localeChange);
+    QVERIFY(m_env.errors.isEmpty());
+    m_env.chooseText(0);
+    click("Button1");
+    m_solved = 0; // text 2 again
+    QCOMPARE(m_env.errors, QStringList{conversionMessage("G")});
+    verifyFresh();
+    solve(1);
+    verifyMasks();
+
+    // Working settings choose again, and their decimal separator shows in
+    // the next estimate.
+    m_env.settings = RegionalSettings{};
+    QCoreApplication::sendEvent(m_form.get(), &localeChange);
+    resetTo(1);
+    QCOMPARE(m_env.errors.size(), 1);
+    for (int presses : {1, 1, 2})
+        solve(presses);
+    verifyMasks();
+    QCOMPARE(caption("Entropy"), QStringLiteral("0.91829583405449"));
+}
+
+// --- Credit label and closing ------------------------------------------
+
+void MainWindowTest::creditLabel_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<bool>("releaseInside");
+    QTest::addColumn<int>("clicks");
+
+    QTest::newRow("left click") << Qt::LeftButton << true << 1;
+    QTest::newRow("right click") << Qt::RightButton << true << 0;
+    QTest::newRow("left, released outside") << Qt::LeftButton << false << 0;
+}
+
+void MainWindowTest::creditLabel()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(bool, releaseInside);
+    QFETCH(int, clicks);
+    open(0);
+    auto *credit = child<QLabel>("Label7");
+    QCOMPARE(credit->text(), QStringLiteral("By Tamirovel"));
+    QCOMPARE(credit->cursor().shape(), Qt::PointingHandCursor);
+
+    QSignalSpy spy(m_form.get(), &TForm1::creditClicked);
+    const QPoint inside = credit->rect().center();
+    QTest::mousePress(credit, mouseButton, Qt::NoModifier, inside);
+    QTest::mouseRelease(credit, mouseButton, Qt::NoModifier,
+                        releaseInside ? inside : inside + QPoint(credit->width(), 0));
+    QCOMPARE(spy.count(), clicks);
+}
+
+void MainWindowTest::closingEmitsClosed()
+{
+    open(0);
+    QSignalSpy closed(m_form.get(), &TForm1::closed);
+    QVERIFY(m_form->close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!m_form->isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
 #include "ui_main_window_test.moc"

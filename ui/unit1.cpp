@@ -86,7 +86,9 @@ TForm1::TForm1(Environment environment, QWidget *parent)
 {
     setFont(designFont(Face::SansSerif, 11));
     buildControls();
-    m_game.setHistoryText(m_history->toPlainText().toStdU32String());
+    // The history box's designed lines go to the game, which blanks them in
+    // the reset; the box is filled once, by the refresh.
+    m_game.setHistoryText(designHistory().toStdU32String());
     m_game.setRegionalSettings(m_environment.regionalSettings());
     FormCreate();
     m_keys.at(*keyIndex("ButA"))->setFocus();
@@ -138,7 +140,6 @@ void TForm1::buildControls()
     historyPalette.setColor(QPalette::Base, colour::hotLight);
     historyPalette.setColor(QPalette::Text, colour::yellow);
     m_history->setPalette(historyPalette);
-    m_history->setPlainText(designHistory());
     connect(m_history, &QPlainTextEdit::textChanged, this,
             [this] { runHandler(m_environment, [this] { Memo1Change(); }); });
 
@@ -233,7 +234,7 @@ void TForm1::refresh()
             continue;
         // A key switched off while it has the focus leaves the focus with
         // the window itself rather than passing it on.
-        if (!enabled && button->hasFocus())
+        if (!enabled && focusWidget() == button)
             setFocus(Qt::OtherFocusReason);
         button->setEnabled(enabled);
     }

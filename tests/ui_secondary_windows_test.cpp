@@ -1,11 +1,976 @@
+// The result window and the About window, driven through the program as the
+// player drives it: keys of the main window, the credit label, the buttons,
+// the keyboard and the windows' close boxes.
+#include "program.h"
+#include "ui_test_support.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "velmora/alphabet.h"
+#include "velmora/texts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
-class Placeholder : public QObject
+#include <functional>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::ui;
+using velmora::test::FakeEnvironment;
+using velmora::test::fullText;
+
+namespace {
+
+// The exit code a test gives the event loop itself once it has seen the
+// program go on, and the one the safety timer gives a loop that never ended.
+constexpr int kWentOn = 7;
+constexpr int kHung = 99;
+
+// A masked line with every letter hidden.
+QString hiddenLine()
+{
+    return QStringLiteral(" _").repeated(kLineWidth);
+}
+
+// How many letters text `text` has before its closing full stop.
+int letterCount(int text)
+{
+    return static_cast<int>(fullText(text).find(U'.'));
+}
+
+// The control called `name` on one window; a missing control ends the run,
+// as every later step of the test would depend on it.
+template<typename T = QWidget>
+T *control(const DesignedWindow *window, const QString &name)
+{
+    T *found = window->content()->findChild<T *>(name);
+    if (!found)
+        qFatal("%s has no control %s", qPrintable(window->objectName()), qPrintable(name));
+    return found;
+}
+
+// The visible windows of the application, by object name.
+QStringList visibleWindows()
+{
+    QStringList names;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            names << widget->objectName();
+    }
+    names.sort();
+    return names;
+}
+
+// Whether `window` is shown and becomes the active window. A window that
+// is transient for the active one already counts as active for
+// qWaitForWindowActive, so this waits for the application's own record.
+bool shownActive(QWidget *window)
+{
+    return window->isVisible()
+           && QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+// A key press on a window, delivered as the window system delivers it: to
+// the window's focus widget.
+void pressKey(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// Runs the application's event loop, calls `action` from it and returns what
+// exec() returned, or kHung when the loop was still running a minute later.
+int runEventLoop(const std::function<void()> &action)
+{
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, action);
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(kHung); });
+    start.start(0);
+    safety.start(60'000);
+    return QCoreApplication::exec();
+}
+
+// The program on a fake environment whose clock picks `text` at each reset,
+// and the steps of a player.
+class Fixture
+{
+public:
+    explicit Fixture(int text = 0)
+    {
+        fake.chooseText(text);
+        program = std::make_unique<Program>(fake.environment());
+    }
+
+    [[nodiscard]] bool start()
+    {
+        program->show();
+        return shownActive(form1());
+    }
+
+    // A window manager activates the main window when the active window
+    // goes; the offscreen platform leaves its focus on the hidden window, so
+    // the test does it.
+    [[nodiscard]] bool activateMainWindow()
+    {
+        form1()->activateWindow();
+        return shownActive(form1());
+    }
+
+    TForm1 *form1() const { return program->form1(); }
+    TForm2 *form2() const { return program->form2(); }
+    TForm3 *form3() const { return program->form3(); }
+
+    DesignedWindow *window(const QString &name) const
+    {
+        for (DesignedWindow *window :
+             {static_cast<DesignedWindow *>(form1()), static_cast<DesignedWindow *>(form2()),
+              static_cast<DesignedWindow *>(form3())}) {
+            if (window->objectName() == name)
+                return window;
+        }
+        qFatal("no window %s", qPrintable(name));
+    }
+
+    QPushButton *keyFor(char32_t letter) const
+    {
+        const std::string_view name = kAlphabet.at(*letterIndex(letter)).key;
+        return control<QPushButton>(
+                form1(), QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    }
+
+    QPushButton *playAgain() const { return control<QPushButton>(form2(), "Button1"); }
+    QPushButton *closeButton() const { return control<QPushButton>(form2(), "Button2"); }
+    QPushButton *ok() const { return control<QPushButton>(form3(), "Button1"); }
+    QPushButton *resetButton() const { return control<QPushButton>(form1(), "Button1"); }
+    QWidget *credit() const { return control(form1(), "Label7"); }
+
+    QString resultValue() const { return control<QLabel>(form2(), "Label1")->text(); }
+    QString entropyText() const { return control<QLabel>(form1(), "Entropy")->text(); }
+    QString firstMask() const { return control<QLabel>(form1(), "Label1")->text(); }
+    QString attemptsText() const { return control<QLabel>(form1(), "TProspathia")->text(); }
+
+    // Clicks `count` enabled keys that are wrong for `letter`, starting the
+    // search at a place that moves with `seed` so that the keys vary.
+    void pressWrongKeys(char32_t letter, int count, int seed)
+    {
+        for (std::size_t step = 0; count > 0 && step < kAlphabetSize; ++step) {
+            const Symbol &symbol
+                    = kAlphabet[(static_cast<std::size_t>(seed) * 7 + step) % kAlphabetSize];
+            QPushButton *key = keyFor(symbol.letter);
+            if (symbol.letter == letter || !key->isEnabled())
+                continue;
+            QTest::mouseClick(key, Qt::LeftButton);
+            --count;
+        }
+    }
+
+    // Solves letter `index` of text `text`, after index % 3 wrong keys.
+    void guess(int text, int index)
+    {
+        const char32_t letter = fullText(text).at(static_cast<std::size_t>(index));
+        pressWrongKeys(letter, index % 3, index);
+        QTest::mouseClick(keyFor(letter), Qt::LeftButton);
+    }
+
+    // Solves the letters of text `text` from `from` up to its end.
+    void playToEnd(int text, int from = 0)
+    {
+        for (int index = from; index < letterCount(text); ++index)
+            guess(text, index);
+    }
+
+    // The first thing the main window shows that a fresh game would not, or
+    // an empty text when it shows a fresh game.
+    QString freshGameMismatch() const
+    {
+        for (int line = 1; line <= Game::kMaskCount; ++line) {
+            const QString mask
+                    = control<QLabel>(form1(), QStringLiteral("Label%1").arg(line))->text();
+            if (mask != hiddenLine())
+                return QStringLiteral("Label%1 shows \"%2\"").arg(line).arg(mask);
+        }
+        if (attemptsText() != u"0")
+            return QStringLiteral("the attempts show \"%1\"").arg(attemptsText());
+        if (entropyText() != u"0")
+            return QStringLiteral("the estimate shows \"%1\"").arg(entropyText());
+        for (const Symbol &symbol : kAlphabet) {
+            if (!keyFor(symbol.letter)->isEnabled())
+                return QStringLiteral("%1 is off").arg(keyFor(symbol.letter)->objectName());
+        }
+        return {};
+    }
+
+    FakeEnvironment fake;
+    std::unique_ptr<Program> program;
+};
+
+} // namespace
+
+class SecondaryWindowsTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void nothingYet() { QSKIP("written next"); }
+    void hiddenAtStartUp();
+    void windowsAreTransientForTheMainWindow_data();
+    void windowsAreTransientForTheMainWindow();
+    void designedControls_data();
+    void designedControls();
+    void focusStops_data();
+    void focusStops();
+
+    // Result window.
+    void finishedGameShowsResult_data();
+    void finishedGameShowsResult();
+    void resultValueFollowsEveryRightGuess();
+    void playAgainResetsAndHides();
+    void playAgainReportsFailedReset_data();
+    void playAgainReportsFailedReset();
+    void showingResultAgainOnlyBringsItToFront_data();
+    void showingResultAgainOnlyBringsItToFront();
+    void playAgainHasFocusAtFirstOpening();
+    void enterAtFirstOpeningPlaysAgain_data();
+    void enterAtFirstOpeningPlaysAgain();
+    void keysMoveFocusBetweenButtons_data();
+    void keysMoveFocusBetweenButtons();
+    void focusedButtonIsKeptBetweenShowings_data();
+    void focusedButtonIsKeptBetweenShowings();
+    void resultCloseBoxOnlyHides();
+
+    // About window.
+    void creditClickShowsAbout_data();
+    void creditClickShowsAbout();
+    void secondCreditClickOnlyBringsAboutToFront_data();
+    void secondCreditClickOnlyBringsAboutToFront();
+    void aboutHides_data();
+    void aboutHides();
+    void mainWindowStaysUsableWhileAboutIsOpen();
+    void okHasFocusWhileAboutIsActive_data();
+    void okHasFocusWhileAboutIsActive();
+    void versionWrapsIntoTwoLines();
+
+    // The event loop.
+    void onlyCloseEndsTheProgram_data();
+    void onlyCloseEndsTheProgram();
 };
 
-QTEST_MAIN(Placeholder)
+void SecondaryWindowsTest::hiddenAtStartUp()
+{
+    Fixture f;
+    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(!f.form3()->isVisible());
+    QVERIFY(f.start());
+    QCOMPARE(visibleWindows(), QStringList{"Form1"});
+    QCOMPARE(f.fake.errors, QStringList());
+}
+
+void SecondaryWindowsTest::windowsAreTransientForTheMainWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("clientSize");
+
+    // clang-format off
+    QTest::newRow("result") << "Form2" << "Form2" << QSize(421, 406);
+    QTest::newRow("About") << "Form3" << "About" << QSize(403, 453);
+    // clang-format on
+}
+
+void SecondaryWindowsTest::windowsAreTransientForTheMainWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QSize, clientSize);
+
+    Fixture f;
+    QVERIFY(f.start());
+    DesignedWindow *w = f.window(window);
+    w->showInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    // Owned by the main window, yet a window of its own that the window
+    // system keeps with the main window: one task-bar entry for the program.
+    QCOMPARE(w->parentWidget(), f.form1());
+    QVERIFY(w->isWindow());
+    QCOMPARE(w->windowType(), Qt::Window);
+    QCOMPARE(w->windowHandle()->transientParent(), f.form1()->windowHandle());
+
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->windowHandle()->title(), caption);
+    // The whole designed client area shows, with nothing to scroll.
+    QCOMPARE(w->size(), clientSize);
+    QCOMPARE(w->content()->size(), clientSize);
+}
+
+void SecondaryWindowsTest::designedControls_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text"); // null: not compared
+    QTest::addColumn<QRect>("geometry"); // null: not compared
+    QTest::addColumn<int>("horizontalAlignment"); // 0: not compared
+
+    const int left = Qt::AlignLeft;
+    const int centre = Qt::AlignHCenter;
+    // clang-format off
+    QTest::newRow("result title") << "Form2" << "Label2" << "Η εντροπία είναι:" << QRect() << 0;
+    QTest::newRow("result value") << "Form2" << "Label1" << QString() << QRect(48, 128, 313, 105)
+                                  << left;
+    QTest::newRow("play again") << "Form2" << "Button1" << "play again" << QRect(72, 272, 113, 73)
+                                << 0;
+    QTest::newRow("close") << "Form2" << "Button2" << "close" << QRect(224, 272, 113, 73) << 0;
+    QTest::newRow("name") << "Form3" << "StaticText1" << "Velmora" << QRect(48, 32, 313, 145)
+                          << centre;
+    QTest::newRow("description") << "Form3" << "StaticText2" << QString()
+                                 << QRect(48, 192, 313, 137) << 0;
+    QTest::newRow("version") << "Form3" << "StaticText3" << "version 1.0 16/02/2008"
+                             << QRect(32, 344, 81, 33) << left;
+    QTest::newRow("OK") << "Form3" << "Button1" << "OK" << QRect(152, 392, 75, 25) << 0;
+    // clang-format on
+}
+
+void SecondaryWindowsTest::designedControls()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    QFETCH(int, horizontalAlignment);
+
+    Fixture f;
+    QWidget *c = control(f.window(window), name);
+    if (!text.isNull())
+        QCOMPARE(c->property("text").toString(), text);
+    if (!geometry.isNull())
+        QCOMPARE(c->geometry(), geometry);
+    if (horizontalAlignment != 0) {
+        auto *label = qobject_cast<QLabel *>(c);
+        QVERIFY(label);
+        QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), horizontalAlignment);
+    }
+}
+
+void SecondaryWindowsTest::focusStops_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("stops");
+
+    QTest::newRow("result") << "Form2" << QStringList{"Button1", "Button2"};
+    QTest::newRow("About") << "Form3" << QStringList{"Button1"};
+}
+
+void SecondaryWindowsTest::focusStops()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, stops);
+
+    Fixture f;
+    QVERIFY(f.start());
+    DesignedWindow *w = f.window(window);
+    w->showInFront();
+    QVERIFY(shownActive(w));
+
+    // Every widget of the window that Tab or a click could give the focus.
+    QStringList found;
+    for (QWidget *widget : w->findChildren<QWidget *>()) {
+        if (widget->isVisibleTo(w) && (widget->focusPolicy() & Qt::TabFocus))
+            found << widget->objectName();
+    }
+    found.sort();
+    QCOMPARE(found, stops);
+}
+
+void SecondaryWindowsTest::finishedGameShowsResult_data()
+{
+    QTest::addColumn<int>("text");
+
+    for (int text = 0; text < kTextCount; ++text)
+        QTest::addRow("text %d", text) << text;
+}
+
+void SecondaryWindowsTest::finishedGameShowsResult()
+{
+    QFETCH(int, text);
+
+    Fixture f(text);
+    QVERIFY(f.start());
+    const int last = letterCount(text) - 1;
+    for (int index = 0; index < last; ++index)
+        f.guess(text, index);
+    QVERIFY(!f.form2()->isVisible());
+
+    f.guess(text, last);
+    QVERIFY(shownActive(f.form2()));
+    QCOMPARE(f.resultValue(), f.entropyText());
+    QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form2"}));
+    QCOMPARE(f.fake.errors, QStringList());
+}
+
+void SecondaryWindowsTest::resultValueFollowsEveryRightGuess()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    const QString before = f.resultValue();
+
+    // Wrong keys leave the value alone.
+    f.pressWrongKeys(fullText(0).front(), 3, 0);
+    QCOMPARE(f.resultValue(), before);
+
+    const int letters = letterCount(0);
+    for (int index = 0; index < letters; ++index) {
+        f.guess(0, index);
+        QCOMPARE(f.resultValue(), f.entropyText());
+        QCOMPARE(f.form2()->isVisible(), index == letters - 1);
+    }
+
+    // While the window is open, the main window's RESET leaves the value
+    // and the right guesses of the new game overwrite it.
+    const QString finalValue = f.resultValue();
+    QTest::mouseClick(f.resetButton(), Qt::LeftButton);
+    QVERIFY(f.form2()->isVisible());
+    QCOMPARE(f.resultValue(), finalValue);
+    QStringList shown;
+    for (int index = 0; index < 3; ++index) {
+        f.guess(0, index);
+        QCOMPARE(f.resultValue(), f.entropyText());
+        shown << f.resultValue();
+    }
+    // One, two and three presses: three different estimates.
+    QVERIFY(shown[0] != shown[1] && shown[1] != shown[2] && shown[0] != shown[2]);
+    QVERIFY(f.form2()->isVisible());
+}
+
+void SecondaryWindowsTest::playAgainResetsAndHides()
+{
+    Fixture f(0);
+    QVERIFY(f.start());
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    const QString finalValue = f.resultValue();
+    QVERIFY(finalValue != u"0");
+
+    f.fake.chooseText(2);
+    QTest::mouseClick(f.playAgain(), Qt::LeftButton);
+
+    const QString mismatch = f.freshGameMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY(!f.form2()->isVisible());
+    QCOMPARE(visibleWindows(), QStringList{"Form1"});
+    QCOMPARE(f.resultValue(), finalValue);
+
+    // A wrong key keeps the old value; the first right guess of the new
+    // text overwrites it.
+    f.pressWrongKeys(fullText(2).front(), 1, 0);
+    QCOMPARE(f.resultValue(), finalValue);
+    QTest::mouseClick(f.keyFor(fullText(2).front()), Qt::LeftButton);
+    QCOMPARE(f.resultValue(), f.entropyText());
+    QCOMPARE(f.resultValue(), QStringLiteral("0"));
+    QVERIFY(!f.form2()->isVisible());
+    QCOMPARE(f.fake.errors, QStringList());
+}
+
+void SecondaryWindowsTest::playAgainReportsFailedReset_data()
+{
+    QTest::addColumn<QString>("amMarker");
+    QTest::addColumn<QString>("pmMarker");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<QString>("error");
+
+    // clang-format off
+    QTest::newRow("afternoon, Latin marker")
+            << "MORNING" << "EVENING" << 14 << "'G' is not a valid integer value";
+    QTest::newRow("morning, Greek marker")
+            << "ΠΡΩΙΝΟΣ" << "ΑΠΟΓΕΥΜ" << 9 << "'Σ' is not a valid integer value";
+    // clang-format on
+}
+
+void SecondaryWindowsTest::playAgainReportsFailedReset()
+{
+    QFETCH(QString, amMarker);
+    QFETCH(QString, pmMarker);
+    QFETCH(int, hour);
+    QFETCH(QString, error);
+
+    // Text 1, so that a failed reset falling back to another text shows.
+    Fixture f(1);
+    QVERIFY(f.start());
+    f.playToEnd(1);
+    QVERIFY(shownActive(f.form2()));
+    const QString finalValue = f.resultValue();
+
+    // A 12-hour clock with a seven-letter marker in front: the seventh
+    // character of the time text is the marker's last letter. Changed
+    // regional settings reach the main window as a locale change.
+    f.fake.settings.twelveHour = true;
+    f.fake.settings.markerFirst = true;
+    f.fake.settings.amMarker = amMarker.toStdU32String();
+    f.fake.settings.pmMarker = pmMarker.toStdU32String();
+    f.fake.now = {hour, 7, 5};
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(f.form1(), &localeChange);
+    QCOMPARE(f.fake.errors, QStringList());
+
+    QTest::mouseClick(f.playAgain(), Qt::LeftButton);
+
+    QCOMPARE(f.fake.errors, QStringList{error});
+    const QString mismatch = f.freshGameMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY(!f.form2()->isVisible());
+    QCOMPARE(f.resultValue(), finalValue);
+    // The game goes on with the text played last.
+    QTest::mouseClick(f.keyFor(fullText(1).front()), Qt::LeftButton);
+    QCOMPARE(f.resultValue(), QStringLiteral("0"));
+    QCOMPARE(f.resultValue(), f.entropyText());
+}
+
+namespace {
+
+// How a shown window was put out of the player's way before it is asked for
+// again.
+void addPutAwayRows()
+{
+    QTest::addColumn<bool>("minimize");
+
+    QTest::newRow("behind the main window") << false;
+    QTest::newRow("minimized") << true;
+}
+
+[[nodiscard]] bool putAway(Fixture &f, QWidget *window, bool minimize)
+{
+    if (minimize) {
+        window->showMinimized();
+        if (!window->isMinimized())
+            return false;
+    }
+    return f.activateMainWindow();
+}
+
+} // namespace
+
+void SecondaryWindowsTest::showingResultAgainOnlyBringsItToFront_data()
+{
+    addPutAwayRows();
+}
+
+void SecondaryWindowsTest::showingResultAgainOnlyBringsItToFront()
+{
+    QFETCH(bool, minimize);
+
+    Fixture f;
+    QVERIFY(f.start());
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    pressKey(f.form2(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.closeButton());
+    const QString value = f.resultValue();
+    const QPoint place = f.form2()->pos();
+
+    QVERIFY(putAway(f, f.form2(), minimize));
+    // The main window asks for the result as it does at the end of a game.
+    emit f.form1()->textFinished();
+
+    QVERIFY(shownActive(f.form2()));
+    QVERIFY(!f.form2()->isMinimized());
+    QCOMPARE(QApplication::focusWidget(), f.closeButton());
+    QCOMPARE(f.resultValue(), value);
+    QCOMPARE(f.form2()->pos(), place);
+    QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form2"}));
+}
+
+void SecondaryWindowsTest::playAgainHasFocusAtFirstOpening()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    QCOMPARE(QApplication::focusWidget(), f.playAgain());
+}
+
+void SecondaryWindowsTest::enterAtFirstOpeningPlaysAgain_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void SecondaryWindowsTest::enterAtFirstOpeningPlaysAgain()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    Fixture f;
+    QVERIFY(f.start());
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+
+    pressKey(f.form2(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QVERIFY(!f.form2()->isVisible());
+    const QString mismatch = f.freshGameMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void SecondaryWindowsTest::keysMoveFocusBetweenButtons_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("Tab") << QList<int>{Qt::Key_Tab} << "Button2";
+    QTest::newRow("Tab twice") << QList<int>{Qt::Key_Tab, Qt::Key_Tab} << "Button1";
+    QTest::newRow("Shift+Tab") << QList<int>{Qt::Key_Backtab} << "Button2";
+    QTest::newRow("Tab, Shift+Tab") << QList<int>{Qt::Key_Tab, Qt::Key_Backtab} << "Button1";
+    QTest::newRow("Right") << QList<int>{Qt::Key_Right} << "Button2";
+    QTest::newRow("Left") << QList<int>{Qt::Key_Left} << "Button2";
+    QTest::newRow("Down, Up") << QList<int>{Qt::Key_Down, Qt::Key_Up} << "Button1";
+}
+
+void SecondaryWindowsTest::keysMoveFocusBetweenButtons()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, focused);
+
+    Fixture f;
+    QVERIFY(f.start());
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    for (int key : keys) {
+        pressKey(f.form2(), Qt::Key(key),
+                 key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QCOMPARE(QApplication::focusWidget()->window(), f.form2());
+    QVERIFY(f.form2()->isVisible());
+}
+
+void SecondaryWindowsTest::focusedButtonIsKeptBetweenShowings_data()
+{
+    QTest::addColumn<bool>("tabToClose");
+    QTest::addColumn<bool>("hideByPlayAgain"); // else by the close box
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("play again, closed by the close box") << false << false << "Button1";
+    QTest::newRow("close, closed by the close box") << true << false << "Button2";
+    QTest::newRow("play again, pressed") << false << true << "Button1";
+}
+
+void SecondaryWindowsTest::focusedButtonIsKeptBetweenShowings()
+{
+    QFETCH(bool, tabToClose);
+    QFETCH(bool, hideByPlayAgain);
+    QFETCH(QString, focused);
+
+    Fixture f;
+    QVERIFY(f.start());
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    if (tabToClose)
+        pressKey(f.form2(), Qt::Key_Tab);
+    if (hideByPlayAgain)
+        pressKey(f.form2(), Qt::Key_Return);
+    else
+        f.form2()->close();
+    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(f.activateMainWindow());
+
+    // The next game, played to its end from the main window.
+    QTest::mouseClick(f.resetButton(), Qt::LeftButton);
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QCOMPARE(QApplication::focusWidget()->window(), f.form2());
+}
+
+void SecondaryWindowsTest::resultCloseBoxOnlyHides()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    const QString value = f.resultValue();
+    QSignalSpy closed(f.form1(), &TForm1::closed);
+
+    QVERIFY(f.form2()->close());
+
+    QVERIFY(!f.form2()->isVisible());
+    QCOMPARE(visibleWindows(), QStringList{"Form1"});
+    QCOMPARE(closed.count(), 0);
+    // Nothing was reset: the finished game and its value stay.
+    QCOMPARE(f.resultValue(), value);
+    QCOMPARE(f.entropyText(), value);
+    // And the main window goes on: RESET starts the next game.
+    QTest::mouseClick(f.resetButton(), Qt::LeftButton);
+    const QString mismatch = f.freshGameMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void SecondaryWindowsTest::creditClickShowsAbout_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("shows");
+
+    QTest::newRow("left button") << int(Qt::LeftButton) << true;
+    QTest::newRow("right button") << int(Qt::RightButton) << false;
+    QTest::newRow("middle button") << int(Qt::MiddleButton) << false;
+}
+
+void SecondaryWindowsTest::creditClickShowsAbout()
+{
+    QFETCH(int, button);
+    QFETCH(bool, shows);
+
+    Fixture f;
+    QVERIFY(f.start());
+    QTest::mouseClick(f.credit(), Qt::MouseButton(button));
+    if (shows) {
+        QVERIFY(shownActive(f.form3()));
+        QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form3"}));
+    } else {
+        QVERIFY(!f.form3()->isVisible());
+        QCOMPARE(visibleWindows(), QStringList{"Form1"});
+    }
+}
+
+void SecondaryWindowsTest::secondCreditClickOnlyBringsAboutToFront_data()
+{
+    addPutAwayRows();
+}
+
+void SecondaryWindowsTest::secondCreditClickOnlyBringsAboutToFront()
+{
+    QFETCH(bool, minimize);
+
+    Fixture f;
+    QVERIFY(f.start());
+    QTest::mouseClick(f.credit(), Qt::LeftButton);
+    QVERIFY(shownActive(f.form3()));
+    const QPoint place = f.form3()->pos();
+
+    QVERIFY(putAway(f, f.form3(), minimize));
+    QTest::mouseClick(f.credit(), Qt::LeftButton);
+
+    QVERIFY(shownActive(f.form3()));
+    QVERIFY(!f.form3()->isMinimized());
+    QCOMPARE(f.form3()->pos(), place);
+    QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form3"}));
+    QCOMPARE(QApplication::focusWidget(), f.ok());
+}
+
+void SecondaryWindowsTest::aboutHides_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("OK clicked") << "click";
+    QTest::newRow("Enter on OK") << "enter";
+    QTest::newRow("close box") << "close box";
+}
+
+void SecondaryWindowsTest::aboutHides()
+{
+    QFETCH(QString, how);
+
+    Fixture f;
+    QVERIFY(f.start());
+    QTest::mouseClick(f.credit(), Qt::LeftButton);
+    QVERIFY(shownActive(f.form3()));
+    QSignalSpy closed(f.form1(), &TForm1::closed);
+
+    if (how == u"click")
+        QTest::mouseClick(f.ok(), Qt::LeftButton);
+    else if (how == u"enter")
+        pressKey(f.form3(), Qt::Key_Return);
+    else
+        QVERIFY(f.form3()->close());
+
+    QVERIFY(!f.form3()->isVisible());
+    QCOMPARE(visibleWindows(), QStringList{"Form1"});
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(f.activateMainWindow());
+    // The game goes on, and the About window opens again.
+    const char32_t first = fullText(0).front();
+    f.pressWrongKeys(first, 1, 0);
+    QCOMPARE(f.attemptsText(), QStringLiteral("1"));
+    QTest::mouseClick(f.keyFor(first), Qt::LeftButton);
+    QCOMPARE(f.attemptsText(), QStringLiteral("0"));
+    QVERIFY(f.firstMask() != hiddenLine());
+    QTest::mouseClick(f.credit(), Qt::LeftButton);
+    QVERIFY(shownActive(f.form3()));
+}
+
+void SecondaryWindowsTest::mainWindowStaysUsableWhileAboutIsOpen()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    QTest::mouseClick(f.credit(), Qt::LeftButton);
+    QVERIFY(shownActive(f.form3()));
+
+    const char32_t first = fullText(0).front();
+    f.pressWrongKeys(first, 2, 0);
+    QCOMPARE(f.attemptsText(), QStringLiteral("2"));
+    QTest::mouseClick(f.keyFor(first), Qt::LeftButton);
+    QCOMPARE(f.attemptsText(), QStringLiteral("0"));
+    QVERIFY(f.firstMask() != hiddenLine());
+
+    // The whole game, up to the result, with the About window open.
+    f.playToEnd(0, 1);
+    QVERIFY(shownActive(f.form2()));
+    QVERIFY(f.form3()->isVisible());
+}
+
+void SecondaryWindowsTest::okHasFocusWhileAboutIsActive_data()
+{
+    QTest::addColumn<QString>("step");
+
+    QTest::newRow("first opening") << "";
+    QTest::newRow("Tab") << "tab";
+    QTest::newRow("Shift+Tab") << "backtab";
+    QTest::newRow("back from the main window") << "reactivate";
+    QTest::newRow("opened again") << "reopen";
+}
+
+void SecondaryWindowsTest::okHasFocusWhileAboutIsActive()
+{
+    QFETCH(QString, step);
+
+    Fixture f;
+    QVERIFY(f.start());
+    QTest::mouseClick(f.credit(), Qt::LeftButton);
+    QVERIFY(shownActive(f.form3()));
+
+    if (step == u"tab") {
+        pressKey(f.form3(), Qt::Key_Tab);
+    } else if (step == u"backtab") {
+        pressKey(f.form3(), Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (step == u"reactivate") {
+        QVERIFY(f.activateMainWindow());
+        QVERIFY(QApplication::focusWidget() != f.ok());
+        f.form3()->activateWindow();
+    } else if (step == u"reopen") {
+        QTest::mouseClick(f.ok(), Qt::LeftButton);
+        QVERIFY(!f.form3()->isVisible());
+        QVERIFY(f.activateMainWindow());
+        QTest::mouseClick(f.credit(), Qt::LeftButton);
+    }
+
+    QVERIFY(shownActive(f.form3()));
+    QCOMPARE(QApplication::focusWidget(), f.ok());
+}
+
+void SecondaryWindowsTest::versionWrapsIntoTwoLines()
+{
+    Fixture f;
+    auto *version = control<QLabel>(f.form3(), "StaticText3");
+    QVERIFY(version->wordWrap());
+    const QString text = version->text();
+    const QRect box = version->contentsRect();
+
+    // Lay the text out as the label does: broken at spaces to its width.
+    QTextLayout layout(text, version->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        height += line.height();
+    }
+    layout.endLayout();
+
+    QCOMPARE(lines, (QStringList{"version 1.0", "16/02/2008"}));
+    // Both lines show in the box.
+    QVERIFY2(height <= box.height(),
+             qPrintable(QStringLiteral("%1 px of text in %2 px").arg(height).arg(box.height())));
+
+    const QFontMetrics metrics(version->font());
+    QVERIFY(metrics.horizontalAdvance(QStringLiteral("version 1.0")) <= box.width());
+    QVERIFY(metrics.horizontalAdvance(text) > box.width());
+    const QRect wrapped
+            = metrics.boundingRect(QRect(0, 0, box.width(), 1000), Qt::TextWordWrap, text);
+    const QRect twoLines = metrics.boundingRect(QRect(0, 0, box.width(), 1000), Qt::TextWordWrap,
+                                                QStringLiteral("version 1.0\n16/02/2008"));
+    QCOMPARE(wrapped.height(), twoLines.height());
+    QVERIFY(wrapped.height() > metrics.height());
+}
+
+void SecondaryWindowsTest::onlyCloseEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("close") << "close" << true;
+    QTest::newRow("result close box") << "result close box" << false;
+    QTest::newRow("About OK") << "About OK" << false;
+    QTest::newRow("About close box") << "About close box" << false;
+}
+
+void SecondaryWindowsTest::onlyCloseEndsTheProgram()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, ends);
+
+    // Both secondary windows open over a finished game.
+    Fixture f;
+    QVERIFY(f.start());
+    QTest::mouseClick(f.credit(), Qt::LeftButton);
+    f.playToEnd(0);
+    QVERIFY(shownActive(f.form2()));
+    QVERIFY(f.form3()->isVisible());
+    QSignalSpy closed(f.form1(), &TForm1::closed);
+
+    // When the program goes on, a press of a key on the main window still
+    // counts, and the test then ends the loop itself.
+    QString attemptsAfterwards;
+    QTimer goOn;
+    goOn.setSingleShot(true);
+    connect(&goOn, &QTimer::timeout, this, [&] {
+        QCoreApplication::sendPostedEvents();
+        f.pressWrongKeys(U'.', 1, 0);
+        attemptsAfterwards = f.attemptsText();
+        QCoreApplication::exit(kWentOn);
+    });
+
+    const int result = runEventLoop([&] {
+        if (action == u"close")
+            QTest::mouseClick(f.closeButton(), Qt::LeftButton);
+        else if (action == u"result close box")
+            f.form2()->close();
+        else if (action == u"About OK")
+            QTest::mouseClick(f.ok(), Qt::LeftButton);
+        else
+            f.form3()->close();
+        if (!ends)
+            goOn.start(0);
+    });
+
+    QVERIFY(result != kHung);
+    if (ends) {
+        QCOMPARE(result, 0);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!f.form1()->isVisible());
+        QVERIFY(!f.form2()->isVisible());
+        QCOMPARE(visibleWindows(), QStringList());
+    } else {
+        QCOMPARE(result, kWentOn);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(f.form1()->isVisible());
+        QCOMPARE(attemptsAfterwards, QStringLiteral("1"));
+        const bool resultClosed = action == u"result close box";
+        QCOMPARE(f.form2()->isVisible(), !resultClosed);
+        QCOMPARE(f.form3()->isVisible(), resultClosed);
+    }
+}
+
+QTEST_MAIN(SecondaryWindowsTest)
 #include "ui_secondary_windows_test.moc"

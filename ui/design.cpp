@@ -44,7 +44,14 @@ QString installedFamily(Face face)
     if (!family) {
         // The plain list of installed families; hasFamily() would also ask
         // the font configuration to resolve aliases, which is far slower.
-        static const QStringList installed = QFontDatabase::families();
+        // A family installed by several foundries is listed once per
+        // foundry, as "Name [foundry]".
+        static const QStringList installed = [] {
+            QStringList names;
+            for (const QString &family : QFontDatabase::families())
+                names << family.section(QStringLiteral(" ["), 0, 0);
+            return names;
+        }();
         const QStringList candidates = candidateFamilies(face);
         family = candidates.back();
         for (const QString &candidate : candidates) {
@@ -64,6 +71,10 @@ QFont designFont(Face face, int pixels, Weight weight)
     QFont font(installedFamily(face));
     font.setPixelSize(pixels);
     font.setBold(weight == Weight::Bold);
+    // The free calligraphic stand-in comes only in italic; asking for an
+    // upright style would make the matcher pass it over.
+    if (face == Face::Allegro && font.family() == QStringLiteral("Z003"))
+        font.setItalic(true);
     return font;
 }
 

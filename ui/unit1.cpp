@@ -133,7 +133,7 @@ void TForm1::buildControls()
     m_history->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_history->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_history->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_history->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_history->setWordWrapMode(QTextOption::WrapAnywhere);
     m_history->setTabChangesFocus(true);
     m_history->document()->setDocumentMargin(1);
     QPalette historyPalette = m_history->palette();

@@ -163,6 +163,7 @@ private slots:
     void creditLabel_data();
     void creditLabel();
     void closingEmitsClosed();
+    void exceptionInAHandlerIsReportedAndPlayGoesOn();
 
 private:
     // Builds the window on text `text`, shown and active.
@@ -972,6 +973,23 @@ void MainWindowTest::closingEmitsClosed()
     QVERIFY(m_form->close());
     QCOMPARE(closed.count(), 1);
     QVERIFY(!m_form->isVisible());
+}
+
+void MainWindowTest::exceptionInAHandlerIsReportedAndPlayGoesOn()
+{
+    open(0);
+    solve(2);
+    const QString entropy = caption("Entropy");
+    m_env.clockFails = true;
+    click("Button1");
+    QCOMPARE(m_env.errors, QStringList{QStringLiteral("Clock unavailable")});
+    // The handler stopped before touching the game: it goes on as it was.
+    QCOMPARE(caption("Entropy"), entropy);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+    m_env.clockFails = false;
+    solve(1);
+    QVERIFY(caption("Label1").startsWith(QString::fromStdU32String(U" \u0391 \u039D")));
+    QCOMPARE(m_env.errors.size(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

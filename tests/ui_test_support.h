@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 
 namespace velmora::test {
 
@@ -20,6 +21,8 @@ struct FakeEnvironment
         return s;
     }();
     QStringList errors;
+    // When set, reading the clock throws, as a broken platform call would.
+    bool clockFails = false;
 
     // Sets the clock so that the next reset chooses text `text` (0..2).
     void chooseText(int text) { now = {14, 7, 10 * text + 5}; }
@@ -28,7 +31,11 @@ struct FakeEnvironment
     ui::Environment environment()
     {
         ui::Environment e;
-        e.clock = [this] { return now; };
+        e.clock = [this] {
+            if (clockFails)
+                throw std::runtime_error("Clock unavailable");
+            return now;
+        };
         e.regionalSettings = [this] { return settings; };
         e.reportError = [this](const QString &message) { errors << message; };
         return e;

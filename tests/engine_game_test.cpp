@@ -365,6 +365,17 @@ TEST_F(GameTest, PlayersEditsStayBehindTheNextCount)
     EXPECT_EQ(game.lastHistoryChange().prependedText, U",4");
 }
 
+TEST_F(GameTest, UnchangedHistoryIsNoChange)
+{
+    start(0);
+    const auto revision = game.lastHistoryChange().revision;
+    ASSERT_FALSE(game.reset(timeForText(1)));
+    game.setHistoryText(game.historyText());
+    EXPECT_EQ(game.lastHistoryChange().revision, revision);
+    game.setHistoryText(U"x");
+    EXPECT_EQ(game.lastHistoryChange().revision, revision + 1);
+}
+
 TEST_F(GameTest, DecimalSeparatorAppliesFromTheNextValue)
 {
     start(0);

@@ -249,8 +249,8 @@ void TForm1::refreshHistory()
     if (change.revision == m_shownHistoryRevision + 1 && !change.prependedText.empty()) {
         // Only a count was put in front: patch the box instead of replacing
         // a history that may be long.
+        // A cursor made on the document stands at its start.
         QTextCursor cursor(m_history->document());
-        cursor.movePosition(QTextCursor::Start);
         cursor.insertText(toQString(change.prependedText));
     } else {
         m_history->setPlainText(toQString(m_game.historyText()));

@@ -121,6 +121,10 @@ KeyButton::KeyButton(const QString &objectName, const QString &caption, QRect ge
     setFont(font);
     setGeometry(geometry);
     setFocusPolicy(Qt::StrongFocus);
+    // Painting its own background spares repainting the panel beneath
+    // every time the key changes.
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
 }
 
 void KeyButton::keyPressEvent(QKeyEvent *event)

@@ -92,6 +92,9 @@ void Game::setHistoryText(std::u32string text)
 
 void Game::replaceHistory(std::u32string text)
 {
+    // An unchanged text is no change: a view need not redraw it.
+    if (text == m_history)
+        return;
     m_history = std::move(text);
     ++m_historyChange.revision;
     m_historyChange.prependedText.clear();

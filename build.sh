@@ -16,13 +16,13 @@ run | test) ;;
 esac
 
 packages=(
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config libx11-dev
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
 )
 if [ "$mode" = test ]; then
-    packages+=(xvfb xauth libx11-dev clang-14 libclang-rt-14-dev valgrind)
+    packages+=(xvfb xauth clang-14 libclang-rt-14-dev valgrind)
 fi
 
 missing=()
@@ -75,5 +75,5 @@ corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/corpus/* "$corpus"/
 "$fuzz_dir/fuzz/settings_fuzzer" -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=512 \
-    -print_final_stats=1 "$corpus"
+    -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
 echo "Fuzzing found no failure."

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const velmora::ClockTime time{data[0] % 24, data[1] % 60, data[2] % 60};
     const Fields fields = split(data + 3, size - 3);
-    const velmora::RegionalSettings settings =
-            velmora::ui::regionalSettingsFrom(fields.pattern, fields.am, fields.pm, fields.decimal);
+    const velmora::RegionalSettings settings = velmora::ui::regionalSettingsFrom(
+            fields.pattern, fields.am, fields.pm, fields.decimal);
 
     const std::u32string text = velmora::longTimeText(settings, time);
     if (text.size() < 7)

@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Format, testing::ValuesIn(kFormatCases));
 TEST(FormatSeparator, UsesTheGivenCharacter)
 {
     EXPECT_EQ(show(0.75L, U','), "0,75");
-    EXPECT_EQ(toUtf8(formatGeneral(0.75L, U'\u066B')), "0\xD9\xAB" "75");
+    EXPECT_EQ(toUtf8(formatGeneral(0.75L, U'\u066B')), "0\xD9\xAB"
+                                                       "75");
     EXPECT_EQ(show(3, U','), "3");
 }
 

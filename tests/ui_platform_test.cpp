@@ -106,32 +106,63 @@ void PlatformTest::patternParsing_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("decimalSeparator");
 
-    QTest::newRow("24h zero") << "HH:mm:ss" << "AM" << "." << false << true << false << ":" << ".";
-    QTest::newRow("12h marker last") << "h:mm:ss AP" << "AM" << "," << true << false << false << ":"
+    QTest::newRow("24h zero") << "HH:mm:ss"
+                              << "AM"
+                              << "." << false << true << false << ":"
+                              << ".";
+    QTest::newRow("12h marker last") << "h:mm:ss AP"
+                                     << "AM"
+                                     << "," << true << false << false << ":"
                                      << ",";
-    QTest::newRow("12h two-digit hour") << "hh.mm.ss ap" << "am" << "." << true << true << false
-                                        << "." << ".";
-    QTest::newRow("marker first") << "AP h:mm:ss" << "AM" << "." << true << false << true << ":"
+    QTest::newRow("12h two-digit hour") << "hh.mm.ss ap"
+                                        << "am"
+                                        << "." << true << true << false << "."
+                                        << ".";
+    QTest::newRow("marker first") << "AP h:mm:ss"
+                                  << "AM"
+                                  << "." << true << false << true << ":"
                                   << ".";
     // A marker with an upper-case hour token is still a 24-hour clock.
-    QTest::newRow("marker with H") << "H:mm:ss AP" << "AM" << "." << false << false << false << ":"
+    QTest::newRow("marker with H") << "H:mm:ss AP"
+                                   << "AM"
+                                   << "." << false << false << false << ":"
                                    << ".";
-    QTest::newRow("lower-case hour, no marker") << "h:mm:ss" << "AM" << "." << false << false
-                                                << false << ":" << ".";
-    QTest::newRow("quoted separator") << "HH'h'mm'm'ss" << "AM" << "." << false << true << false
-                                      << "h" << ".";
-    QTest::newRow("long separator") << "H 'Uhr' mm" << "AM" << "." << false << false << false
-                                    << ":" << ".";
-    QTest::newRow("no separator") << "HHmmss" << "AM" << "." << false << true << false << ":"
+    QTest::newRow("lower-case hour, no marker") << "h:mm:ss"
+                                                << "AM"
+                                                << "." << false << false << false << ":"
+                                                << ".";
+    QTest::newRow("quoted separator") << "HH'h'mm'm'ss"
+                                      << "AM"
+                                      << "." << false << true << false << "h"
+                                      << ".";
+    QTest::newRow("long separator") << "H 'Uhr' mm"
+                                    << "AM"
+                                    << "." << false << false << false << ":"
+                                    << ".";
+    QTest::newRow("no separator") << "HHmmss"
+                                  << "AM"
+                                  << "." << false << true << false << ":"
                                   << ".";
-    QTest::newRow("escaped quote") << "HH''mm" << "AM" << "." << false << true << false << "'"
+    QTest::newRow("escaped quote") << "HH''mm"
+                                   << "AM"
+                                   << "." << false << true << false << "'"
                                    << ".";
-    QTest::newRow("long decimal point") << "HH:mm" << "AM" << "<>" << false << true << false << ":"
+    QTest::newRow("long decimal point") << "HH:mm"
+                                        << "AM"
+                                        << "<>" << false << true << false << ":"
                                         << ".";
-    QTest::newRow("empty decimal point") << "HH:mm" << "AM" << "" << false << true << false << ":"
+    QTest::newRow("empty decimal point") << "HH:mm"
+                                         << "AM"
+                                         << "" << false << true << false << ":"
                                          << ".";
-    QTest::newRow("no hour") << "mm:ss" << "AM" << "." << false << false << false << ":" << ".";
-    QTest::newRow("empty pattern") << "" << "AM" << "." << false << false << false << ":" << ".";
+    QTest::newRow("no hour") << "mm:ss"
+                             << "AM"
+                             << "." << false << false << false << ":"
+                             << ".";
+    QTest::newRow("empty pattern") << ""
+                                   << "AM"
+                                   << "." << false << false << false << ":"
+                                   << ".";
 }
 
 void PlatformTest::patternParsing()
@@ -171,11 +202,16 @@ void PlatformTest::errorBoxText_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("letter") << "'A' is not a valid integer value"
                             << "'A' is not a valid integer value.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("comma below the stop") << "a," << "a,";
-    QTest::newRow("slash above the stop") << "a/" << "a/.";
-    QTest::newRow("Greek") << "λάθος" << "λάθος.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("comma below the stop") << "a,"
+                                          << "a,";
+    QTest::newRow("slash above the stop") << "a/"
+                                          << "a/.";
+    QTest::newRow("Greek") << "λάθος"
+                           << "λάθος.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void PlatformTest::errorBoxText()

@@ -36,8 +36,12 @@ struct FakeEnvironment
                 throw std::runtime_error("Clock unavailable");
             return now;
         };
-        e.regionalSettings = [this] { return settings; };
-        e.reportError = [this](const QString &message) { errors << message; };
+        e.regionalSettings = [this] {
+            return settings;
+        };
+        e.reportError = [this](const QString &message) {
+            errors << message;
+        };
         return e;
     }
 };

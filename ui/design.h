@@ -10,7 +10,7 @@ namespace velmora::ui {
 // window-system colours have no Linux equivalent, so they are fixed too.
 namespace colour {
 inline const QColor background{0x00, 0x4E, 0x98}; // desktop background
-inline const QColor hotLight{0x00, 0x66, 0xCC};   // hot-track
+inline const QColor hotLight{0x00, 0x66, 0xCC}; // hot-track
 inline const QColor menuText{Qt::black};
 inline const QColor windowText{Qt::black};
 inline const QColor buttonHighlight{Qt::white};

@@ -56,7 +56,9 @@ Environment Environment::system()
         const QTime now = QTime::currentTime();
         return ClockTime{now.hour(), now.minute(), now.second()};
     };
-    environment.regionalSettings = [] { return regionalSettingsFor(QLocale::system()); };
+    environment.regionalSettings = [] {
+        return regionalSettingsFor(QLocale::system());
+    };
     environment.reportError = showErrorBox;
     return environment;
 }

@@ -10,10 +10,10 @@ namespace velmora::ui {
 // The pieces of a Qt time format pattern that decide the long time text.
 struct TimePattern
 {
-    bool hasMarker = false;       // an AM/PM token is present
+    bool hasMarker = false; // an AM/PM token is present
     bool markerBeforeHour = false;
-    QString hourToken;            // "h", "hh", "H" or "HH"; empty when there is none
-    QString hourMinuteLiteral;    // the literal text between the hour and minute tokens
+    QString hourToken; // "h", "hh", "H" or "HH"; empty when there is none
+    QString hourMinuteLiteral; // the literal text between the hour and minute tokens
 };
 
 // Splits a Qt date-time format pattern into the tokens that matter here.

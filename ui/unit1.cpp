@@ -45,26 +45,31 @@ struct KeyPlace
 
 // The rows of a Greek typewriter keyboard. ButA shows the Latin A, which
 // looks the same as the Alpha it enters.
+// clang-format off
 constexpr std::array<KeyPlace, kAlphabetSize> kKeyPlaces{{
-        {"ButE", u"Ε", 112, 32}, {"ButR", u"Ρ", 160, 32}, {"ButT", u"Τ", 208, 32},
-        {"ButY", u"Υ", 256, 32}, {"ButU", u"Θ", 304, 32}, {"ButI", u"Ι", 352, 32},
-        {"ButO", u"Ο", 400, 32}, {"ButP", u"Π", 448, 32},
-        {"ButA", u"A", 40, 80},  {"ButS", u"Σ", 88, 80},  {"ButD", u"Δ", 136, 80},
-        {"ButF", u"Φ", 184, 80}, {"ButG", u"Γ", 232, 80}, {"ButH", u"Η", 280, 80},
-        {"ButJ", u"Ξ", 328, 80}, {"ButK", u"Κ", 376, 80}, {"ButL", u"Λ", 424, 80},
-        {"ButZ", u"Ζ", 64, 128}, {"ButX", u"Χ", 112, 128}, {"ButC", u"Ψ", 160, 128},
-        {"ButV", u"Ω", 208, 128}, {"ButB", u"Β", 256, 128}, {"ButN", u"Ν", 304, 128},
-        {"ButM", u"Μ", 352, 128},
-        {"ButSPACE", u"SPACE", 160, 176, 233, 41},
+    {"ButE", u"Ε", 112, 32}, {"ButR", u"Ρ", 160, 32}, {"ButT", u"Τ", 208, 32}, {"ButY", u"Υ", 256, 32},
+    {"ButU", u"Θ", 304, 32}, {"ButI", u"Ι", 352, 32}, {"ButO", u"Ο", 400, 32}, {"ButP", u"Π", 448, 32},
+
+    {"ButA", u"A", 40, 80},  {"ButS", u"Σ", 88, 80},  {"ButD", u"Δ", 136, 80}, {"ButF", u"Φ", 184, 80},
+    {"ButG", u"Γ", 232, 80}, {"ButH", u"Η", 280, 80}, {"ButJ", u"Ξ", 328, 80}, {"ButK", u"Κ", 376, 80},
+    {"ButL", u"Λ", 424, 80},
+
+    {"ButZ", u"Ζ", 64, 128},  {"ButX", u"Χ", 112, 128}, {"ButC", u"Ψ", 160, 128}, {"ButV", u"Ω", 208, 128},
+    {"ButB", u"Β", 256, 128}, {"ButN", u"Ν", 304, 128}, {"ButM", u"Μ", 352, 128},
+
+    {"ButSPACE", u"SPACE", 160, 176, 233, 41},
 }};
+// clang-format on
 
 // The order in which Tab moves the focus; after the keys come RESET and
 // the history box.
+// clang-format off
 constexpr std::array<std::string_view, kAlphabetSize> kKeyOrder{
-        "ButA", "ButS", "ButH", "ButL", "ButD", "ButF", "ButG", "ButJ", "ButK",
-        "ButP", "ButO", "ButI", "ButU", "ButY", "ButT", "ButR", "ButE", "ButZ",
-        "ButX", "ButC", "ButV", "ButB", "ButN", "ButM", "ButSPACE",
+    "ButA", "ButS", "ButH", "ButL", "ButD", "ButF", "ButG", "ButJ", "ButK",
+    "ButP", "ButO", "ButI", "ButU", "ButY", "ButT", "ButR", "ButE",
+    "ButZ", "ButX", "ButC", "ButV", "ButB", "ButN", "ButM", "ButSPACE",
 };
+// clang-format on
 
 // The history box's lines as designed; the reset blanks them.
 QString designHistory()
@@ -114,14 +119,14 @@ void TForm1::buildControls()
 
     const QFont maskFont = designFont(Face::SansSerif, 21);
     for (int i = 0; i < Game::kMaskCount; ++i) {
-        m_masks[static_cast<std::size_t>(i)] =
-                new CaptionLabel(QStringLiteral("Label%1").arg(i + 1), groupbox2, {64, 32 + 40 * i},
-                                 maskFont, colour::white, colour::background);
+        m_masks[static_cast<std::size_t>(i)]
+                = new CaptionLabel(QStringLiteral("Label%1").arg(i + 1), groupbox2,
+                                   {64, 32 + 40 * i}, maskFont, colour::white, colour::background);
     }
 
-    auto *credit = new ClickableLabel(QStringLiteral("Label7"), groupbox2, {648, 616},
-                                      designFont(Face::SansSerif, 12), colour::red,
-                                      colour::background);
+    auto *credit
+            = new ClickableLabel(QStringLiteral("Label7"), groupbox2, {648, 616},
+                                 designFont(Face::SansSerif, 12), colour::red, colour::background);
     credit->setCaption(QStringLiteral("By Tamirovel"));
     credit->setCursor(Qt::PointingHandCursor);
     connect(credit, &ClickableLabel::clicked, this,
@@ -160,16 +165,16 @@ void TForm1::buildControls()
     auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
                                    colour::hotLight, designFont(Face::SansSerif, 12), groupbox2);
     auto *entropyTitle = new CaptionLabel(QStringLiteral("Label5"), entropyPanel, {24, 24},
-                                          designFont(Face::Dotum, 29, Weight::Bold),
-                                          colour::yellow, colour::hotLight);
+                                          designFont(Face::Dotum, 29, Weight::Bold), colour::yellow,
+                                          colour::hotLight);
     entropyTitle->setCaption(QStringLiteral("ΕΝΤΡΟΠΙΑ:"));
     m_entropy = new CaptionLabel(QStringLiteral("Entropy"), entropyPanel, {216, 16},
                                  designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
                                  colour::red, CaptionLabel::Anchor::Left, 369);
 
-    auto *keyboard = makePanel(QStringLiteral("GroupBox1"), QString(), {96, 400, 529, 233},
-                               colour::hotLight, designFont(Face::SansSerif, 21, Weight::Bold),
-                               groupbox2);
+    auto *keyboard
+            = makePanel(QStringLiteral("GroupBox1"), QString(), {96, 400, 529, 233},
+                        colour::hotLight, designFont(Face::SansSerif, 21, Weight::Bold), groupbox2);
     buildKeyboard(keyboard);
 
     m_keyboardOrder.push_back(m_history);
@@ -182,11 +187,10 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
     const QFont keyFont = designFont(Face::SansSerif, 24, Weight::Bold);
     for (const KeyPlace &place : kKeyPlaces) {
         const std::size_t index = *keyIndex(place.name);
-        auto *button = new KeyButton(QString::fromLatin1(place.name.data(),
-                                                         static_cast<qsizetype>(place.name.size())),
-                                     QString::fromUtf16(place.caption),
-                                     {place.left, place.top, place.width, place.height}, keyFont,
-                                     keyboard);
+        auto *button = new KeyButton(
+                QString::fromLatin1(place.name.data(), static_cast<qsizetype>(place.name.size())),
+                QString::fromUtf16(place.caption),
+                {place.left, place.top, place.width, place.height}, keyFont, keyboard);
         m_keys[index] = button;
         connect(button, &QPushButton::clicked, this,
                 [this, index] { runHandler(m_environment, [this, index] { ButClick(index); }); });

@@ -10,9 +10,9 @@ TForm2::TForm2(Environment environment, QWidget *parent)
 {
     setFont(designFont(Face::SansSerif, 11));
 
-    auto *title = new CaptionLabel(QStringLiteral("Label2"), content(), {72, 56},
-                                   designFont(Face::SansSerif, 32), colour::windowText,
-                                   colour::red);
+    auto *title
+            = new CaptionLabel(QStringLiteral("Label2"), content(), {72, 56},
+                               designFont(Face::SansSerif, 32), colour::windowText, colour::red);
     title->setCaption(QStringLiteral("Η εντροπία είναι:"));
 
     // A fixed box: the value is drawn on one line from its top left corner
@@ -43,8 +43,9 @@ TForm2::TForm2(Environment environment, QWidget *parent)
             [this] { runHandler(m_environment, [this] { Button2Click(); }); });
     // The arrow keys move between the two buttons, as Tab does.
     for (KeyButton *button : {playAgain, close}) {
-        connect(button, &KeyButton::arrowPressed, this,
-                [playAgain, close, button] { (button == playAgain ? close : playAgain)->setFocus(); });
+        connect(button, &KeyButton::arrowPressed, this, [playAgain, close, button] {
+            (button == playAgain ? close : playAgain)->setFocus();
+        });
     }
     playAgain->setFocus();
 }

@@ -23,9 +23,7 @@ void setColours(QWidget *widget, const QColor &text, const QColor &background)
 
 DesignedWindow::DesignedWindow(const QString &objectName, const QString &caption, QPoint place,
                                QSize outerSize, const QColor &colour, QWidget *parent)
-    : QWidget(parent, Qt::Window),
-      m_scrollArea(new QScrollArea(this)),
-      m_content(new QWidget)
+    : QWidget(parent, Qt::Window), m_scrollArea(new QScrollArea(this)), m_content(new QWidget)
 {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -106,7 +104,7 @@ void ClickableLabel::mousePressEvent(QMouseEvent *event)
 void ClickableLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool click = m_pressed && event->button() == Qt::LeftButton
-            && rect().contains(event->position().toPoint());
+                       && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click)

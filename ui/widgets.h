@@ -15,8 +15,8 @@ class DesignedWindow : public QWidget
 {
     Q_OBJECT
 public:
-    DesignedWindow(const QString &objectName, const QString &caption, QPoint place,
-                   QSize outerSize, const QColor &colour, QWidget *parent = nullptr);
+    DesignedWindow(const QString &objectName, const QString &caption, QPoint place, QSize outerSize,
+                   const QColor &colour, QWidget *parent = nullptr);
 
     // Where the controls go.
     QWidget *content() const { return m_content; }
@@ -76,8 +76,8 @@ class KeyButton : public QPushButton
 {
     Q_OBJECT
 public:
-    KeyButton(const QString &objectName, const QString &caption, QRect geometry,
-              const QFont &font, QWidget *parent);
+    KeyButton(const QString &objectName, const QString &caption, QRect geometry, const QFont &font,
+              QWidget *parent);
 
 signals:
     void arrowPressed(bool forward);

@@ -51,12 +51,14 @@ constexpr auto kSettleTime = std::chrono::milliseconds(300);
 constexpr int kPollSliceMs = 20;
 constexpr int kDefaultRuns = 15;
 
-struct RunResult {
+struct RunResult
+{
     double startupMs = 0;
     double peakRssMiB = 0;
 };
 
-struct Program {
+struct Program
+{
     std::string path;
     std::vector<double> startupMs;
     std::vector<double> peakRssMiB;
@@ -69,7 +71,8 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 
 int sliceUntil(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                              .count();
     return static_cast<int>(std::clamp<long long>(left, 0, kPollSliceMs));
 }
 
@@ -78,7 +81,8 @@ std::string describeStatus(int status)
     if (WIFEXITED(status))
         return "exited with status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status))
-        return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+        return "was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
+               + strsignal(WTERMSIG(status)) + ")";
     return "stopped";
 }
 
@@ -135,7 +139,8 @@ std::optional<pid_t> launch(const std::string &path, int displayFd, Clock::time_
     } while (got < 0 && errno == EINTR);
     close(errorPipe[0]);
     if (got == static_cast<ssize_t>(sizeof childErrno)) {
-        std::fprintf(stderr, "startup_bench: cannot execute %s: %s\n", path.c_str(), std::strerror(childErrno));
+        std::fprintf(stderr, "startup_bench: cannot execute %s: %s\n", path.c_str(),
+                     std::strerror(childErrno));
         waitpid(pid, nullptr, 0);
         return std::nullopt;
     }
@@ -186,7 +191,8 @@ std::optional<RunResult> runOnce(const std::string &path)
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
+            if (event.type == MapNotify && event.xmap.event == root
+                && !event.xmap.override_redirect) {
                 mapped = Clock::now();
                 break;
             }
@@ -201,8 +207,8 @@ std::optional<RunResult> runOnce(const std::string &path)
             return std::nullopt;
         }
         if (Clock::now() >= deadline) {
-            std::fprintf(stderr, "startup_bench: %s mapped no window within %lld s; killed it\n", path.c_str(),
-                         static_cast<long long>(kRunTimeout.count()));
+            std::fprintf(stderr, "startup_bench: %s mapped no window within %lld s; killed it\n",
+                         path.c_str(), static_cast<long long>(kRunTimeout.count()));
             killAndReap(pid);
             XCloseDisplay(display);
             return std::nullopt;
@@ -216,8 +222,8 @@ std::optional<RunResult> runOnce(const std::string &path)
     const Clock::time_point settled = std::min(*mapped + kSettleTime, deadline);
     while (Clock::now() < settled) {
         if (reapedWithoutWaiting(pid, status, usage)) {
-            std::fprintf(stderr, "startup_bench: %s %s right after mapping its window\n", path.c_str(),
-                         describeStatus(status).c_str());
+            std::fprintf(stderr, "startup_bench: %s %s right after mapping its window\n",
+                         path.c_str(), describeStatus(status).c_str());
             kill(-pid, SIGKILL);
             XCloseDisplay(display);
             return std::nullopt;
@@ -236,7 +242,9 @@ std::optional<RunResult> runOnce(const std::string &path)
     kill(-pid, SIGTERM);
     while (!reapedWithoutWaiting(pid, status, usage)) {
         if (Clock::now() >= deadline) {
-            std::fprintf(stderr, "startup_bench: %s did not stop on SIGTERM within %lld s of starting; killed it\n",
+            std::fprintf(stderr,
+                         "startup_bench: %s did not stop on SIGTERM within %lld s of starting; "
+                         "killed it\n",
                          path.c_str(), static_cast<long long>(kRunTimeout.count()));
             killAndReap(pid);
             return std::nullopt;
@@ -260,7 +268,8 @@ double median(std::vector<double> values)
 
 void printSummary(char label, const Program &program)
 {
-    const auto [minIt, maxIt] = std::minmax_element(program.startupMs.begin(), program.startupMs.end());
+    const auto [minIt, maxIt]
+            = std::minmax_element(program.startupMs.begin(), program.startupMs.end());
     std::printf("%c: %s\n", label, program.path.c_str());
     std::printf("   start-up to first window: median %.1f ms, min %.1f ms, max %.1f ms\n",
                 median(program.startupMs), *minIt, *maxIt);
@@ -271,9 +280,10 @@ void printSummary(char label, const Program &program)
 {
     if (message != nullptr)
         std::fprintf(stderr, "startup_bench: %s\n", message);
-    std::fprintf(stderr, "usage: startup_bench [--runs N] PROGRAM_A [PROGRAM_B]\n"
-                         "Times each program from exec to its first top-level window on $DISPLAY\n"
-                         "and reads its peak resident memory; %d runs each by default.\n",
+    std::fprintf(stderr,
+                 "usage: startup_bench [--runs N] PROGRAM_A [PROGRAM_B]\n"
+                 "Times each program from exec to its first top-level window on $DISPLAY\n"
+                 "and reads its peak resident memory; %d runs each by default.\n",
                  kDefaultRuns);
     std::exit(2);
 }
@@ -333,7 +343,8 @@ int main(int argc, char *argv[])
             Program &program = programs[run % 2 == 0 ? k : programs.size() - 1 - k];
             const std::optional<RunResult> result = runOnce(program.path);
             if (!result) {
-                std::fprintf(stderr, "startup_bench: run %d of %s failed\n", run + 1, program.path.c_str());
+                std::fprintf(stderr, "startup_bench: run %d of %s failed\n", run + 1,
+                             program.path.c_str());
                 XCloseDisplay(keepServerUp);
                 return 1;
             }

@@ -31,7 +31,7 @@ constexpr int kSignificantDigits = 15;
 struct Decimal
 {
     std::string digits; // significant digits, no leading zeros, at least one
-    int exponent = 0;   // value = 0.d1d2d3... x 10^(exponent + 1), i.e. d1 sits at 10^exponent
+    int exponent = 0; // value = 0.d1d2d3... x 10^(exponent + 1), i.e. d1 sits at 10^exponent
 };
 
 Decimal parseScientific(const char *text)

@@ -29,7 +29,7 @@ GuessResult Game::EvaluateChoice(char32_t letter)
         const int maskLine = currentMaskLine();
         m_masks[static_cast<std::size_t>(maskLine)][2 * column + 1] = line[column];
         const bool textEnds = maskLine == kMaskCount - 1 && column + 1 < line.size()
-                && line[column + 1] == U'.';
+                              && line[column + 1] == U'.';
         result = textEnds ? GuessResult::Finished : GuessResult::Right;
         ++Position;
     }

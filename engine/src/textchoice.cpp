@@ -19,8 +19,7 @@ std::string conversionMessage(char32_t offending)
 
 ConversionError::ConversionError(char32_t offending)
     : std::runtime_error(conversionMessage(offending)), m_offending(offending)
-{
-}
+{ }
 
 std::u32string longTimeText(const RegionalSettings &settings, ClockTime time)
 {

@@ -12,9 +12,9 @@
 namespace velmora {
 
 enum class GuessResult {
-    Ignored,  // the key was already switched off; nothing changed
-    Wrong,    // the key is now off and the attempt counted
-    Right,    // the letter is solved and revealed
+    Ignored, // the key was already switched off; nothing changed
+    Wrong, // the key is now off and the attempt counted
+    Right, // the letter is solved and revealed
     Finished, // the letter before the closing full stop is solved: show the result
 };
 

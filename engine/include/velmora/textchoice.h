@@ -9,11 +9,11 @@ namespace velmora {
 // long time text is built, and the decimal separator of the estimate.
 struct RegionalSettings
 {
-    bool twelveHour = false;   // 12-hour clock with a morning/afternoon marker
-    bool leadingZero = true;   // hour padded to two digits
-    bool markerFirst = false;  // marker and a space before the clock, else a space and marker after
-    std::u32string amMarker;   // used for hours 0 to 11
-    std::u32string pmMarker;   // used for hours 12 to 23
+    bool twelveHour = false; // 12-hour clock with a morning/afternoon marker
+    bool leadingZero = true; // hour padded to two digits
+    bool markerFirst = false; // marker and a space before the clock, else a space and marker after
+    std::u32string amMarker; // used for hours 0 to 11
+    std::u32string pmMarker; // used for hours 12 to 23
     char32_t timeSeparator = U':';
     char32_t decimalSeparator = U'.';
 };
@@ -21,7 +21,7 @@ struct RegionalSettings
 // A local time of day.
 struct ClockTime
 {
-    int hour = 0;   // 0..23
+    int hour = 0; // 0..23
     int minute = 0; // 0..59
     int second = 0; // 0..59
 };

@@ -1,10 +1,6 @@
 #include "errorbox.h"
-#include "environment.h"
-#include "regionalsettings.h"
 
-#include <QLocale>
 #include <QMessageBox>
-#include <QTime>
 
 namespace velmora::ui {
 
@@ -47,20 +43,6 @@ bool Application::notify(QObject *receiver, QEvent *event)
         m_reportError(QStringLiteral("Unexpected error"));
     }
     return false;
-}
-
-Environment Environment::system()
-{
-    Environment environment;
-    environment.clock = [] {
-        const QTime now = QTime::currentTime();
-        return ClockTime{now.hour(), now.minute(), now.second()};
-    };
-    environment.regionalSettings = [] {
-        return regionalSettingsFor(QLocale::system());
-    };
-    environment.reportError = showErrorBox;
-    return environment;
 }
 
 } // namespace velmora::ui

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <string_view>

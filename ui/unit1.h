@@ -4,8 +4,6 @@
 #include "velmora/game.h"
 #include "widgets.h"
 
-#include <QPointer>
-
 #include <array>
 #include <vector>
 

@@ -21,14 +21,6 @@ RegionalSettings greekLike()
     return s;
 }
 
-std::u32string fullText(int text)
-{
-    std::u32string all;
-    for (int line = 0; line < kLinesPerText; ++line)
-        all += textLine(kLinesPerText * text + line);
-    return all;
-}
-
 void startGame(Game &game)
 {
     game.setRegionalSettings(greekLike());

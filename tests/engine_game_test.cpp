@@ -29,14 +29,6 @@ ClockTime timeForText(int text)
     return {14, 7, 10 * text + 5};
 }
 
-std::u32string fullText(int text)
-{
-    std::u32string all;
-    for (int line = 0; line < kLinesPerText; ++line)
-        all += textLine(kLinesPerText * text + line);
-    return all;
-}
-
 std::size_t keyFor(char32_t letter)
 {
     return *letterIndex(letter);

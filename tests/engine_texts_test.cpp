@@ -60,4 +60,11 @@ TEST(Texts, LetterCountsAndLineLookup)
     EXPECT_THROW(textLine(12), std::out_of_range);
     EXPECT_THROW(textLine(-1), std::out_of_range);
     EXPECT_THROW(lettersInText(3), std::out_of_range);
+    for (int text = 0; text < kTextCount; ++text) {
+        const auto all = fullText(text);
+        EXPECT_EQ(static_cast<int>(all.size()), lettersInText(text) + 1);
+        EXPECT_EQ(all.back(), U'.');
+        EXPECT_EQ(all.substr(kLineWidth, kLineWidth), textLine(kLinesPerText * text + 1));
+    }
+    EXPECT_THROW(fullText(-1), std::out_of_range);
 }

@@ -46,13 +46,6 @@ struct FakeEnvironment
     }
 };
 
-// The whole of text `text` (0..2) as one string, closing full stop included.
-inline std::u32string fullText(int text)
-{
-    std::u32string all;
-    for (int line = 0; line < kLinesPerText; ++line)
-        all += textLine(kLinesPerText * text + line);
-    return all;
-}
+using velmora::fullText;
 
 } // namespace velmora::test

@@ -31,6 +31,16 @@ std::u32string_view textLine(int lineNumber)
     return kTextLines[static_cast<std::size_t>(lineNumber)];
 }
 
+std::u32string fullText(int textIndex)
+{
+    if (textIndex < 0 || textIndex >= kTextCount)
+        throw std::out_of_range("text index out of range");
+    std::u32string text;
+    for (int line = 0; line < kLinesPerText; ++line)
+        text += textLine(kLinesPerText * textIndex + line);
+    return text;
+}
+
 int lettersInText(int textIndex)
 {
     if (textIndex < 0 || textIndex >= kTextCount)

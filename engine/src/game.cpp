@@ -87,11 +87,6 @@ int Game::currentMaskLine() const
 
 void Game::setHistoryText(std::u32string text)
 {
-    replaceHistory(std::move(text));
-}
-
-void Game::replaceHistory(std::u32string text)
-{
     // An unchanged text is no change: a view need not redraw it.
     if (text == m_history)
         return;
@@ -122,7 +117,7 @@ void Game::blankHistory()
         lineStart = lineEnd + 1;
     }
     blanked.append(m_history, rest);
-    replaceHistory(std::move(blanked));
+    setHistoryText(std::move(blanked));
 }
 
 } // namespace velmora

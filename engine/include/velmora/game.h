@@ -79,7 +79,6 @@ private:
     // reached through pressKey, which keeps a letter to at most 25 presses.
     GuessResult EvaluateChoice(char32_t letter);
 
-    void replaceHistory(std::u32string text);
     void blankHistory();
     int currentMaskLine() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -23,6 +24,9 @@ inline constexpr std::array<std::u32string_view, kTextCount * kLinesPerText> kTe
 // Line 0..11 of the built-in texts, whole. Out-of-range numbers are a
 // programming error and are checked.
 std::u32string_view textLine(int lineNumber);
+
+// Text 0..2 as one continuous string, its closing full stop included.
+std::u32string fullText(int textIndex);
 
 // How many letters text 0..2 has before its closing full stop.
 int lettersInText(int textIndex);

@@ -1,5 +1,5 @@
 #include "velmora/entropy.h"
-#include "velmora/textchoice.h"
+#include "velmora/textconversion.h"
 
 #include <gtest/gtest.h>
 

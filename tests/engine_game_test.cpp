@@ -1,4 +1,5 @@
 #include "velmora/game.h"
+#include "velmora/textconversion.h"
 #include "velmora/texts.h"
 
 #include <gtest/gtest.h>

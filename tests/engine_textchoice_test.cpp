@@ -1,4 +1,5 @@
 #include "velmora/textchoice.h"
+#include "velmora/textconversion.h"
 
 #include <gtest/gtest.h>
 
@@ -133,13 +134,6 @@ TEST(TextChoiceSweep, SecondsDecideTheTextUnderATwoDigitHour)
     const auto oneDigit = twentyFourHour(false);
     for (int second = 0; second < 60; ++second)
         EXPECT_EQ(chooseText(oneDigit, {9, 7, second}), (second % 10) % 3) << second;
-}
-
-TEST(Utf8, EncodesEveryLengthAndReplacesInvalidCodePoints)
-{
-    EXPECT_EQ(toUtf8(U"A\u0391\u20AC\U0001F600"), "A\xCE\x91\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(toUtf8(std::u32string(1, char32_t(0xD800))), "\xEF\xBF\xBD");
-    EXPECT_EQ(toUtf8(std::u32string(1, char32_t(0x110000))), "\xEF\xBF\xBD");
 }
 
 } // namespace

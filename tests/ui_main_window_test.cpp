@@ -164,6 +164,7 @@ private slots:
     void creditLabel();
     void closingEmitsClosed();
     void exceptionInAHandlerIsReportedAndPlayGoesOn();
+    void longEstimateIsCutOffAtItsCap();
 
 private:
     // Builds the window on text `text`, shown and active.
@@ -315,10 +316,10 @@ void MainWindowTest::verifyCounterPlaces()
 
     const QLabel *entropy = child<QLabel>("Entropy");
     QCOMPARE(entropy->pos(), QPoint(216, 16));
-    QVERIFY2(entropy->width() <= 369, qPrintable(QString::number(entropy->width())));
-    // A long value is cut off at the cap, not shortened.
-    if (entropy->fontMetrics().horizontalAdvance(entropy->text()) >= 369)
-        QCOMPARE(entropy->width(), 369);
+    // The box is as wide as its text, and a long value is cut off at the
+    // cap, not shortened.
+    const int advance = entropy->fontMetrics().horizontalAdvance(entropy->text());
+    QCOMPARE(entropy->width(), std::min(advance, 369));
 }
 
 // --- Layout and start-up --------------------------------------------------
@@ -980,16 +981,40 @@ void MainWindowTest::exceptionInAHandlerIsReportedAndPlayGoesOn()
     open(0);
     solve(2);
     const QString entropy = caption("Entropy");
+    const QString mask = caption("Label1");
     m_env.clockFails = true;
     click("Button1");
     QCOMPARE(m_env.errors, QStringList{QStringLiteral("Clock unavailable")});
     // The handler stopped before touching the game: it goes on as it was.
+    // A reset would have blanked the history and the mask.
+    QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",2  "));
+    QCOMPARE(caption("Label1"), mask);
+    QVERIFY(mask.startsWith(QString::fromStdU32String(U" \u0391 _")));
     QCOMPARE(caption("Entropy"), entropy);
     QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
     m_env.clockFails = false;
     solve(1);
     QVERIFY(caption("Label1").startsWith(QString::fromStdU32String(U" \u0391 \u039D")));
     QCOMPARE(m_env.errors.size(), 1);
+}
+
+void MainWindowTest::longEstimateIsCutOffAtItsCap()
+{
+    // 99 letters at the first press and one at the second give a value of
+    // eighteen characters, wider than the box may grow.
+    open(0);
+    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
+    for (int i = 0; i < 99; ++i)
+        solve(1);
+    solve(2);
+    const QString value = QStringLiteral("0,0807931358959112");
+    QCOMPARE(caption("Entropy"), value);
+    const QLabel *entropy = child<QLabel>("Entropy");
+    const int advance = entropy->fontMetrics().horizontalAdvance(value);
+    QVERIFY2(advance > 369, qPrintable(QStringLiteral("the value is only %1 px wide").arg(advance)));
+    QCOMPARE(entropy->width(), 369);
+    // The copy for the result window is whole.
+    QCOMPARE(results.last().at(0).toString(), value);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -227,16 +227,39 @@ void PlatformTest::errorBoxShowsCaptionIconAndText()
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::WindowModality modality = Qt::NonModal;
-    QTimer::singleShot(0, this, [&] {
+    bool seen = false;
+    // Looks for the box until it is up and answers it. Should it never come
+    // up as the active modal window, the deadline closes whatever box there
+    // is, so that the test fails at once instead of waiting in its loop.
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+        if (!box)
+            return;
+        seen = true;
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
         modality = box->windowModality();
+        poll.stop();
         box->button(QMessageBox::Ok)->click();
     });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [&] {
+        poll.stop();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget))
+                box->reject();
+        }
+    });
+    poll.start();
+    deadline.start(5000);
     showErrorBox(QStringLiteral("'x' is not a valid integer value"));
+    poll.stop();
+    deadline.stop();
+    QVERIFY2(seen, "the error box never came up as the active modal window");
     QCOMPARE(title, QStringLiteral("Velmora"));
     QCOMPARE(text, QStringLiteral("'x' is not a valid integer value."));
     QCOMPARE(icon, QMessageBox::Critical);

@@ -1,6 +1,7 @@
 // Evaluation of one guess: counts the press, and on a right guess reveals the
 // letter, records its attempt count and recomputes the estimate.
 #include "velmora/game.h"
+#include "velmora/textconversion.h"
 #include "velmora/texts.h"
 
 namespace velmora {

@@ -21,14 +21,6 @@ std::u32string freshMask()
 
 } // namespace
 
-std::u32string decimalText(std::int64_t value)
-{
-    std::u32string text;
-    for (char c : std::to_string(value))
-        text.push_back(static_cast<char32_t>(c));
-    return text;
-}
-
 Game::Game()
 {
     // A game that was never reset plays text 0 from its start.

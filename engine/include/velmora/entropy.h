@@ -1,14 +1,18 @@
 #pragma once
 
+#include "velmora/alphabet.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace velmora {
 
-// One counter per attempt count 1..25: how many letters took exactly that
-// many presses. Index 0 is the count for one press.
-using AttemptHistogram = std::array<std::int32_t, 25>;
+// One counter per attempt count: how many letters took exactly that many
+// presses. A wrong key stays off until the letter is solved, so a letter
+// takes at most as many presses as there are keys. Index 0 is the count for
+// one press.
+using AttemptHistogram = std::array<std::int32_t, kAlphabetSize>;
 
 // Shannon entropy, in bits, of the distribution of attempt counts over
 // `letters` solved letters, computed in extended precision.

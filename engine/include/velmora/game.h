@@ -3,6 +3,7 @@
 #include "velmora/alphabet.h"
 #include "velmora/entropy.h"
 #include "velmora/textchoice.h"
+#include "velmora/texts.h"
 
 #include <array>
 #include <cstdint>
@@ -25,7 +26,8 @@ class Game
 {
 public:
     static constexpr int kMaskCount = 4;
-    static constexpr int kMaskLength = 2 * 33;
+    // A space and an underscore, or the solved letter, per column of a line.
+    static constexpr int kMaskLength = 2 * kLineWidth;
 
     // How the history text last changed, so that a view can patch a long
     // history instead of replacing it.
@@ -97,8 +99,5 @@ private:
     std::u32string m_resultValue;
     std::array<bool, kAlphabetSize> m_keyEnabled{};
 };
-
-// Decimal text of a whole number.
-std::u32string decimalText(std::int64_t value);
 
 } // namespace velmora

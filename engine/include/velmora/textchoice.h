@@ -27,7 +27,7 @@ struct ClockTime
 };
 
 // Raised when the character read from the time text is not a decimal digit.
-// The text is the one the conversion routine of the original platform gave.
+// Its text quotes that character: "'X' is not a valid integer value".
 class ConversionError : public std::runtime_error
 {
 public:
@@ -45,9 +45,5 @@ std::u32string longTimeText(const RegionalSettings &settings, ClockTime time);
 // seventh character of the long time text, read as a digit, mod 3.
 // Throws ConversionError when that character is not one of 0..9.
 int chooseText(const RegionalSettings &settings, ClockTime time);
-
-// The UTF-8 encoding of a sequence of code points; invalid code points
-// (surrogates, values above U+10FFFF) become U+FFFD.
-std::string toUtf8(std::u32string_view text);
 
 } // namespace velmora

@@ -11,7 +11,7 @@ shift || true
 case "$mode" in
 run | test) ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run [OPTION...] | test" >&2
     exit 2
     ;;
 esac

@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Velmora and either starts it or runs
-# every test.
-#   ./build.sh run    build and start the program
-#   ./build.sh test   build and run every test
+# every test. The configurations are the presets of CMakePresets.json.
+#   ./build.sh run [OPTION...]   build the program alone and start it
+#   ./build.sh test              build everything and run every test
 set -euo pipefail
 
 cd "$(dirname "$0")"
 mode="${1:-}"
+shift || true
 case "$mode" in
 run | test) ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run [OPTION...] | test" >&2
     exit 2
     ;;
 esac
 
+# What the program needs to build and run: Qt, its X11 platform and SVG
+# plugins (the window icon), and the fonts the windows ask for.
 packages=(
-    cmake g++ make pkg-config libx11-dev
-    qt6-base-dev qt6-qpa-plugins libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-qpa-plugins libgl-dev libqt6svg6
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
 )
+# The tests, the benchmarks, the sanitizers, the fuzzer, the checks of the
+# desktop entry and metadata, and the Debian package's tools.
 if [ "$mode" = test ]; then
-    packages+=(xvfb xauth clang-14 libclang-rt-14-dev valgrind)
+    packages+=(
+        libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
+        xvfb xauth clang-14 libclang-rt-14-dev valgrind
+        desktop-file-utils appstream dpkg-dev file
+    )
 fi
 
 missing=()
@@ -42,38 +50,31 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs="$(nproc)"
-build_dir=build
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" --parallel "$jobs"
 
 if [ "$mode" = run ]; then
-    if [ -x "$build_dir/app/velmora" ]; then
-        exec "$build_dir/app/velmora"
-    fi
-    echo "The program is not built yet." >&2
-    exit 1
+    cmake --preset run
+    cmake --build --preset run --parallel "$jobs"
+    exec build/app/velmora "$@"
 fi
 
-echo "== Tests"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+echo "== Build"
+cmake --preset release
+cmake --build --preset release --parallel "$jobs"
+
+echo "== Tests, with the desktop entry, the metadata and the Debian package"
+ctest --preset release --parallel "$jobs"
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-sanitize_dir=build-sanitize
-cmake -S . -B "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
-cmake --build "$sanitize_dir" --parallel "$jobs"
-ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs"
+cmake --preset sanitize
+cmake --build --preset sanitize --parallel "$jobs"
+ctest --preset sanitize --parallel "$jobs"
 
 echo "== Fuzzing the regional settings and the time text"
-fuzz_dir=build-fuzz
-cmake -S . -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DVELMORA_FUZZ=ON -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
-cmake --build "$fuzz_dir" --parallel "$jobs" --target settings_fuzzer
+cmake --preset fuzz
+cmake --build --preset fuzz --parallel "$jobs"
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/corpus/* "$corpus"/
-"$fuzz_dir/fuzz/settings_fuzzer" -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=512 \
+build-fuzz/fuzz/settings_fuzzer -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=512 \
     -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
 echo "Fuzzing found no failure."

@@ -20,13 +20,9 @@ void showErrorBox(const QString &message)
     box.exec();
 }
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
-{
-    // The title is also the caption of the error box. No display name is
-    // set, so that Qt leaves every window title exactly as given.
-    setApplicationName(kApplicationTitle);
-    m_reportError = showErrorBox;
-}
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv), m_reportError(showErrorBox)
+{ }
 
 void Application::setErrorReporter(std::function<void(const QString &)> reporter)
 {

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build folder with CPack and checks it: the
+# control fields, the exact file list, and that the program unpacked into a
+# temporary folder answers its command line and starts.
+#
+#   packaging/check-package.sh BUILD_DIR APPLICATION_ID VERSION
+#
+# Exits 77 (skipped) when the Debian packaging tools are not installed.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 BUILD_DIR APPLICATION_ID VERSION" >&2
+    exit 2
+fi
+build="$(cd "$1" && pwd)"
+id="$2"
+version="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+for tool in cpack dpkg-deb dpkg-shlibdeps file; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is not installed; skipping the package check"
+        exit 77
+    fi
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+echo "== Building the package"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log" >&2
+    exit 1
+}
+deb="$work/out/velmora_${version}_$(dpkg --print-architecture).deb"
+if [ ! -f "$deb" ]; then
+    echo "FAIL: cpack made no $deb; it made:" >&2
+    ls "$work/out" >&2
+    exit 1
+fi
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+echo "== Control fields"
+dpkg-deb --field "$deb" Package Version Section Depends | tee "$work/control"
+[ "$(dpkg-deb --field "$deb" Package)" = velmora ] || fail "package name"
+[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version"
+depends="$(dpkg-deb --field "$deb" Depends)"
+# libqt6widgets6 and libc6 come from the binary (shlibdeps); the rest are
+# loaded at run time, where the linker cannot see them.
+for needed in libc6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 libqt6sql6-sqlite \
+    fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core; do
+    if ! grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"; then
+        fail "Depends lacks $needed"
+    fi
+done
+
+echo "== File list"
+# Every regular file of the package; directories are implied by them.
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
+sort >"$work/expected" <<EOF_FILES
+./usr/bin/velmora
+./usr/share/applications/$id.desktop
+./usr/share/icons/hicolor/scalable/apps/$id.svg
+./usr/share/metainfo/$id.metainfo.xml
+EOF_FILES
+if ! diff -u "$work/expected" "$work/files"; then
+    fail "the package's files differ from the expected list (- missing, + unexpected)"
+fi
+
+echo "== The unpacked program"
+dpkg-deb --extract "$deb" "$work/root"
+"$here/check-program.sh" "$work/root/usr/bin/velmora" "$version" || fail "the unpacked program"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures package check(s) failed" >&2
+    exit 1
+fi
+echo "The package $(basename "$deb") is complete and its program starts."

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Checks a built or installed velmora from the outside: its command line
+# answers without a display, with the right streams and exit statuses, and
+# the program starts on the offscreen platform until its main window shows.
+#
+#   packaging/check-program.sh PROGRAM VERSION
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 PROGRAM VERSION" >&2
+    exit 2
+fi
+program="$1"
+version="$2"
+out="$(mktemp)"
+err="$(mktemp)"
+trap 'rm -f "$out" "$err"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "  standard output:" >&2
+    sed 's/^/    /' "$out" >&2
+    echo "  standard error:" >&2
+    sed 's/^/    /' "$err" >&2
+    failures=$((failures + 1))
+}
+
+# Runs the program with no display at all: the xcb platform would abort if
+# the command line needed one.
+run_without_display() {
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+        timeout 60 "$program" "$@" >"$out" 2>"$err"
+}
+
+# arguments | exit status | pattern standard output must match (empty: must
+# be empty) | pattern standard error must match (empty: must be empty)
+while IFS='|' read -r arguments status stdout_pattern stderr_pattern; do
+    read -r -a argv <<<"$arguments"
+    run_without_display "${argv[@]}"
+    got=$?
+    what="velmora $arguments"
+    if [ "$got" -ne "$status" ]; then
+        fail "$what: exit status $got, expected $status"
+        continue
+    fi
+    for stream in stdout stderr; do
+        if [ "$stream" = stdout ]; then pattern="$stdout_pattern" file="$out"; else pattern="$stderr_pattern" file="$err"; fi
+        if [ -z "$pattern" ]; then
+            [ -s "$file" ] && fail "$what: unexpected $stream"
+        elif ! grep -Eq -- "$pattern" "$file"; then
+            fail "$what: $stream does not match /$pattern/"
+        fi
+    done
+done <<EOF_CASES
+--version|0|^Velmora ${version//./\\.}\$|
+-v|0|^Velmora ${version//./\\.}\$|
+--help|0|^Usage: velmora \[options\]|
+-h|0|--version|
+--no-such-option|2||^Unknown option 'no-such-option'
+-x|2||Usage: velmora \[options\]
+stray|2||^Unexpected argument 'stray'
+--help --no-such-option|2||Unknown option
+EOF_CASES
+
+# The hidden option stays out of the help.
+run_without_display --help
+if grep -q -- quit-when-shown "$out"; then
+    fail "--help lists the hidden option"
+fi
+
+# The program itself: it starts, shows its main window and quits.
+QT_QPA_PLATFORM=offscreen timeout 60 "$program" --quit-when-shown >"$out" 2>"$err"
+got=$?
+if [ "$got" -ne 0 ]; then
+    fail "velmora --quit-when-shown on the offscreen platform: exit status $got"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) of $program failed" >&2
+    exit 1
+fi
+echo "$program: command line and start-up as expected"

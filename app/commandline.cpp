@@ -35,6 +35,28 @@ const std::vector<OptionRow> &optionRows()
     return rows;
 }
 
+// The options Qt itself reads from the command line of a program with
+// windows (-platform xcb, -style Fusion, -reverse, ...): accepted here and
+// left for the application object, which takes them out of the arguments.
+struct QtOption
+{
+    const char *name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+        {"platform", true},        {"platformpluginpath", true},
+        {"platformtheme", true},   {"plugin", true},
+        {"qwindowgeometry", true}, {"qwindowicon", true},
+        {"qwindowtitle", true},    {"reverse", false},
+        {"session", true},         {"display", true},
+        {"geometry", true},        {"name", true},
+        {"title", true},           {"visual", true},
+        {"dialogs", true},         {"nograb", false},
+        {"dograb", false},         {"sync", false},
+        {"style", true},           {"stylesheet", true},
+        {"widgetcount", false},
+};
+
 QCommandLineOption makeOption(const OptionRow &row)
 {
     QCommandLineOption option(row.names, row.description, row.valueName);
@@ -69,6 +91,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    // Qt's own options are written with one dash and a whole word.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const QtOption &qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
+                                  qt.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
     std::vector<QCommandLineOption> options;
     for (const OptionRow &row : optionRows()) {
         options.push_back(makeOption(row));

@@ -69,6 +69,14 @@ if grep -q -- quit-when-shown "$out"; then
     fail "--help lists the hidden option"
 fi
 
+# Qt's own options are left for Qt: -platform chooses the platform.
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    timeout 60 "$program" -platform offscreen --quit-when-shown >"$out" 2>"$err"
+got=$?
+if [ "$got" -ne 0 ]; then
+    fail "velmora -platform offscreen --quit-when-shown: exit status $got"
+fi
+
 # The program itself: it starts, shows its main window and quits.
 QT_QPA_PLATFORM=offscreen timeout 60 "$program" --quit-when-shown >"$out" 2>"$err"
 got=$?

@@ -39,15 +39,6 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " attempts INTEGER NOT NULL,"
                                " letters INTEGER NOT NULL,"
                                " PRIMARY KEY (game, attempts)) WITHOUT ROWID"),
-                QStringLiteral("CREATE TRIGGER guesses_counted AFTER INSERT ON guesses BEGIN"
-                               " INSERT INTO press_counts (game, attempts, letters)"
-                               " VALUES (NEW.game, NEW.attempts, 1)"
-                               " ON CONFLICT (game, attempts) DO UPDATE SET letters = letters + 1;"
-                               " END"),
-                QStringLiteral("CREATE TRIGGER guesses_uncounted AFTER DELETE ON guesses BEGIN"
-                               " UPDATE press_counts SET letters = letters - 1"
-                               " WHERE game = OLD.game AND attempts = OLD.attempts;"
-                               " END"),
         },
 }};
 
@@ -99,14 +90,28 @@ struct Store::Connection
     QString name
             = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db;
+    std::optional<QSqlQuery> begin;
+    std::optional<QSqlQuery> commit;
     std::optional<QSqlQuery> insertGame;
+    std::optional<QSqlQuery> gameId;
     std::optional<QSqlQuery> insertGuess;
+    // The game whose row the last guess went to, and that row's id.
+    QUuid currentGame;
+    qint64 currentGameRow = 0;
     bool empty = false; // a read-only look at a database with no schema yet
+
+    void dropStatements()
+    {
+        begin.reset();
+        commit.reset();
+        insertGame.reset();
+        gameId.reset();
+        insertGuess.reset();
+    }
 
     ~Connection()
     {
-        insertGame.reset();
-        insertGuess.reset();
+        dropStatements();
         if (db.isValid())
             db.close();
         db = QSqlDatabase();
@@ -386,46 +391,64 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     Connection &c = *m_connection;
-    if (!c.insertGame) {
+    // Statements prepared once: a right guess is on the player's click.
+    if (!c.begin) {
+        c.begin.emplace(c.db);
+        c.commit.emplace(c.db);
         c.insertGame.emplace(c.db);
+        c.gameId.emplace(c.db);
         c.insertGuess.emplace(c.db);
-        if (!c.insertGame->prepare(
-                    QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
-                                   " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING"))
-            || !c.insertGuess->prepare(
-                    QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
-                                   " VALUES ((SELECT id FROM games WHERE uuid = ?), ?, ?, ?)")))
-            return failFromSql(c.insertGame->lastError().isValid() ? c.insertGame->lastError()
-                                                                   : c.insertGuess->lastError(),
-                               QStringLiteral("preparing to record"));
+        const std::pair<QSqlQuery *, QString> statements[] = {
+                {&*c.begin, QStringLiteral("BEGIN IMMEDIATE")},
+                {&*c.commit, QStringLiteral("COMMIT")},
+                {&*c.insertGame,
+                 QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
+                                " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING")},
+                {&*c.gameId, QStringLiteral("SELECT id FROM games WHERE uuid = ?")},
+                {&*c.insertGuess,
+                 QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
+                                " VALUES (?, ?, ?, ?)")},
+        };
+        for (const auto &[query, sql] : statements) {
+            if (!query->prepare(sql)) {
+                const QSqlError error = query->lastError();
+                c.dropStatements();
+                return failFromSql(error, QStringLiteral("preparing to record"));
+            }
+        }
     }
-    QSqlQuery control(c.db);
-    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return failFromSql(control.lastError(), QStringLiteral("recording a guess"));
-    const QString uuid = game.id.toString(QUuid::WithoutBraces);
-    c.insertGame->bindValue(0, uuid);
-    c.insertGame->bindValue(1, game.player);
-    c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
-    c.insertGame->bindValue(3, game.textIndex);
-    c.insertGuess->bindValue(0, uuid);
+    if (!c.begin->exec())
+        return failFromSql(c.begin->lastError(), QStringLiteral("recording a guess"));
+    auto rollBack = [&](const QSqlError &error) {
+        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording a guess"));
+    };
+
+    // The game's row comes with its first guess.
+    if (c.currentGame != game.id) {
+        const QString uuid = game.id.toString(QUuid::WithoutBraces);
+        c.insertGame->bindValue(0, uuid);
+        c.insertGame->bindValue(1, game.player);
+        c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
+        c.insertGame->bindValue(3, game.textIndex);
+        if (!c.insertGame->exec())
+            return rollBack(c.insertGame->lastError());
+        c.gameId->bindValue(0, uuid);
+        if (!c.gameId->exec() || !c.gameId->next())
+            return rollBack(c.gameId->lastError());
+        c.currentGameRow = c.gameId->value(0).toLongLong();
+        c.gameId->finish();
+    }
+    c.insertGuess->bindValue(0, c.currentGameRow);
     c.insertGuess->bindValue(1, position);
     c.insertGuess->bindValue(2, letter);
     c.insertGuess->bindValue(3, attempts);
-    QSqlQuery *failed = nullptr;
-    if (!c.insertGame->exec())
-        failed = &*c.insertGame;
-    else if (!c.insertGuess->exec())
-        failed = &*c.insertGuess;
-    if (failed) {
-        const QSqlError error = failed->lastError();
-        control.exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("recording a guess"));
-    }
-    if (!control.exec(QStringLiteral("COMMIT"))) {
-        const QSqlError error = control.lastError();
-        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("recording a guess"));
-    }
+    if (!c.insertGuess->exec())
+        return rollBack(c.insertGuess->lastError());
+    if (!c.commit->exec())
+        return rollBack(c.commit->lastError());
+    // Known to be in the file only once committed.
+    c.currentGame = game.id;
     return true;
 }
 
@@ -435,13 +458,40 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
         return false;
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
-    // One statement is one transaction of its own.
+    // The outcome and the game's counts by press, in one transaction: an
+    // ended game is read from press_counts, a game still playing from its
+    // guesses.
     QSqlQuery query(m_connection->db);
-    query.prepare(QStringLiteral("UPDATE games SET outcome = ? WHERE uuid = ?"));
-    query.bindValue(0, outcomeName(outcome));
-    query.bindValue(1, game.toString(QUuid::WithoutBraces));
-    if (!query.exec())
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failFromSql(query.lastError(), QStringLiteral("recording how a game ended"));
+    const QString uuid = game.toString(QUuid::WithoutBraces);
+    const std::pair<QString, QVariantList> statements[] = {
+            {QStringLiteral("UPDATE games SET outcome = ? WHERE uuid = ?"),
+             {outcomeName(outcome), uuid}},
+            {QStringLiteral(
+                     "DELETE FROM press_counts WHERE game = (SELECT id FROM games WHERE uuid = ?)"),
+             {uuid}},
+            {QStringLiteral(
+                     "INSERT INTO press_counts (game, attempts, letters)"
+                     " SELECT game, attempts, count(*) FROM guesses"
+                     " WHERE game = (SELECT id FROM games WHERE uuid = ?) GROUP BY attempts"),
+             {uuid}},
+    };
+    for (const auto &[sql, values] : statements) {
+        query.prepare(sql);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query.bindValue(static_cast<int>(i), values[i]);
+        if (!query.exec()) {
+            const QSqlError error = query.lastError();
+            QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+            return failFromSql(error, QStringLiteral("recording how a game ended"));
+        }
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = query.lastError();
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording how a game ended"));
+    }
     return true;
 }
 
@@ -456,9 +506,12 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     query.setForwardOnly(true);
     // One row per game; its counts as "attempts:letters" pairs.
     if (!query.exec(QStringLiteral(
-                "SELECT g.uuid, g.text_index,"
-                " (SELECT group_concat(p.attempts || ':' || p.letters) FROM press_counts p"
-                "  WHERE p.game = g.id AND p.letters > 0)"
+                "SELECT g.uuid, g.text_index, CASE WHEN g.outcome = 'playing'"
+                " THEN (SELECT group_concat(attempts || ':' || letters) FROM"
+                "  (SELECT attempts, count(*) AS letters FROM guesses WHERE game = g.id"
+                "   GROUP BY attempts))"
+                " ELSE (SELECT group_concat(p.attempts || ':' || p.letters) FROM press_counts p"
+                "  WHERE p.game = g.id) END"
                 " FROM games g ORDER BY g.started, g.id"))) {
         failFromSql(query.lastError(), QStringLiteral("reading the games"));
         return std::nullopt;

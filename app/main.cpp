@@ -1,34 +1,19 @@
-// Velmora: the main block. Reads the command line, sets up the application,
-// creates the windows and runs the event loop until the main window is
-// closed.
+// Velmora: the main block. Reads the command line; a command that needs no
+// window runs and ends, else the windows are created and the event loop
+// runs until the main window is closed.
 #include "appinfo.h"
-#include "commandline.h"
 #include "errorbox.h"
+#include "options.h"
 #include "program.h"
 #include "quitwhenshown.h"
+#include "recorder.h"
 #include "unit1.h"
 
 #include <QIcon>
 #include <QWindow>
 
 #include <cstdio>
-
-namespace {
-
-QStringList argumentList(int argc, char *argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
-void print(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
-} // namespace
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -41,17 +26,15 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(ui::kApplicationTitle);
     QCoreApplication::setOrganizationDomain(QStringLiteral("velmora.github.io"));
 
-    const app::CommandLine commandLine = app::CommandLine::parse(argumentList(argc, argv));
-    switch (commandLine.action()) {
-    case app::CommandLine::Action::Run:
-        break;
-    case app::CommandLine::Action::ShowHelp:
-    case app::CommandLine::Action::ShowVersion:
-        print(stdout, commandLine.message());
-        return commandLine.exitStatus();
-    case app::CommandLine::Action::Fail:
-        print(stderr, commandLine.message());
-        return commandLine.exitStatus();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const app::Options options
+            = app::parseOptions(arguments, QProcessEnvironment::systemEnvironment());
+    if (options.command != app::Options::Command::Play) {
+        // No display needed: a core application for the SQL driver alone.
+        QCoreApplication core(argc, argv);
+        return app::runCommand(options, stdout, stderr);
     }
 
     ui::Application application(argc, argv);
@@ -60,9 +43,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setWindowIcon(
             QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(app::kApplicationId))));
 
-    ui::Program program(ui::Environment::system());
+    const ui::Environment environment = ui::Environment::system();
+    std::unique_ptr<store::Recorder> recorder;
+    if (options.record)
+        recorder = std::make_unique<store::Recorder>(
+                std::make_unique<store::Store>(options.database), options.player,
+                environment.reportError);
+    ui::Program program(environment, recorder.get());
     program.show();
-    if (commandLine.options().quitWhenShown)
+    if (options.quitWhenShown)
         new app::QuitWhenShown(program.form1()->windowHandle());
     return application.exec();
 }

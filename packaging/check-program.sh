@@ -57,9 +57,9 @@ done <<EOF_CASES
 -v|0|^Velmora ${version//./\\.}\$|
 --help|0|^Usage: velmora \[options\]|
 -h|0|--version|
---no-such-option|2||^Unknown option 'no-such-option'
+--no-such-option|2||^velmora: Unknown option 'no-such-option'
 -x|2||Usage: velmora \[options\]
-stray|2||^Unexpected argument 'stray'
+stray|2||^velmora: Unexpected argument 'stray'
 --help --no-such-option|2||Unknown option
 EOF_CASES
 

@@ -1,0 +1,654 @@
+#include "store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <array>
+
+namespace velmora::store {
+
+namespace {
+
+// Each entry takes the schema from version i to version i + 1. Only append.
+const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
+        {
+                QStringLiteral("CREATE TABLE games ("
+                               " id INTEGER PRIMARY KEY,"
+                               " uuid TEXT NOT NULL UNIQUE,"
+                               " player TEXT NOT NULL,"
+                               " started TEXT NOT NULL,"
+                               " text_index INTEGER CHECK (text_index IS NULL OR text_index >= 0),"
+                               " outcome TEXT NOT NULL DEFAULT 'playing'"
+                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')),"
+                               " press_counts BLOB)"),
+                QStringLiteral("CREATE INDEX games_started ON games (started)"),
+                QStringLiteral("CREATE TABLE guesses ("
+                               " game INTEGER NOT NULL REFERENCES games (id),"
+                               " position INTEGER NOT NULL CHECK (position >= 0),"
+                               " letter TEXT NOT NULL,"
+                               " attempts INTEGER NOT NULL CHECK (attempts BETWEEN 1 AND 25),"
+                               " PRIMARY KEY (game, position)) WITHOUT ROWID"),
+        },
+}};
+
+// SQLite's primary result codes that decide the message.
+enum SqliteCode {
+    kBusy = 5,
+    kLocked = 6,
+    kReadOnly = 8,
+    kIoError = 10,
+    kCorrupt = 11,
+    kFull = 13,
+    kCantOpen = 14,
+    kNotADatabase = 26,
+};
+
+int primaryCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xFF : -1;
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+QString outcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Playing:
+        return QStringLiteral("playing");
+    case Outcome::Finished:
+        return QStringLiteral("finished");
+    case Outcome::Reset:
+        return QStringLiteral("reset");
+    case Outcome::Closed:
+        return QStringLiteral("closed");
+    }
+    return QStringLiteral("playing");
+}
+
+// One named Qt SQL connection and the statements prepared on it; the
+// statements go before the connection is removed.
+struct Store::Connection
+{
+    QString name
+            = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db;
+    std::optional<QSqlQuery> begin;
+    std::optional<QSqlQuery> commit;
+    std::optional<QSqlQuery> insertGame;
+    std::optional<QSqlQuery> gameId;
+    std::optional<QSqlQuery> insertGuess;
+    // The game whose row the last guess went to, and that row's id.
+    QUuid currentGame;
+    qint64 currentGameRow = 0;
+    bool empty = false; // a read-only look at a database with no schema yet
+
+    void dropStatements()
+    {
+        begin.reset();
+        commit.reset();
+        insertGame.reset();
+        gameId.reset();
+        insertGuess.reset();
+    }
+
+    ~Connection()
+    {
+        dropStatements();
+        if (db.isValid())
+            db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    bool open(const QString &path, int busyTimeoutMs)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        return db.open();
+    }
+};
+
+Store::Store(QString path) : Store(std::move(path), Options{}) { }
+
+Store::Store(QString path, Options options) : m_path(std::move(path)), m_options(options) { }
+
+Store::~Store() = default;
+
+QString Store::defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("velmora.sqlite"));
+}
+
+bool Store::isOpen() const
+{
+    return m_connection != nullptr;
+}
+
+void Store::close()
+{
+    m_connection.reset();
+}
+
+bool Store::fail(Failure failure, const QString &detail)
+{
+    m_connection.reset();
+    m_failure = failure;
+    const QString file = nativePath(m_path);
+    switch (failure) {
+    case Failure::None:
+        m_message.clear();
+        return true;
+    case Failure::FolderUnusable:
+        m_message = QStringLiteral("The folder %1 cannot be %2")
+                            .arg(nativePath(QFileInfo(m_path).absolutePath()), detail);
+        break;
+    case Failure::NotADatabase:
+        m_message = QStringLiteral("%1 is not a Velmora record of play (%2)").arg(file, detail);
+        break;
+    case Failure::Damaged:
+        m_message = QStringLiteral("%1 is damaged (%2)").arg(file, detail);
+        break;
+    case Failure::NewerSchema:
+        m_message = QStringLiteral("%1 was written by a newer version of Velmora (record version "
+                                   "%2; this version knows versions up to %3)")
+                            .arg(file, detail)
+                            .arg(kSchemaVersion);
+        break;
+    case Failure::Locked:
+        m_message = QStringLiteral("%1 is locked by another program").arg(file);
+        break;
+    case Failure::DiskFull:
+        m_message = QStringLiteral("The disk holding %1 is full").arg(file);
+        break;
+    case Failure::ReadOnly:
+        m_message = QStringLiteral("%1 cannot be written").arg(file);
+        break;
+    case Failure::WriteFailed:
+        m_message = QStringLiteral("%1 could not be used (%2)").arg(file, detail);
+        break;
+    case Failure::InputOutput:
+        m_message = QStringLiteral("%1 could not be written or read: the disk may be full or "
+                                   "failing (%2)")
+                            .arg(file, detail);
+        break;
+    case Failure::Missing:
+        m_message = QStringLiteral("%1 does not exist").arg(file);
+        break;
+    }
+    return false;
+}
+
+bool Store::failFromSql(const QSqlError &error, const QString &doing)
+{
+    const QString detail = doing + QStringLiteral(": ") + error.text();
+    switch (primaryCode(error)) {
+    case kBusy:
+    case kLocked:
+        return fail(Failure::Locked);
+    case kFull:
+        return fail(Failure::DiskFull);
+    case kCorrupt:
+        return fail(Failure::Damaged, error.databaseText());
+    case kNotADatabase:
+        return fail(Failure::NotADatabase, error.databaseText());
+    case kReadOnly:
+        return fail(Failure::ReadOnly);
+    case kCantOpen:
+        if (m_options.mode == Mode::ReadWrite
+            && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
+            return fail(Failure::FolderUnusable, QStringLiteral("written"));
+        return fail(Failure::WriteFailed, detail);
+    case kIoError:
+        return fail(Failure::InputOutput, error.databaseText());
+    default:
+        return fail(Failure::WriteFailed, detail);
+    }
+}
+
+// Looks at a file that is already there before SQLite may write to it:
+// SQLite takes almost any file for a database and would change it.
+bool Store::checkExistingFile()
+{
+    const QFileInfo info(m_path);
+    if (!info.isFile())
+        return fail(Failure::NotADatabase, QStringLiteral("not a file"));
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Failure::ReadOnly, file.errorString());
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.isEmpty())
+        return true; // an empty file holds nothing to lose: a new record
+    static const QByteArray kMagic("SQLite format 3\0", 16);
+    if (header.size() < 100 || !header.startsWith(kMagic))
+        return fail(Failure::NotADatabase, QStringLiteral("not an SQLite database"));
+
+    return true;
+}
+
+// What the open connection holds: nothing yet, or this program's record of
+// a version it knows. Only reads, so a refused file is left as it was.
+bool Store::checkSchema()
+{
+    QSqlQuery query(m_connection->db);
+    auto pragma = [&](const QString &sql, int &value) {
+        if (!query.exec(sql) || !query.next())
+            return false;
+        value = query.value(0).toInt();
+        query.finish();
+        return true;
+    };
+    int applicationId = 0;
+    int version = 0;
+    int objects = 0;
+    if (!pragma(QStringLiteral("PRAGMA application_id"), applicationId)
+        || !pragma(QStringLiteral("PRAGMA user_version"), version)
+        || !pragma(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
+        return failFromSql(query.lastError(), QStringLiteral("reading its schema"));
+    m_connection->empty = applicationId == 0 && version == 0 && objects == 0;
+    if (m_connection->empty)
+        return true;
+    if (applicationId != kApplicationId)
+        return fail(Failure::NotADatabase, QStringLiteral("an SQLite database of another program"));
+    if (version > kSchemaVersion)
+        return fail(Failure::NewerSchema, QString::number(version));
+    if (version < 1)
+        return fail(Failure::Damaged, QStringLiteral("no schema version"));
+    return true;
+}
+
+bool Store::open()
+{
+    if (m_connection)
+        return true;
+    m_failure = Failure::None;
+    m_message.clear();
+    const QFileInfo info(m_path);
+    const bool readOnly = m_options.mode == Mode::ReadOnly;
+
+    if (!info.exists()) {
+        if (readOnly)
+            return fail(Failure::Missing);
+        const QString folder = info.absolutePath();
+        if (!QDir().mkpath(folder))
+            return fail(Failure::FolderUnusable, QStringLiteral("created"));
+        if (!QFileInfo(folder).isWritable())
+            return fail(Failure::FolderUnusable, QStringLiteral("written"));
+    } else {
+        if (!checkExistingFile())
+            return false;
+        if (!readOnly && !QFileInfo(info.absolutePath()).isWritable())
+            return fail(Failure::FolderUnusable, QStringLiteral("written"));
+        if (!readOnly && !info.isWritable())
+            return fail(Failure::ReadOnly);
+    }
+
+    // Opened for writing even to read: a connection that only reads leaves
+    // the file alone, and the last one to close removes the journal files.
+    m_connection = std::make_unique<Connection>();
+    if (!m_connection->open(m_path, m_options.busyTimeoutMs))
+        return failFromSql(m_connection->db.lastError(), QStringLiteral("opening"));
+    if (!checkSchema())
+        return false;
+    if (readOnly)
+        return true;
+    if (!configure() || !migrate())
+        return false;
+    m_connection->empty = false;
+    return true;
+}
+
+bool Store::configure()
+{
+    QSqlQuery query(m_connection->db);
+    const QString statements[] = {
+            QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.busyTimeoutMs),
+            QStringLiteral("PRAGMA journal_mode = WAL"),
+            QStringLiteral("PRAGMA synchronous = NORMAL"),
+            QStringLiteral("PRAGMA foreign_keys = ON"),
+    };
+    for (const QString &sql : statements) {
+        if (!query.exec(sql))
+            return failFromSql(query.lastError(), QStringLiteral("setting it up"));
+    }
+    return true;
+}
+
+bool Store::migrate()
+{
+    QSqlQuery query(m_connection->db);
+    auto readInt = [&](const QString &sql, int &value) {
+        if (!query.exec(sql) || !query.next())
+            return false;
+        value = query.value(0).toInt();
+        query.finish();
+        return true;
+    };
+    int version = 0;
+    if (!readInt(QStringLiteral("PRAGMA user_version"), version))
+        return failFromSql(query.lastError(), QStringLiteral("reading its version"));
+    if (version == kSchemaVersion)
+        return true;
+
+    // Another program may be migrating the same file: decide again inside
+    // the write transaction.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(query.lastError(), QStringLiteral("starting to update it"));
+    auto rollBack = [&](const QSqlError &error, const QString &doing) {
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, doing);
+    };
+    int applicationId = 0;
+    int objects = 0;
+    if (!readInt(QStringLiteral("PRAGMA user_version"), version)
+        || !readInt(QStringLiteral("PRAGMA application_id"), applicationId)
+        || !readInt(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
+        return rollBack(query.lastError(), QStringLiteral("reading its version"));
+    if (version > kSchemaVersion || (version == 0 && (applicationId != 0 || objects != 0))) {
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        return version > kSchemaVersion
+                       ? fail(Failure::NewerSchema, QString::number(version))
+                       : fail(Failure::NotADatabase,
+                              QStringLiteral("an SQLite database of another program"));
+    }
+    for (int step = version; step < kSchemaVersion; ++step) {
+        for (const QString &sql : kMigrations[static_cast<std::size_t>(step)]) {
+            if (!query.exec(sql))
+                return rollBack(query.lastError(), QStringLiteral("updating its schema"));
+        }
+    }
+    if (!query.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId))
+        || !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))
+        || !query.exec(QStringLiteral("COMMIT")))
+        return rollBack(query.lastError(), QStringLiteral("updating its schema"));
+    return true;
+}
+
+bool Store::recordGuess(const GameStart &game, int position, const QString &letter, int attempts)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    Connection &c = *m_connection;
+    // Statements prepared once: a right guess is on the player's click.
+    if (!c.begin) {
+        c.begin.emplace(c.db);
+        c.commit.emplace(c.db);
+        c.insertGame.emplace(c.db);
+        c.gameId.emplace(c.db);
+        c.insertGuess.emplace(c.db);
+        const std::pair<QSqlQuery *, QString> statements[] = {
+                {&*c.begin, QStringLiteral("BEGIN IMMEDIATE")},
+                {&*c.commit, QStringLiteral("COMMIT")},
+                {&*c.insertGame,
+                 QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
+                                " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING")},
+                {&*c.gameId, QStringLiteral("SELECT id FROM games WHERE uuid = ?")},
+                {&*c.insertGuess,
+                 QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
+                                " VALUES (?, ?, ?, ?)")},
+        };
+        for (const auto &[query, sql] : statements) {
+            if (!query->prepare(sql)) {
+                const QSqlError error = query->lastError();
+                c.dropStatements();
+                return failFromSql(error, QStringLiteral("preparing to record"));
+            }
+        }
+    }
+    if (!c.begin->exec())
+        return failFromSql(c.begin->lastError(), QStringLiteral("recording a guess"));
+    auto rollBack = [&](const QSqlError &error) {
+        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording a guess"));
+    };
+
+    // The game's row comes with its first guess.
+    if (c.currentGame != game.id) {
+        const QString uuid = game.id.toString(QUuid::WithoutBraces);
+        c.insertGame->bindValue(0, uuid);
+        c.insertGame->bindValue(1, game.player);
+        c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
+        c.insertGame->bindValue(3, game.textIndex);
+        if (!c.insertGame->exec())
+            return rollBack(c.insertGame->lastError());
+        c.gameId->bindValue(0, uuid);
+        if (!c.gameId->exec() || !c.gameId->next())
+            return rollBack(c.gameId->lastError());
+        c.currentGameRow = c.gameId->value(0).toLongLong();
+        c.gameId->finish();
+    }
+    c.insertGuess->bindValue(0, c.currentGameRow);
+    c.insertGuess->bindValue(1, position);
+    c.insertGuess->bindValue(2, letter);
+    c.insertGuess->bindValue(3, attempts);
+    if (!c.insertGuess->exec())
+        return rollBack(c.insertGuess->lastError());
+    if (!c.commit->exec())
+        return rollBack(c.commit->lastError());
+    // Known to be in the file only once committed.
+    c.currentGame = game.id;
+    return true;
+}
+
+namespace {
+
+// A game's counts by press as stored with its outcome: 25 little-endian
+// 32-bit counts, k = 1..25.
+QByteArray countsBlob(const PressCounts &counts)
+{
+    QByteArray blob;
+    blob.reserve(static_cast<qsizetype>(counts.size()) * 4);
+    for (std::int64_t c : counts) {
+        const auto value = static_cast<quint32>(c);
+        for (int shift = 0; shift < 32; shift += 8)
+            blob.append(static_cast<char>((value >> shift) & 0xFF));
+    }
+    return blob;
+}
+
+bool readCountsBlob(const QByteArray &blob, PressCounts &counts)
+{
+    if (blob.size() != static_cast<qsizetype>(counts.size()) * 4)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(blob.constData());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const unsigned char *b = bytes + 4 * k;
+        counts[k] = static_cast<std::int64_t>(quint32(b[0]) | quint32(b[1]) << 8
+                                              | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+    }
+    return true;
+}
+
+// The counts of one game from its guesses.
+bool countGuesses(QSqlQuery &query, qint64 game, PressCounts &counts)
+{
+    query.prepare(QStringLiteral(
+            "SELECT attempts, count(*) FROM guesses WHERE game = ? GROUP BY attempts"));
+    query.bindValue(0, game);
+    if (!query.exec())
+        return false;
+    counts.fill(0);
+    while (query.next()) {
+        const int attempts = query.value(0).toInt();
+        if (attempts >= 1 && attempts <= static_cast<int>(counts.size()))
+            counts[static_cast<std::size_t>(attempts - 1)] = query.value(1).toLongLong();
+    }
+    return !query.lastError().isValid();
+}
+
+} // namespace
+
+bool Store::setOutcome(const QUuid &game, Outcome outcome)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    // The outcome and the game's counts by press, in one transaction: an
+    // ended game is read from its row, a game still playing from its
+    // guesses. A fresh query per statement: one that has held bound values
+    // passes them on to the next.
+    const QSqlDatabase &db = m_connection->db;
+    auto failed = [&](const QSqlQuery &query) {
+        const QSqlError error = query.lastError();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording how a game ended"));
+    };
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(begin.lastError(), QStringLiteral("recording how a game ended"));
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("SELECT id FROM games WHERE uuid = ?"));
+    find.bindValue(0, game.toString(QUuid::WithoutBraces));
+    if (!find.exec())
+        return failed(find);
+    if (!find.next()) { // no row: no letter of it was recorded
+        find.finish();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return true;
+    }
+    const qint64 id = find.value(0).toLongLong();
+    find.finish();
+    PressCounts counts{};
+    QSqlQuery count(db);
+    if (!countGuesses(count, id, counts))
+        return failed(count);
+    count.finish();
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE games SET outcome = ?, press_counts = ? WHERE id = ?"));
+    update.bindValue(0, outcomeName(outcome));
+    update.bindValue(1, countsBlob(counts));
+    update.bindValue(2, id);
+    if (!update.exec())
+        return failed(update);
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        return failed(commit);
+    return true;
+}
+
+std::optional<std::vector<GameCounts>> Store::gameCounts()
+{
+    if (!open())
+        return std::nullopt;
+    std::vector<GameCounts> games;
+    if (m_connection->empty)
+        return games;
+    auto failed = [&](const QSqlQuery &query) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games"));
+        return std::nullopt;
+    };
+    // One row per game with its counts; a game still playing, or whose
+    // program was killed, is counted from its guesses.
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+                "SELECT id, uuid, text_index, outcome = 'playing', press_counts FROM games"
+                " ORDER BY started, id")))
+        return failed(query);
+    std::vector<std::pair<qint64, std::size_t>> uncounted;
+    while (query.next()) {
+        GameCounts &game = games.emplace_back();
+        game.game = QUuid::fromString(query.value(1).toString());
+        game.textIndex = query.value(2).toInt();
+        if (query.value(3).toInt() != 0
+            || !readCountsBlob(query.value(4).toByteArray(), game.counts))
+            uncounted.emplace_back(query.value(0).toLongLong(), games.size() - 1);
+    }
+    if (query.lastError().isValid())
+        return failed(query);
+    QSqlQuery guesses(m_connection->db);
+    guesses.setForwardOnly(true);
+    for (const auto &[id, index] : uncounted) {
+        if (!countGuesses(guesses, id, games[index].counts))
+            return failed(guesses);
+    }
+    return games;
+}
+
+bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
+{
+    if (!open())
+        return false;
+    if (m_connection->empty)
+        return true;
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+                "SELECT g.uuid, g.player, g.started, g.text_index, s.position, s.letter, s.attempts"
+                " FROM guesses s JOIN games g ON g.id = s.game"
+                " ORDER BY g.started, g.id, s.position")))
+        return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
+    ExportRow r;
+    while (query.next()) {
+        r.game = QUuid::fromString(query.value(0).toString());
+        r.player = query.value(1).toString();
+        r.started = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
+        r.textIndex = query.value(3).toInt();
+        r.position = query.value(4).toInt();
+        r.letter = query.value(5).toString();
+        r.attempts = query.value(6).toInt();
+        row(r);
+    }
+    if (query.lastError().isValid())
+        return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
+    return true;
+}
+
+namespace {
+
+QString csvField(const QString &field)
+{
+    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
+                       || field.contains(u'\r')
+                       || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+    if (!quote)
+        return field;
+    QString quoted = field;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString csvHeader()
+{
+    return QStringLiteral("game,player,started,text,position,letter,attempts\r\n");
+}
+
+QString csvLine(const ExportRow &row)
+{
+    const QStringList fields{
+            row.game.toString(QUuid::WithoutBraces),
+            row.player,
+            row.started.toUTC().toString(Qt::ISODateWithMs),
+            QString::number(row.textIndex),
+            QString::number(row.position),
+            row.letter,
+            QString::number(row.attempts),
+    };
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted << csvField(field);
+    return quoted.join(u',') + QStringLiteral("\r\n");
+}
+
+} // namespace velmora::store

@@ -1,0 +1,68 @@
+// A test driver: the real windows over a real record, playing a number of
+// letters by itself, for the tests that kill it mid-game or run two at once.
+//   record_driver DATABASE PLAYER TEXT LETTERS [close|statistics]
+// Plays LETTERS letters of text TEXT (0..2) with the presses of
+// pressesFor(), printing "solved N" after each; then prints "ready" and
+// waits to be killed, or with "close" closes the main window, or with
+// "statistics" opens the statistics window (for a screenshot).
+#include "errorbox.h"
+#include "program.h"
+#include "record_play.h"
+#include "recorder.h"
+#include "statisticswindow.h"
+#include "store.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace velmora;
+
+int main(int argc, char *argv[])
+{
+    ui::Application app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr,
+                     "usage: record_driver DATABASE PLAYER TEXT LETTERS [close|statistics]\n");
+        return 2;
+    }
+    const int text = args[3].toInt();
+    const int letters = args[4].toInt();
+    const QString then = args.size() > 5 ? args[5] : QString();
+
+    ui::Environment environment;
+    // The tens of the seconds choose the text.
+    environment.clock = [text] {
+        return ClockTime{14, 7, 10 * text + 5};
+    };
+    // A 24-hour clock, so that the text is the one asked for; the decimal
+    // separator is the user's.
+    environment.regionalSettings = [] {
+        RegionalSettings settings;
+        settings.decimalSeparator = ui::Environment::system().regionalSettings().decimalSeparator;
+        return settings;
+    };
+    environment.reportError = [](const QString &message) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(message));
+        std::fflush(stderr);
+    };
+    store::Recorder recorder(std::make_unique<store::Store>(args[1]), args[2],
+                             environment.reportError);
+    ui::Program program(environment, &recorder);
+    program.show();
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < letters; ++i) {
+            test::solve(program.form1(), test::pressesFor(i));
+            std::printf("solved %d\n", i + 1);
+            std::fflush(stdout);
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        if (then == QStringLiteral("close"))
+            program.form1()->close();
+        else if (then == QStringLiteral("statistics"))
+            program.statistics()->showStatistics();
+    });
+    return app.exec();
+}

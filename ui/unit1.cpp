@@ -1,5 +1,6 @@
 #include "unit1.h"
 #include "design.h"
+#include "historybox.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -142,7 +143,7 @@ void TForm1::buildControls()
                                   designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
                                   colour::hotLight, CaptionLabel::Anchor::Right);
 
-    m_history = new QPlainTextEdit(attemptsPanel);
+    m_history = new HistoryBox(attemptsPanel);
     m_history->setObjectName(QStringLiteral("Memo1"));
     m_history->setGeometry(104, 24, 473, 65);
     m_history->setFont(designFont(Face::Dotum, 11, Weight::Bold));

@@ -151,6 +151,12 @@ private slots:
     void keyboardPressesTheFocusedKey_data();
     void keyboardPressesTheFocusedKey();
     void focusWithEveryKeyOff();
+    void rightGuessLeavesTheFocusWithTheWindow_data();
+    void rightGuessLeavesTheFocusWithTheWindow();
+    void keysOnTheWindowItself_data();
+    void keysOnTheWindowItself();
+    void activationGivesTheFocusToTheFirstControl_data();
+    void activationGivesTheFocusToTheFirstControl();
 
     void typedHistoryStaysBehindTheNextCount();
     void resetBlanksAWideFirstLineWhole_data();
@@ -780,8 +786,9 @@ void MainWindowTest::keyboardPressesTheFocusedKey()
     pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focusName(), QStringLiteral("Memo1"));
 
-    // From the history Tab skips the two keys that are off; the right key
-    // keeps the focus.
+    // From the history Tab skips the two keys that are off. The right key
+    // is switched off by its press too, so it loses the focus although
+    // every key comes back on.
     pressOnFocus(Qt::Key_Tab);
     QCOMPARE(focusName(), QStringLiteral("ButH"));
     pressOnFocus(key, modifiers);
@@ -789,7 +796,10 @@ void MainWindowTest::keyboardPressesTheFocusedKey()
     verifyMasks();
     QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",3  "));
     QCOMPARE(enabledKeys(), allKeys());
-    QCOMPARE(focusName(), QStringLiteral("ButH"));
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+    pressOnFocus(key, modifiers);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+    QCOMPARE(enabledKeys(), allKeys());
 
     // RESET too.
     child("Button1")->setFocus(Qt::TabFocusReason);
@@ -817,6 +827,124 @@ void MainWindowTest::focusWithEveryKeyOff()
     QCOMPARE(focusName(), QStringLiteral("Button1"));
     pressOnFocus(Qt::Key_Space);
     verifyFresh();
+}
+
+void MainWindowTest::rightGuessLeavesTheFocusWithTheWindow_data()
+{
+    QTest::addColumn<int>("key"); // 0 for a mouse click
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("mouse") << 0 << Qt::KeyboardModifiers();
+}
+
+void MainWindowTest::rightGuessLeavesTheFocusWithTheWindow()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    open(0); // the text starts with Alpha, and ButA has the focus
+    if (key == 0)
+        click("ButA");
+    else
+        pressOnFocus(key, modifiers);
+    m_solved = 1;
+    verifyMasks();
+    QCOMPARE(enabledKeys(), allKeys());
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+
+    // A second press of the same key does nothing: no wrong guess on ButA.
+    const QString historyText = history()->toPlainText();
+    pressOnFocus(key == 0 ? int(Qt::Key_Space) : key, modifiers);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+    QCOMPARE(enabledKeys(), allKeys());
+    QCOMPARE(history()->toPlainText(), historyText);
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+}
+
+void MainWindowTest::keysOnTheWindowItself_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("to");
+
+    // ButA is off, so the first control on is ButS; the last is the history.
+    const auto none = Qt::KeyboardModifiers();
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << "ButS";
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                               << "Memo1";
+    for (const auto &[name, key] :
+         {std::pair{"Left", Qt::Key_Left}, std::pair{"Right", Qt::Key_Right},
+          std::pair{"Up", Qt::Key_Up}, std::pair{"Down", Qt::Key_Down},
+          std::pair{"Space", Qt::Key_Space}, std::pair{"Return", Qt::Key_Return}})
+        QTest::newRow(name) << int(key) << none << "Form1";
+}
+
+void MainWindowTest::keysOnTheWindowItself()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, to);
+    open(1); // the first letter is Eta: ButA is wrong
+    pressOnFocus(Qt::Key_Space);
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+    pressOnFocus(key, modifiers);
+    QCOMPARE(focusName(), to);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("1"));
+    QCOMPARE(enabledKeys().size(), 24);
+}
+
+void MainWindowTest::activationGivesTheFocusToTheFirstControl_data()
+{
+    QTest::addColumn<QStringList>("pressed");
+    QTest::addColumn<QString>("focusBefore");
+    QTest::addColumn<QString>("focusAfter");
+
+    // Text 1 starts with Eta: ButA and ButS are wrong.
+    QTest::newRow("focus with the window") << QStringList{"ButA"} << "Form1"
+                                           << "ButS";
+    QTest::newRow("two keys off") << QStringList{"ButA", "ButS"} << "Form1"
+                                  << "ButH";
+    QTest::newRow("right guess") << QStringList{"ButH"} << "Form1"
+                                 << "ButA";
+    QTest::newRow("a control keeps its focus") << QStringList{"ButA", "=ButL"} << "ButL"
+                                               << "ButL";
+    QTest::newRow("history keeps its focus") << QStringList{"=Memo1"} << "Memo1"
+                                             << "Memo1";
+}
+
+void MainWindowTest::activationGivesTheFocusToTheFirstControl()
+{
+    QFETCH(QStringList, pressed);
+    QFETCH(QString, focusBefore);
+    QFETCH(QString, focusAfter);
+    open(1);
+    for (const QString &name : pressed) {
+        if (name.startsWith(u'='))
+            child(name.mid(1))->setFocus(Qt::MouseFocusReason);
+        else
+            click(name);
+    }
+    QCOMPARE(focusName(), focusBefore);
+
+    // Another program takes the focus, then the window is activated again.
+    QWidget other;
+    other.setObjectName(QStringLiteral("other"));
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_form.get(); }));
+    QCOMPARE(focusName(), focusAfter);
+
+    // Space presses the control that got the focus.
+    if (focusAfter.startsWith(QStringLiteral("But"))) {
+        const QString attempts = caption("TProspathia");
+        pressOnFocus(Qt::Key_Space);
+        QVERIFY(!button(focusAfter)->isEnabled() || caption("TProspathia") != attempts);
+    }
 }
 
 // --- The history box ------------------------------------------------------

@@ -29,8 +29,11 @@ void HistoryBox::insertFromMimeData(const QMimeData *source)
         QApplication::beep();
         return;
     }
-    insertPlainText(text);
-    ensureCursorVisible();
+    // Only the text goes on to the text control, which inserts it as the
+    // box's own edit would.
+    QMimeData plain;
+    plain.setText(text);
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 void HistoryBox::dragEnterEvent(QDragEnterEvent *event)
@@ -53,11 +56,35 @@ void HistoryBox::dragMoveEvent(QDragMoveEvent *event)
 
 void HistoryBox::dropEvent(QDropEvent *event)
 {
-    if (!acceptsMimeData(event->mimeData())) {
+    const QMimeData *source = event->mimeData();
+    if (!acceptsMimeData(source) || isReadOnly()) {
         event->ignore();
         return;
     }
-    QPlainTextEdit::dropEvent(event);
+    // Ends the drag's feedback in the box.
+    QDragLeaveEvent leave;
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    event->acceptProposedAction();
+
+    const QString text = source->text();
+    if (text.isEmpty() || text.size() > kMaxInsertion) {
+        if (!text.isEmpty())
+            QApplication::beep();
+        return;
+    }
+    // The text control's own drop asks for the cursor's place while the
+    // layout is still out of date, which can crash Qt 6.4; the layout is
+    // brought up to date before the cursor is shown.
+    const QTextCursor insertion = cursorForPosition(event->position().toPoint());
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    if (event->dropAction() == Qt::MoveAction && event->source() == viewport())
+        cursor.removeSelectedText();
+    cursor.setPosition(insertion.position());
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 } // namespace velmora::ui

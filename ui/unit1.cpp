@@ -220,6 +220,11 @@ void TForm1::FormCreate()
 
 void TForm1::ButClick(std::size_t index)
 {
+    // A press switches the key off first, so a focused key loses the focus
+    // to the window even when the guess turns out right and every key comes
+    // back on.
+    if (m_game.keyEnabled(index) && focusWidget() == m_keys[index])
+        setFocus(Qt::OtherFocusReason);
     const GuessResult result = m_game.pressKey(index);
     if (result == GuessResult::Ignored)
         return;
@@ -290,6 +295,11 @@ void TForm1::moveFocus(QWidget *from, bool forward, bool keysOnly)
             return;
         }
     }
+}
+
+void TForm1::focusFirstControl()
+{
+    moveFocus(nullptr, true, false);
 }
 
 bool TForm1::focusNextPrevChild(bool next)

@@ -48,6 +48,7 @@ signals:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void focusFirstControl() override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

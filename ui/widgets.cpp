@@ -61,6 +61,31 @@ void DesignedWindow::showInFront()
     activateWindow();
 }
 
+bool DesignedWindow::event(QEvent *event)
+{
+    // A window activated while the focus rests with the window itself (its
+    // focused key was switched off) or with nothing passes it to its first
+    // control, before the toolkit restores the old focus.
+    if (event->type() == QEvent::WindowActivate) {
+        QWidget *focus = focusWidget();
+        if (focus == nullptr || focus == this)
+            focusFirstControl();
+    }
+    return QWidget::event(event);
+}
+
+void DesignedWindow::focusFirstControl()
+{
+    for (QWidget *widget = nextInFocusChain(); widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (widget->window() == this && widget->isEnabled() && widget->isVisibleTo(this)
+            && (widget->focusPolicy() & Qt::TabFocus)) {
+            widget->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+}
+
 CaptionLabel::CaptionLabel(const QString &objectName, QWidget *parent, QPoint place,
                            const QFont &font, const QColor &text, const QColor &background,
                            Anchor anchor, int maxWidth)

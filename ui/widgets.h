@@ -24,6 +24,12 @@ public:
     // Shows the window, or brings it to the front when it is already shown.
     void showInFront();
 
+protected:
+    bool event(QEvent *event) override;
+    // Gives the focus to the first enabled control in the window's keyboard
+    // order; called when the window is activated with nothing focused.
+    virtual void focusFirstControl();
+
 private:
     QScrollArea *m_scrollArea;
     QWidget *m_content;

@@ -1,12 +1,14 @@
 // The main window driven through its controls the way the player drives it:
 // mouse clicks on the keys, the keyboard for the focus, typing into the
 // history box. Controls are found by their object names.
+#include "descriptions.h"
 #include "ui_test_support.h"
 #include "unit1.h"
 #include "velmora/alphabet.h"
 #include "velmora/entropy.h"
 #include "velmora/texts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -166,6 +168,14 @@ private slots:
     void failedTextChoiceIsReportedAndTheGameStillResets();
     void settingsChangedWhileRunning();
 
+    void accessibleDescriptionsFollowTheGame();
+    void keysAreDescribedByTheirLetters_data();
+    void keysAreDescribedByTheirLetters();
+    void maskDescription_data();
+    void maskDescription();
+    void historyDescription_data();
+    void historyDescription();
+
     void creditLabel_data();
     void creditLabel();
     void closingEmitsClosed();
@@ -198,6 +208,8 @@ private:
     // Sends a key click to the widget that has the focus.
     void pressOnFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QStringList enabledKeys() const;
+    // What a screen reader is told of control `name`.
+    QString accessibleText(const QString &name, QAccessible::Text what) const;
 
     // Checks the window shows a game that has not started.
     void verifyFresh(const QString &expectedHistory = kBlankHistory);
@@ -281,6 +293,14 @@ void MainWindowTest::pressOnFocus(int key, Qt::KeyboardModifiers modifiers)
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(focus, "nothing has the focus");
     QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+}
+
+QString MainWindowTest::accessibleText(const QString &name, QAccessible::Text what) const
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child(name));
+    if (!accessible)
+        qFatal("%s has no accessible interface", qPrintable(name));
+    return accessible->text(what);
 }
 
 QStringList MainWindowTest::enabledKeys() const
@@ -1061,6 +1081,147 @@ void MainWindowTest::settingsChangedWhileRunning()
         solve(presses);
     verifyMasks();
     QCOMPARE(caption("Entropy"), QStringLiteral("0.91829583405449"));
+}
+
+// --- Screen readers -------------------------------------------------------
+
+void MainWindowTest::accessibleDescriptionsFollowTheGame()
+{
+    open(0); // "ΑΝ ΚΑΙ ..."
+    const QString hidden33 = QStringLiteral(": κανένα γράμμα ακόμη, 33 γράμματα κρυμμένα");
+    const auto verifyFreshDescriptions = [&] {
+        for (int m = 0; m < Game::kMaskCount; ++m)
+            QCOMPARE(accessibleText(kMaskNames.at(m), QAccessible::Description),
+                     QStringLiteral("Γραμμή %1 του κειμένου").arg(m + 1) + hidden33);
+        QCOMPARE(accessibleText("TProspathia", QAccessible::Description),
+                 QStringLiteral("Προσπάθειες για το τρέχον γράμμα: 0"));
+        QCOMPARE(accessibleText("Entropy", QAccessible::Description),
+                 QStringLiteral("Εντροπία, σε bit ανά γράμμα: 0"));
+        QCOMPARE(accessibleText("Memo1", QAccessible::Description),
+                 QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα: κενό"));
+    };
+    verifyFreshDescriptions();
+    for (const QString &name : QStringList{"Button1", "Label7", "Label5"})
+        QVERIFY2(!accessibleText(name, QAccessible::Description).isEmpty(), qPrintable(name));
+
+    // The visible texts stay the names.
+    for (const QString &name :
+         QStringList{"Label1", "TProspathia", "Entropy", "Label7", "Button1", "ButA"})
+        QCOMPARE(accessibleText(name, QAccessible::Name),
+                 name.startsWith(u'B') ? button(name)->text() : caption(name));
+
+    solve(2);
+    solve(1);
+    click(wrongKeysFor(currentLetter()).first());
+    QCOMPARE(accessibleText("Label1", QAccessible::Description),
+             QStringLiteral("Γραμμή 1 του κειμένου: βρέθηκαν «ΑΝ», 31 γράμματα κρυμμένα"));
+    QCOMPARE(accessibleText("Label2", QAccessible::Description),
+             QStringLiteral("Γραμμή 2 του κειμένου") + hidden33);
+    QCOMPARE(accessibleText("TProspathia", QAccessible::Description),
+             QStringLiteral("Προσπάθειες για το τρέχον γράμμα: 1"));
+    QCOMPARE(accessibleText("Entropy", QAccessible::Description),
+             QStringLiteral("Εντροπία, σε bit ανά γράμμα: 1"));
+    QCOMPARE(accessibleText("Memo1", QAccessible::Description),
+             QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα, το νεότερο πρώτο: 1, 2"));
+
+    // The player's own edits of the history are read too.
+    history()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(history(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(history(), QStringLiteral("9,"));
+    QCOMPARE(accessibleText("Memo1", QAccessible::Description),
+             QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα, το νεότερο πρώτο: 9, 1, 2"));
+
+    resetTo(0);
+    verifyFreshDescriptions();
+}
+
+void MainWindowTest::keysAreDescribedByTheirLetters_data()
+{
+    QTest::addColumn<QString>("letterName");
+
+    // ButA shows the Latin A but enters Alpha; keys are named after the
+    // Latin letter at their place.
+    QTest::newRow("ButA") << "Άλφα";
+    QTest::newRow("ButS") << "Σίγμα";
+    QTest::newRow("ButU") << "Θήτα";
+    QTest::newRow("ButJ") << "Ξι";
+    QTest::newRow("ButC") << "Ψι";
+    QTest::newRow("ButV") << "Ωμέγα";
+    QTest::newRow("ButSPACE") << "Διάστημα";
+}
+
+void MainWindowTest::keysAreDescribedByTheirLetters()
+{
+    QFETCH(QString, letterName);
+    open(0);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QCOMPARE(accessibleText(name, QAccessible::Description), letterName);
+    QCOMPARE(accessibleText(name, QAccessible::Name), button(name)->text());
+
+    // Every key has a name of its own.
+    QStringList names;
+    for (const QString &key : allKeys())
+        names << accessibleText(key, QAccessible::Description);
+    names.removeDuplicates();
+    QCOMPARE(names.size(), qsizetype(kAlphabetSize));
+}
+
+void MainWindowTest::maskDescription_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("fresh") << 0 << kFreshMask
+                           << "Γραμμή 1 του κειμένου: κανένα γράμμα ακόμη, 33 γράμματα κρυμμένα";
+    QTest::newRow("a space found")
+            << 1 << QStringLiteral(" Ο Ι  ") + QStringLiteral(" _").repeated(30)
+            << "Γραμμή 2 του κειμένου: βρέθηκαν «ΟΙ », 30 γράμματα κρυμμένα";
+    QTest::newRow("one left") << 2 << QStringLiteral(" Α").repeated(32) + QStringLiteral(" _")
+                              << "Γραμμή 3 του κειμένου: βρέθηκαν «"
+                                         + QStringLiteral("Α").repeated(32)
+                                         + "», 1 γράμμα κρυμμένο";
+    // The closing full stop is never found: it stays hidden.
+    QTest::newRow("last line done")
+            << 3 << maskOf(textLine(3), 23)
+            << "Γραμμή 4 του κειμένου: βρέθηκαν «" + qs(textLine(3).substr(0, 23))
+                       + "», 10 γράμματα κρυμμένα";
+}
+
+void MainWindowTest::maskDescription()
+{
+    QFETCH(int, line);
+    QFETCH(QString, mask);
+    QFETCH(QString, description);
+    QCOMPARE(ui::maskDescription(line, mask.toStdU32String()), description);
+}
+
+void MainWindowTest::historyDescription_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<QString>("description");
+
+    const QString prefix = QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα, το νεότερο πρώτο: ");
+    QTest::newRow("blank") << kBlankHistory << "Ιστορικό προσπαθειών ανά γράμμα: κενό";
+    QTest::newRow("counts") << ",3,1,25  \n  " << prefix + "3, 1, 25";
+    QTest::newRow("only the first line") << "  \n,4,5"
+                                         << "Ιστορικό προσπαθειών ανά γράμμα: κενό";
+    QTest::newRow("typed over") << ",2 x,,7 ,  " << prefix + "2 x, 7";
+    QTest::newRow("long") << QStringLiteral(",1").repeated(40) + ",2"
+                          << prefix + QStringLiteral("1, ").repeated(39) + "1 και άλλα";
+    // A line too long to read whole is cut at a comma, never in a count.
+    QTest::newRow("very long line")
+            << QStringLiteral(",12345").repeated(300)
+            << prefix + QStringLiteral("12345, ").repeated(39) + "12345 και άλλα";
+    QTest::newRow("very long count") << "," + QStringLiteral("9").repeated(2000)
+                                     << prefix + QStringLiteral("9").repeated(1023) + " και άλλα";
+}
+
+void MainWindowTest::historyDescription()
+{
+    QFETCH(QString, history);
+    QFETCH(QString, description);
+    QCOMPARE(ui::historyDescription(history.toStdU32String()), description);
 }
 
 // --- Credit label and closing ------------------------------------------

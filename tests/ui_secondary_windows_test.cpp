@@ -9,6 +9,7 @@
 #include "velmora/alphabet.h"
 #include "velmora/texts.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
@@ -255,6 +256,7 @@ private slots:
     void okHasFocusWhileAboutIsActive();
     void versionWrapsIntoTwoLines();
     void mainWindowActiveAgainFocusesItsFirstControl_data();
+    void screenReadersAreTold();
     void mainWindowActiveAgainFocusesItsFirstControl();
 
     // The event loop.
@@ -920,6 +922,45 @@ void SecondaryWindowsTest::mainWindowActiveAgainFocusesItsFirstControl()
     const int attempts = f.attemptsText().toInt();
     pressKey(f.form1(), Qt::Key_Space);
     QCOMPARE(f.attemptsText().toInt(), attempts + 1);
+}
+
+void SecondaryWindowsTest::screenReadersAreTold()
+{
+    Fixture f(0);
+    QVERIFY(f.start());
+    const auto text = [](QWidget *widget, QAccessible::Text what) {
+        return QAccessible::queryAccessibleInterface(widget)->text(what);
+    };
+    auto *value = control<QLabel>(f.form2(), "Label1");
+
+    // Every right guess updates the value and what is said of it.
+    for (int letter = 0; letter < 3; ++letter) {
+        f.guess(0, letter);
+        QCOMPARE(text(value, QAccessible::Name), f.entropyText());
+        QCOMPARE(text(value, QAccessible::Description),
+                 QStringLiteral("Η τελική εκτίμηση της εντροπίας, σε bit ανά γράμμα: ")
+                         + f.entropyText());
+    }
+
+    // Buttons and texts keep their visible texts as names and say what
+    // they are for.
+    const QList<QWidget *> described{f.playAgain(),
+                                     f.closeButton(),
+                                     f.ok(),
+                                     control(f.form2(), "Label2"),
+                                     control(f.form3(), "StaticText1"),
+                                     control(f.form3(), "StaticText2"),
+                                     control(f.form3(), "StaticText3")};
+    QStringList descriptions;
+    for (QWidget *widget : described) {
+        const QString visibleText = widget->property("text").toString();
+        QCOMPARE(text(widget, QAccessible::Name), visibleText);
+        descriptions << text(widget, QAccessible::Description);
+        QVERIFY2(!descriptions.last().isEmpty() && descriptions.last() != visibleText,
+                 qPrintable(widget->objectName()));
+    }
+    descriptions.removeDuplicates();
+    QCOMPARE(descriptions.size(), described.size());
 }
 
 void SecondaryWindowsTest::versionWrapsIntoTwoLines()

@@ -59,6 +59,7 @@ private:
     void Memo1Change();
     void refresh();
     void refreshHistory();
+    void refreshDescriptions();
     void moveFocus(QWidget *from, bool forward, bool keysOnly);
 
     Environment m_environment;

@@ -1,10 +1,14 @@
 #include "widgets.h"
 #include "design.h"
+#include "placement.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velmora::ui {
 
@@ -59,6 +63,34 @@ void DesignedWindow::showInFront()
         show();
     raise();
     activateWindow();
+}
+
+void DesignedWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        fitToScreen();
+    QWidget::setVisible(visible);
+}
+
+void DesignedWindow::fitToScreen()
+{
+    // Until the window system has framed the window once, take the frame
+    // to be the designed one.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(kDesignFrame.width() / 2, kDesignFrame.height() - kDesignFrame.width() / 2,
+                         kDesignFrame.width() / 2, kDesignFrame.width() / 2);
+    const QRect outer(pos(), size().grownBy(frame));
+    QScreen *screen = QGuiApplication::screenAt(outer.center());
+    if (screen == nullptr)
+        screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect fitted = fitToArea(outer, screen->availableGeometry());
+    if (fitted == outer)
+        return;
+    move(fitted.topLeft());
+    resize(fitted.size().shrunkBy(frame));
 }
 
 bool DesignedWindow::event(QEvent *event)

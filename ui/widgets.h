@@ -24,6 +24,10 @@ public:
     // Shows the window, or brings it to the front when it is already shown.
     void showInFront();
 
+    // A window that is shown opens where it was put, moved and made smaller
+    // as far as needed to fit the free area of its screen.
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent *event) override;
     // Gives the focus to the first enabled control in the window's keyboard
@@ -31,6 +35,8 @@ protected:
     virtual void focusFirstControl();
 
 private:
+    void fitToScreen();
+
     QScrollArea *m_scrollArea;
     QWidget *m_content;
 };

@@ -137,7 +137,19 @@ void CaptionLabel::setCaption(const QString &caption)
     if (caption == text())
         return;
     setText(caption);
-    fitToCaption();
+    if (testAttribute(Qt::WA_WState_Polished))
+        fitToCaption();
+    else
+        m_fitPending = true;
+}
+
+bool CaptionLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish && m_fitPending) {
+        m_fitPending = false;
+        fitToCaption();
+    }
+    return QLabel::event(event);
 }
 
 void CaptionLabel::fitToCaption()

@@ -56,12 +56,18 @@ public:
 
     void setCaption(const QString &caption);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void fitToCaption();
 
     QPoint m_anchorPoint;
     Anchor m_anchor;
     int m_maxWidth;
+    // Set while the caption changed in a window never shown: its font is
+    // first measured when the window is polished to be shown.
+    bool m_fitPending = false;
 };
 
 // A caption label that reports a click of the left mouse button.

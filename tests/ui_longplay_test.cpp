@@ -8,6 +8,11 @@
 // each event the engine, the model and the windows are checked against each
 // other.
 //
+// The keyboard focus of the main window is checked too: a pressed key gives
+// it to the window itself, the window passes it on to its first enabled
+// control when it is activated with nothing else focused, and Tab, Shift+Tab
+// and the arrows from the window itself go where they should.
+//
 // VELMORA_LONGPLAY_SEEDS ("7" or "7,12,99") and VELMORA_LONGPLAY_EVENTS
 // (events per seed) choose the run. A failure names its seed and event; the
 // same seed repeats the same events, so a run of that seed with at least as
@@ -23,6 +28,7 @@
 #include "velmora/texts.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QWindow>
 #include <QtTest>
@@ -254,6 +260,9 @@ struct Tally
     int failedResets = 0;
     int closes = 0;
     int largePastes = 0;
+    int emptyPastes = 0;
+    int drops = 0;
+    int activations = 0;
     std::size_t longestHistory = 0;
 };
 
@@ -303,7 +312,16 @@ private:
     void changeSettings();
     void editHistory();
     void pasteLargeText();
+    void pasteFromNothing();
+    void dropOnHistory();
     void clearHistory();
+    void switchToAnotherProgram();
+
+    // Focus: activates the main window as a window manager would, and what
+    // the focus should be afterwards.
+    void activateMainWindow();
+    QWidget *firstEnabledControl() const;
+    void expectFocus(QWidget *widget) { m_expectFocus = widget; }
 
     // History edit helpers.
     void placeCursor();
@@ -347,6 +365,10 @@ private:
     quint64 m_checkedDocumentChanges = ~quint64{0};
     quint64 m_checkedRevision = ~quint64{0};
     std::size_t m_checkedHistorySize = 0;
+
+    QWidget m_otherProgram; // a window of "another program"
+    QWidget *m_expectFocus = nullptr; // the main window's focus after this event
+    QString m_problem; // found while an event was played
 
     int m_event = 0;
     std::deque<QString> m_trail;
@@ -399,6 +421,9 @@ LongPlay::LongPlay(quint64 seed) : m_seed(seed), m_random(seed)
     QObject::connect(m_form1, &ui::TForm1::closed, [this] { ++m_closedSignals; });
     QObject::connect(m_history->document(), &QTextDocument::contentsChange,
                      [this] { ++m_documentChanges; });
+    m_otherProgram.setObjectName(QStringLiteral("OtherProgram"));
+    m_otherProgram.setWindowTitle(QStringLiteral("another program"));
+    m_otherProgram.resize(200, 100);
     m_program->show();
     QCoreApplication::processEvents();
 }
@@ -446,10 +471,12 @@ QString LongPlay::play(int events)
     const Tally &t = m_tally;
     qInfo("seed %llu, %d events: %d letters found (%d at the 25th press), %d keys pressed from "
           "the keyboard, %d clicks on keys that were off, %d texts finished, %d resets (%d with "
-          "a failed text choice), %d closes, %d pastes of 1 MB, longest history %zu",
+          "a failed text choice), %d closes, %d pastes of 1 MB, %d pastes from an empty "
+          "clipboard or selection, %d drops, %d activations of the main window, longest "
+          "history %zu",
           static_cast<unsigned long long>(m_seed), m_event - 1, t.rightGuesses, t.twentyFivePresses,
           t.keyboardPresses, t.offKeyClicks, t.textsFinished, t.resets, t.failedResets, t.closes,
-          t.largePastes, t.longestHistory);
+          t.largePastes, t.emptyPastes, t.drops, t.activations, t.longestHistory);
     if (problem.isEmpty())
         return {};
     const int failed = m_event - 1;
@@ -485,8 +512,9 @@ QString LongPlay::step()
         CloseAbout,
         Clock,
         Settings,
+        OtherProgram,
     };
-    const std::array<std::pair<Event, int>, 12> weights{{
+    const std::array<std::pair<Event, int>, 13> weights{{
             {Event::Key, 5200},
             {Event::Keyboard, 1400},
             {Event::Edit, 900},
@@ -499,6 +527,7 @@ QString LongPlay::step()
             {Event::CloseAbout, m_model.aboutShown ? 600 : 0},
             {Event::Clock, 300},
             {Event::Settings, 30},
+            {Event::OtherProgram, 60},
     }};
     int total = 0;
     for (const auto &[event, weight] : weights)
@@ -547,6 +576,9 @@ QString LongPlay::step()
         break;
     case Event::Settings:
         changeSettings();
+        break;
+    case Event::OtherProgram:
+        switchToAnotherProgram();
         break;
     }
     return {};
@@ -653,8 +685,10 @@ void LongPlay::clickKey()
         kind = QStringLiteral("off");
     }
     note(QStringLiteral("click %1 (%2)").arg(QLatin1String(kAlphabet[index].key.data()), kind));
+    activateMainWindow();
+    if (!m_model.tried[index])
+        expectFocus(m_form1); // the pressed key is switched off first
     expectPress(index);
-    m_form1->activateWindow();
     QTest::mouseClick(m_form1->key(index), Qt::LeftButton);
 }
 
@@ -662,7 +696,7 @@ void LongPlay::clickReset()
 {
     note(QStringLiteral("click RESET"));
     expectReset();
-    m_form1->activateWindow();
+    activateMainWindow();
     QTest::mouseClick(m_form1->resetButton(), Qt::LeftButton);
 }
 
@@ -719,7 +753,7 @@ QString LongPlay::pressKeyboardKey()
             {Qt::Key_Return, Qt::NoModifier, "Return"},
             {Qt::Key_Enter, Qt::KeypadModifier, "Enter"},
     }};
-    const KeyChoice &choice = keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))];
+    const KeyChoice *chosen = &keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))];
     // Now and then the player first brings a secondary window to the front.
     if (m_model.resultShown && percent(30)) {
         m_form2->activateWindow();
@@ -729,16 +763,31 @@ QString LongPlay::pressKeyboardKey()
         QCoreApplication::processEvents();
     }
     QWidget *target = keyboardTarget();
+    // With the focus resting on the main window only Tab and Shift+Tab do
+    // anything; the player soon learns to press Tab.
+    if (target == m_form1 && m_form1->focusWidget() == m_form1 && percent(40))
+        chosen = &keys[0];
+    const KeyChoice &choice = *chosen;
     std::size_t keyIndex = 0;
     const Control control = classify(target, &keyIndex);
     note(QStringLiteral("%1 on %2").arg(QLatin1String(choice.name), target->objectName()));
 
     const bool activates = choice.key == Qt::Key_Space || choice.key == Qt::Key_Return
                            || choice.key == Qt::Key_Enter;
+    if (target == m_form1 && m_form1->focusWidget() == m_form1) {
+        // The focus rests with the window: Tab goes to the first control
+        // that is on, Shift+Tab to the last, and nothing else moves it.
+        if (choice.key == Qt::Key_Tab)
+            expectFocus(choice.modifiers == Qt::NoModifier ? firstEnabledControl() : m_history);
+        else
+            expectFocus(m_form1);
+    }
     if (activates && target->isEnabled()) {
         switch (control) {
         case Control::Key:
             ++m_tally.keyboardPresses;
+            if (!m_model.tried[keyIndex])
+                expectFocus(m_form1);
             expectPress(keyIndex);
             break;
         case Control::Reset:
@@ -767,7 +816,7 @@ void LongPlay::clickCredit()
 {
     note(QStringLiteral("click the credit"));
     m_model.aboutShown = true;
-    m_form1->activateWindow();
+    activateMainWindow();
     QTest::mouseClick(m_credit, Qt::LeftButton);
 }
 
@@ -782,6 +831,8 @@ void LongPlay::closeAbout()
         note(QStringLiteral("About: close box"));
         m_form3->windowHandle()->close();
     }
+    if (percent(50))
+        activateMainWindow();
 }
 
 void LongPlay::playAgain()
@@ -791,6 +842,8 @@ void LongPlay::playAgain()
     m_model.resultShown = false;
     m_form2->activateWindow();
     QTest::mouseClick(m_playAgain, Qt::LeftButton);
+    if (percent(50))
+        activateMainWindow();
 }
 
 void LongPlay::closeResultWindow()
@@ -798,6 +851,8 @@ void LongPlay::closeResultWindow()
     note(QStringLiteral("result window: close box"));
     m_model.resultShown = false;
     m_form2->windowHandle()->close();
+    if (percent(50))
+        activateMainWindow();
 }
 
 // Closing ends the program: the main window reports it and asks the event
@@ -877,7 +932,7 @@ int LongPlay::safePosition(int position) const
 // or a place anywhere in the text.
 void LongPlay::placeCursor()
 {
-    m_form1->activateWindow();
+    activateMainWindow();
     if (percent(50)) {
         const QRect area = m_history->viewport()->rect();
         QTest::mouseClick(m_history->viewport(), Qt::LeftButton, {},
@@ -982,7 +1037,7 @@ QString LongPlay::randomPaste(int length)
 
 void LongPlay::editHistory()
 {
-    switch (below(9)) {
+    switch (below(11)) {
     case 0:
     case 1: {
         const QString text = randomTyping();
@@ -1024,7 +1079,7 @@ void LongPlay::editHistory()
     }
     case 6: {
         // Select a stretch, then type over it or delete it.
-        m_form1->activateWindow();
+        activateMainWindow();
         m_history->setFocus(Qt::MouseFocusReason);
         const int size = m_history->document()->characterCount() - 1;
         const int anchor = safePosition(below(size + 1));
@@ -1050,7 +1105,7 @@ void LongPlay::editHistory()
     case 7: {
         const bool undo = percent(70);
         note(QStringLiteral("history: %1").arg(undo ? "undo" : "redo"));
-        m_form1->activateWindow();
+        activateMainWindow();
         m_history->setFocus(Qt::MouseFocusReason);
         if (undo)
             QTest::keyClick(m_history, Qt::Key_Z, Qt::ControlModifier);
@@ -1058,6 +1113,12 @@ void LongPlay::editHistory()
             QTest::keyClick(m_history, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         break;
     }
+    case 9:
+        pasteFromNothing();
+        break;
+    case 10:
+        dropOnHistory();
+        break;
     default: {
         note(QStringLiteral("history: Return"));
         placeCursor();
@@ -1113,10 +1174,121 @@ void LongPlay::pasteLargeText()
     }
 }
 
+// A paste with the clipboard and the selection emptied, as after a fresh
+// login: Ctrl+V, Shift+Insert or the middle button. Nothing is inserted.
+void LongPlay::pasteFromNothing()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+    ++m_tally.emptyPastes;
+    placeCursor();
+    switch (below(3)) {
+    case 0:
+        note(QStringLiteral("history: Ctrl+V from an empty clipboard"));
+        QTest::keyClick(m_history, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case 1:
+        note(QStringLiteral("history: Shift+Insert from an empty clipboard"));
+        QTest::keyClick(m_history, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    default: {
+        note(QStringLiteral("history: middle click with an empty selection"));
+        const QRect area = m_history->viewport()->rect();
+        QTest::mouseClick(m_history->viewport(), Qt::MiddleButton, {},
+                          {below(area.width()), below(area.height())});
+        break;
+    }
+    }
+}
+
+// Something dragged from another program and dropped on the history box:
+// nothing at all, no text, or some text.
+void LongPlay::dropOnHistory()
+{
+    std::unique_ptr<QMimeData> data;
+    QString kind = QStringLiteral("no data");
+    switch (below(4)) {
+    case 0:
+        break;
+    case 1:
+        data = std::make_unique<QMimeData>();
+        kind = QStringLiteral("empty data");
+        break;
+    case 2:
+        data = std::make_unique<QMimeData>();
+        data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG", 4));
+        kind = QStringLiteral("an image");
+        break;
+    default:
+        data = std::make_unique<QMimeData>();
+        data->setText(randomPaste(1 + below(40)));
+        kind = QStringLiteral("%1 characters").arg(data->text().size());
+        break;
+    }
+    ++m_tally.drops;
+    const QRect area = m_history->viewport()->rect();
+    const QPoint at(below(area.width()), below(area.height()));
+    note(QStringLiteral("history: drop %1 at %2,%3").arg(kind).arg(at.x()).arg(at.y()));
+    QWidget *target = m_history->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+// The first control of the main window's keyboard order that is on.
+QWidget *LongPlay::firstEnabledControl() const
+{
+    for (QWidget *widget : m_form1->keyboardOrder()) {
+        if (widget->isEnabled())
+            return widget;
+    }
+    return nullptr;
+}
+
+// Brings the main window to the front, as a window manager does when the
+// active window goes or the player clicks into it, and checks where the
+// focus went: with nothing focused but the window itself, to its first
+// enabled control; a focused control keeps it.
+void LongPlay::activateMainWindow()
+{
+    if (QApplication::activeWindow() == m_form1)
+        return;
+    ++m_tally.activations;
+    QWidget *focus = m_form1->focusWidget();
+    QWidget *expected = focus == nullptr || focus == m_form1 ? firstEnabledControl() : focus;
+    m_form1->activateWindow();
+    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == m_form1; }, 5000)) {
+        m_problem = QStringLiteral("the main window did not become active");
+        return;
+    }
+    if (m_form1->focusWidget() != expected)
+        m_problem = QStringLiteral("activated, the main window's focus is on %1, expected %2")
+                            .arg(m_form1->focusWidget() ? m_form1->focusWidget()->objectName()
+                                                        : QStringLiteral("nothing"),
+                                 expected->objectName());
+}
+
+// Another program takes the focus for a moment.
+void LongPlay::switchToAnotherProgram()
+{
+    note(QStringLiteral("another program is active, then the main window"));
+    m_otherProgram.show();
+    m_otherProgram.activateWindow();
+    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == &m_otherProgram; }, 5000))
+        m_problem = QStringLiteral("the other program's window did not become active");
+    m_otherProgram.hide();
+    activateMainWindow();
+}
+
 void LongPlay::clearHistory()
 {
     note(QStringLiteral("history: Ctrl+A, Delete"));
-    m_form1->activateWindow();
+    activateMainWindow();
     m_history->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(m_history, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(m_history, Qt::Key_Delete);
@@ -1127,6 +1299,8 @@ QString LongPlay::check()
     const Game &game = m_form1->game();
     const Model &m = m_model;
 
+    if (!m_problem.isEmpty())
+        return std::exchange(m_problem, {});
     if (!g_warnings.isEmpty()) {
         const QString warning = g_warnings.join(QStringLiteral("; "));
         g_warnings.clear();
@@ -1221,6 +1395,13 @@ QString LongPlay::check()
     }
     if (QWidget *focus = m_form1->focusWidget(); focus && !focus->isEnabled())
         return QStringLiteral("the focus is on %1, which is off").arg(focus->objectName());
+    if (QWidget *expected = std::exchange(m_expectFocus, nullptr)) {
+        QWidget *focus = m_form1->focusWidget();
+        if (focus != expected)
+            return QStringLiteral("the main window's focus is on %1, expected %2")
+                    .arg(focus ? focus->objectName() : QStringLiteral("nothing"),
+                         expected->objectName());
+    }
 
     // The windows and the errors reported.
     if (!m_form1->isVisible())

@@ -1,12 +1,14 @@
 // The main window driven through its controls the way the player drives it:
 // mouse clicks on the keys, the keyboard for the focus, typing into the
 // history box. Controls are found by their object names.
+#include "descriptions.h"
 #include "ui_test_support.h"
 #include "unit1.h"
 #include "velmora/alphabet.h"
 #include "velmora/entropy.h"
 #include "velmora/texts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -151,6 +153,12 @@ private slots:
     void keyboardPressesTheFocusedKey_data();
     void keyboardPressesTheFocusedKey();
     void focusWithEveryKeyOff();
+    void rightGuessLeavesTheFocusWithTheWindow_data();
+    void rightGuessLeavesTheFocusWithTheWindow();
+    void keysOnTheWindowItself_data();
+    void keysOnTheWindowItself();
+    void activationGivesTheFocusToTheFirstControl_data();
+    void activationGivesTheFocusToTheFirstControl();
 
     void typedHistoryStaysBehindTheNextCount();
     void resetBlanksAWideFirstLineWhole_data();
@@ -159,6 +167,14 @@ private slots:
     void failedTextChoiceIsReportedAndTheGameStillResets_data();
     void failedTextChoiceIsReportedAndTheGameStillResets();
     void settingsChangedWhileRunning();
+
+    void accessibleDescriptionsFollowTheGame();
+    void keysAreDescribedByTheirLetters_data();
+    void keysAreDescribedByTheirLetters();
+    void maskDescription_data();
+    void maskDescription();
+    void historyDescription_data();
+    void historyDescription();
 
     void creditLabel_data();
     void creditLabel();
@@ -193,6 +209,8 @@ private:
     // Sends a key click to the widget that has the focus.
     void pressOnFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QStringList enabledKeys() const;
+    // What a screen reader is told of control `name`.
+    QString accessibleText(const QString &name, QAccessible::Text what) const;
 
     // Checks the window shows a game that has not started.
     void verifyFresh(const QString &expectedHistory = kBlankHistory);
@@ -276,6 +294,14 @@ void MainWindowTest::pressOnFocus(int key, Qt::KeyboardModifiers modifiers)
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(focus, "nothing has the focus");
     QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+}
+
+QString MainWindowTest::accessibleText(const QString &name, QAccessible::Text what) const
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child(name));
+    if (!accessible)
+        qFatal("%s has no accessible interface", qPrintable(name));
+    return accessible->text(what);
 }
 
 QStringList MainWindowTest::enabledKeys() const
@@ -781,8 +807,9 @@ void MainWindowTest::keyboardPressesTheFocusedKey()
     pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focusName(), QStringLiteral("Memo1"));
 
-    // From the history Tab skips the two keys that are off; the right key
-    // keeps the focus.
+    // From the history Tab skips the two keys that are off. The right key
+    // is switched off by its press too, so it loses the focus although
+    // every key comes back on.
     pressOnFocus(Qt::Key_Tab);
     QCOMPARE(focusName(), QStringLiteral("ButH"));
     pressOnFocus(key, modifiers);
@@ -790,7 +817,10 @@ void MainWindowTest::keyboardPressesTheFocusedKey()
     verifyMasks();
     QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",3  "));
     QCOMPARE(enabledKeys(), allKeys());
-    QCOMPARE(focusName(), QStringLiteral("ButH"));
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+    pressOnFocus(key, modifiers);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+    QCOMPARE(enabledKeys(), allKeys());
 
     // RESET too.
     child("Button1")->setFocus(Qt::TabFocusReason);
@@ -818,6 +848,124 @@ void MainWindowTest::focusWithEveryKeyOff()
     QCOMPARE(focusName(), QStringLiteral("Button1"));
     pressOnFocus(Qt::Key_Space);
     verifyFresh();
+}
+
+void MainWindowTest::rightGuessLeavesTheFocusWithTheWindow_data()
+{
+    QTest::addColumn<int>("key"); // 0 for a mouse click
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("mouse") << 0 << Qt::KeyboardModifiers();
+}
+
+void MainWindowTest::rightGuessLeavesTheFocusWithTheWindow()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    open(0); // the text starts with Alpha, and ButA has the focus
+    if (key == 0)
+        click("ButA");
+    else
+        pressOnFocus(key, modifiers);
+    m_solved = 1;
+    verifyMasks();
+    QCOMPARE(enabledKeys(), allKeys());
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+
+    // A second press of the same key does nothing: no wrong guess on ButA.
+    const QString historyText = history()->toPlainText();
+    pressOnFocus(key == 0 ? int(Qt::Key_Space) : key, modifiers);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
+    QCOMPARE(enabledKeys(), allKeys());
+    QCOMPARE(history()->toPlainText(), historyText);
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+}
+
+void MainWindowTest::keysOnTheWindowItself_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("to");
+
+    // ButA is off, so the first control on is ButS; the last is the history.
+    const auto none = Qt::KeyboardModifiers();
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << "ButS";
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                               << "Memo1";
+    for (const auto &[name, key] :
+         {std::pair{"Left", Qt::Key_Left}, std::pair{"Right", Qt::Key_Right},
+          std::pair{"Up", Qt::Key_Up}, std::pair{"Down", Qt::Key_Down},
+          std::pair{"Space", Qt::Key_Space}, std::pair{"Return", Qt::Key_Return}})
+        QTest::newRow(name) << int(key) << none << "Form1";
+}
+
+void MainWindowTest::keysOnTheWindowItself()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, to);
+    open(1); // the first letter is Eta: ButA is wrong
+    pressOnFocus(Qt::Key_Space);
+    QCOMPARE(focusName(), QStringLiteral("Form1"));
+    pressOnFocus(key, modifiers);
+    QCOMPARE(focusName(), to);
+    QCOMPARE(caption("TProspathia"), QStringLiteral("1"));
+    QCOMPARE(enabledKeys().size(), 24);
+}
+
+void MainWindowTest::activationGivesTheFocusToTheFirstControl_data()
+{
+    QTest::addColumn<QStringList>("pressed");
+    QTest::addColumn<QString>("focusBefore");
+    QTest::addColumn<QString>("focusAfter");
+
+    // Text 1 starts with Eta: ButA and ButS are wrong.
+    QTest::newRow("focus with the window") << QStringList{"ButA"} << "Form1"
+                                           << "ButS";
+    QTest::newRow("two keys off") << QStringList{"ButA", "ButS"} << "Form1"
+                                  << "ButH";
+    QTest::newRow("right guess") << QStringList{"ButH"} << "Form1"
+                                 << "ButA";
+    QTest::newRow("a control keeps its focus") << QStringList{"ButA", "=ButL"} << "ButL"
+                                               << "ButL";
+    QTest::newRow("history keeps its focus") << QStringList{"=Memo1"} << "Memo1"
+                                             << "Memo1";
+}
+
+void MainWindowTest::activationGivesTheFocusToTheFirstControl()
+{
+    QFETCH(QStringList, pressed);
+    QFETCH(QString, focusBefore);
+    QFETCH(QString, focusAfter);
+    open(1);
+    for (const QString &name : pressed) {
+        if (name.startsWith(u'='))
+            child(name.mid(1))->setFocus(Qt::MouseFocusReason);
+        else
+            click(name);
+    }
+    QCOMPARE(focusName(), focusBefore);
+
+    // Another program takes the focus, then the window is activated again.
+    QWidget other;
+    other.setObjectName(QStringLiteral("other"));
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_form.get(); }));
+    QCOMPARE(focusName(), focusAfter);
+
+    // Space presses the control that got the focus.
+    if (focusAfter.startsWith(QStringLiteral("But"))) {
+        const QString attempts = caption("TProspathia");
+        pressOnFocus(Qt::Key_Space);
+        QVERIFY(!button(focusAfter)->isEnabled() || caption("TProspathia") != attempts);
+    }
 }
 
 // --- The history box ------------------------------------------------------
@@ -934,6 +1082,147 @@ void MainWindowTest::settingsChangedWhileRunning()
         solve(presses);
     verifyMasks();
     QCOMPARE(caption("Entropy"), QStringLiteral("0.91829583405449"));
+}
+
+// --- Screen readers -------------------------------------------------------
+
+void MainWindowTest::accessibleDescriptionsFollowTheGame()
+{
+    open(0); // "ΑΝ ΚΑΙ ..."
+    const QString hidden33 = QStringLiteral(": κανένα γράμμα ακόμη, 33 γράμματα κρυμμένα");
+    const auto verifyFreshDescriptions = [&] {
+        for (int m = 0; m < Game::kMaskCount; ++m)
+            QCOMPARE(accessibleText(kMaskNames.at(m), QAccessible::Description),
+                     QStringLiteral("Γραμμή %1 του κειμένου").arg(m + 1) + hidden33);
+        QCOMPARE(accessibleText("TProspathia", QAccessible::Description),
+                 QStringLiteral("Προσπάθειες για το τρέχον γράμμα: 0"));
+        QCOMPARE(accessibleText("Entropy", QAccessible::Description),
+                 QStringLiteral("Εντροπία, σε bit ανά γράμμα: 0"));
+        QCOMPARE(accessibleText("Memo1", QAccessible::Description),
+                 QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα: κενό"));
+    };
+    verifyFreshDescriptions();
+    for (const QString &name : QStringList{"Button1", "Label7", "Label5"})
+        QVERIFY2(!accessibleText(name, QAccessible::Description).isEmpty(), qPrintable(name));
+
+    // The visible texts stay the names.
+    for (const QString &name :
+         QStringList{"Label1", "TProspathia", "Entropy", "Label7", "Button1", "ButA"})
+        QCOMPARE(accessibleText(name, QAccessible::Name),
+                 name.startsWith(u'B') ? button(name)->text() : caption(name));
+
+    solve(2);
+    solve(1);
+    click(wrongKeysFor(currentLetter()).first());
+    QCOMPARE(accessibleText("Label1", QAccessible::Description),
+             QStringLiteral("Γραμμή 1 του κειμένου: βρέθηκαν «ΑΝ», 31 γράμματα κρυμμένα"));
+    QCOMPARE(accessibleText("Label2", QAccessible::Description),
+             QStringLiteral("Γραμμή 2 του κειμένου") + hidden33);
+    QCOMPARE(accessibleText("TProspathia", QAccessible::Description),
+             QStringLiteral("Προσπάθειες για το τρέχον γράμμα: 1"));
+    QCOMPARE(accessibleText("Entropy", QAccessible::Description),
+             QStringLiteral("Εντροπία, σε bit ανά γράμμα: 1"));
+    QCOMPARE(accessibleText("Memo1", QAccessible::Description),
+             QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα, το νεότερο πρώτο: 1, 2"));
+
+    // The player's own edits of the history are read too.
+    history()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(history(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(history(), QStringLiteral("9,"));
+    QCOMPARE(accessibleText("Memo1", QAccessible::Description),
+             QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα, το νεότερο πρώτο: 9, 1, 2"));
+
+    resetTo(0);
+    verifyFreshDescriptions();
+}
+
+void MainWindowTest::keysAreDescribedByTheirLetters_data()
+{
+    QTest::addColumn<QString>("letterName");
+
+    // ButA shows the Latin A but enters Alpha; keys are named after the
+    // Latin letter at their place.
+    QTest::newRow("ButA") << "Άλφα";
+    QTest::newRow("ButS") << "Σίγμα";
+    QTest::newRow("ButU") << "Θήτα";
+    QTest::newRow("ButJ") << "Ξι";
+    QTest::newRow("ButC") << "Ψι";
+    QTest::newRow("ButV") << "Ωμέγα";
+    QTest::newRow("ButSPACE") << "Διάστημα";
+}
+
+void MainWindowTest::keysAreDescribedByTheirLetters()
+{
+    QFETCH(QString, letterName);
+    open(0);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QCOMPARE(accessibleText(name, QAccessible::Description), letterName);
+    QCOMPARE(accessibleText(name, QAccessible::Name), button(name)->text());
+
+    // Every key has a name of its own.
+    QStringList names;
+    for (const QString &key : allKeys())
+        names << accessibleText(key, QAccessible::Description);
+    names.removeDuplicates();
+    QCOMPARE(names.size(), qsizetype(kAlphabetSize));
+}
+
+void MainWindowTest::maskDescription_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("fresh") << 0 << kFreshMask
+                           << "Γραμμή 1 του κειμένου: κανένα γράμμα ακόμη, 33 γράμματα κρυμμένα";
+    QTest::newRow("a space found")
+            << 1 << QStringLiteral(" Ο Ι  ") + QStringLiteral(" _").repeated(30)
+            << "Γραμμή 2 του κειμένου: βρέθηκαν «ΟΙ », 30 γράμματα κρυμμένα";
+    QTest::newRow("one left") << 2 << QStringLiteral(" Α").repeated(32) + QStringLiteral(" _")
+                              << "Γραμμή 3 του κειμένου: βρέθηκαν «"
+                                         + QStringLiteral("Α").repeated(32)
+                                         + "», 1 γράμμα κρυμμένο";
+    // The closing full stop is never found: it stays hidden.
+    QTest::newRow("last line done")
+            << 3 << maskOf(textLine(3), 23)
+            << "Γραμμή 4 του κειμένου: βρέθηκαν «" + qs(textLine(3).substr(0, 23))
+                       + "», 10 γράμματα κρυμμένα";
+}
+
+void MainWindowTest::maskDescription()
+{
+    QFETCH(int, line);
+    QFETCH(QString, mask);
+    QFETCH(QString, description);
+    QCOMPARE(ui::maskDescription(line, mask.toStdU32String()), description);
+}
+
+void MainWindowTest::historyDescription_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<QString>("description");
+
+    const QString prefix = QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα, το νεότερο πρώτο: ");
+    QTest::newRow("blank") << kBlankHistory << "Ιστορικό προσπαθειών ανά γράμμα: κενό";
+    QTest::newRow("counts") << ",3,1,25  \n  " << prefix + "3, 1, 25";
+    QTest::newRow("only the first line") << "  \n,4,5"
+                                         << "Ιστορικό προσπαθειών ανά γράμμα: κενό";
+    QTest::newRow("typed over") << ",2 x,,7 ,  " << prefix + "2 x, 7";
+    QTest::newRow("long") << QStringLiteral(",1").repeated(40) + ",2"
+                          << prefix + QStringLiteral("1, ").repeated(39) + "1 και άλλα";
+    // A line too long to read whole is cut at a comma, never in a count.
+    QTest::newRow("very long line")
+            << QStringLiteral(",12345").repeated(300)
+            << prefix + QStringLiteral("12345, ").repeated(39) + "12345 και άλλα";
+    QTest::newRow("very long count") << "," + QStringLiteral("9").repeated(2000)
+                                     << prefix + QStringLiteral("9").repeated(1023) + " και άλλα";
+}
+
+void MainWindowTest::historyDescription()
+{
+    QFETCH(QString, history);
+    QFETCH(QString, description);
+    QCOMPARE(ui::historyDescription(history.toStdU32String()), description);
 }
 
 // --- Credit label and closing ------------------------------------------

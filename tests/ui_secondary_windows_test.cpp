@@ -9,6 +9,7 @@
 #include "velmora/alphabet.h"
 #include "velmora/texts.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
@@ -254,6 +255,9 @@ private slots:
     void okHasFocusWhileAboutIsActive_data();
     void okHasFocusWhileAboutIsActive();
     void versionWrapsIntoTwoLines();
+    void mainWindowActiveAgainFocusesItsFirstControl_data();
+    void screenReadersAreTold();
+    void mainWindowActiveAgainFocusesItsFirstControl();
 
     // The event loop.
     void onlyCloseEndsTheProgram_data();
@@ -863,6 +867,100 @@ void SecondaryWindowsTest::okHasFocusWhileAboutIsActive()
 
     QVERIFY(shownActive(f.form3()));
     QCOMPARE(QApplication::focusWidget(), f.ok());
+}
+
+void SecondaryWindowsTest::mainWindowActiveAgainFocusesItsFirstControl_data()
+{
+    QTest::addColumn<QString>("away");
+    QTest::addColumn<QString>("focused");
+
+    // Before going away, a wrong Space on ButA left the focus with the main
+    // window; a finished text leaves it there too, as its last key was
+    // pressed.
+    QTest::newRow("About: OK") << "about ok"
+                               << "ButS";
+    QTest::newRow("About: close box") << "about close"
+                                      << "ButS";
+    QTest::newRow("result: play again") << "play again"
+                                        << "ButA";
+    QTest::newRow("result: close box") << "result close"
+                                       << "ButA";
+}
+
+void SecondaryWindowsTest::mainWindowActiveAgainFocusesItsFirstControl()
+{
+    QFETCH(QString, away);
+    QFETCH(QString, focused);
+
+    Fixture f(1); // the text starts with Eta: ButA is wrong
+    QVERIFY(f.start());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButA"));
+    pressKey(f.form1(), Qt::Key_Space);
+    QCOMPARE(f.attemptsText(), QStringLiteral("1"));
+    QCOMPARE(QApplication::focusWidget(), f.form1());
+
+    if (away.startsWith(u"about")) {
+        QTest::mouseClick(f.credit(), Qt::LeftButton);
+        QVERIFY(shownActive(f.form3()));
+        if (away == u"about ok")
+            QTest::mouseClick(f.ok(), Qt::LeftButton);
+        else
+            QVERIFY(f.form3()->close());
+    } else {
+        f.playToEnd(1);
+        QVERIFY(shownActive(f.form2()));
+        QCOMPARE(f.form1()->focusWidget(), f.form1());
+        if (away == u"play again")
+            QTest::mouseClick(f.playAgain(), Qt::LeftButton);
+        else
+            QVERIFY(f.form2()->close());
+    }
+    QVERIFY(f.activateMainWindow());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+
+    // The next Space presses that key: another wrong guess for Eta.
+    const int attempts = f.attemptsText().toInt();
+    pressKey(f.form1(), Qt::Key_Space);
+    QCOMPARE(f.attemptsText().toInt(), attempts + 1);
+}
+
+void SecondaryWindowsTest::screenReadersAreTold()
+{
+    Fixture f(0);
+    QVERIFY(f.start());
+    const auto text = [](QWidget *widget, QAccessible::Text what) {
+        return QAccessible::queryAccessibleInterface(widget)->text(what);
+    };
+    auto *value = control<QLabel>(f.form2(), "Label1");
+
+    // Every right guess updates the value and what is said of it.
+    for (int letter = 0; letter < 3; ++letter) {
+        f.guess(0, letter);
+        QCOMPARE(text(value, QAccessible::Name), f.entropyText());
+        QCOMPARE(text(value, QAccessible::Description),
+                 QStringLiteral("Η τελική εκτίμηση της εντροπίας, σε bit ανά γράμμα: ")
+                         + f.entropyText());
+    }
+
+    // Buttons and texts keep their visible texts as names and say what
+    // they are for.
+    const QList<QWidget *> described{f.playAgain(),
+                                     f.closeButton(),
+                                     f.ok(),
+                                     control(f.form2(), "Label2"),
+                                     control(f.form3(), "StaticText1"),
+                                     control(f.form3(), "StaticText2"),
+                                     control(f.form3(), "StaticText3")};
+    QStringList descriptions;
+    for (QWidget *widget : described) {
+        const QString visibleText = widget->property("text").toString();
+        QCOMPARE(text(widget, QAccessible::Name), visibleText);
+        descriptions << text(widget, QAccessible::Description);
+        QVERIFY2(!descriptions.last().isEmpty() && descriptions.last() != visibleText,
+                 qPrintable(widget->objectName()));
+    }
+    descriptions.removeDuplicates();
+    QCOMPARE(descriptions.size(), described.size());
 }
 
 void SecondaryWindowsTest::versionWrapsIntoTwoLines()

@@ -1,5 +1,7 @@
 #include "unit1.h"
+#include "descriptions.h"
 #include "design.h"
+#include "historybox.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -127,6 +129,7 @@ void TForm1::buildControls()
             = new ClickableLabel(QStringLiteral("Label7"), groupbox2, {648, 616},
                                  designFont(Face::SansSerif, 12), colour::red, colour::background);
     credit->setCaption(QStringLiteral("By Tamirovel"));
+    credit->setAccessibleDescription(QStringLiteral("Δημιουργός· ανοίγει το παράθυρο πληροφοριών"));
     credit->setCursor(Qt::PointingHandCursor);
     connect(credit, &ClickableLabel::clicked, this,
             [this] { runHandler(m_environment, [this] { emit creditClicked(); }); });
@@ -142,7 +145,7 @@ void TForm1::buildControls()
                                   designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
                                   colour::hotLight, CaptionLabel::Anchor::Right);
 
-    m_history = new QPlainTextEdit(attemptsPanel);
+    m_history = new HistoryBox(attemptsPanel);
     m_history->setObjectName(QStringLiteral("Memo1"));
     m_history->setGeometry(104, 24, 473, 65);
     m_history->setFont(designFont(Face::Dotum, 11, Weight::Bold));
@@ -167,6 +170,7 @@ void TForm1::buildControls()
                                             designFont(Face::Dotum, 29, Weight::Bold),
                                             colour::yellow, colour::hotLight);
     entropyTitle->setCaption(QStringLiteral("ΕΝΤΡΟΠΙΑ:"));
+    entropyTitle->setAccessibleDescription(QStringLiteral("Η εκτίμηση της εντροπίας ακολουθεί"));
     m_entropy = new ClickableLabel(QStringLiteral("Entropy"), entropyPanel, {216, 16},
                                    designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
                                    colour::red, CaptionLabel::Anchor::Left, 369);
@@ -197,6 +201,7 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
                 QString::fromUtf16(place.caption),
                 {place.left, place.top, place.width, place.height}, keyFont, keyboard);
         m_keys[index] = button;
+        button->setAccessibleDescription(letterName(index));
         connect(button, &QPushButton::clicked, this,
                 [this, index] { runHandler(m_environment, [this, index] { ButClick(index); }); });
         connect(button, &KeyButton::arrowPressed, this,
@@ -205,6 +210,8 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
     // RESET takes over the keyboard panel's font.
     m_resetButton = new KeyButton(QStringLiteral("Button1"), QStringLiteral("RESET"),
                                   {400, 128, 89, 89}, keyboard->font(), keyboard);
+    m_resetButton->setAccessibleDescription(
+            QStringLiteral("Νέο παιχνίδι: κρύβει ξανά το κείμενο και μηδενίζει τις μετρήσεις"));
     connect(m_resetButton, &QPushButton::clicked, this,
             [this] { runHandler(m_environment, [this] { FormCreate(); }); });
     connect(m_resetButton, &KeyButton::arrowPressed, this,
@@ -226,6 +233,11 @@ void TForm1::FormCreate()
 
 void TForm1::ButClick(std::size_t index)
 {
+    // A press switches the key off first, so a focused key loses the focus
+    // to the window even when the guess turns out right and every key comes
+    // back on.
+    if (m_game.keyEnabled(index) && focusWidget() == m_keys[index])
+        setFocus(Qt::OtherFocusReason);
     const GuessResult result = m_game.pressKey(index);
     if (result == GuessResult::Ignored)
         return;
@@ -244,6 +256,7 @@ void TForm1::Memo1Change()
 {
     m_game.setHistoryText(m_history->toPlainText().toStdU32String());
     m_shownHistoryRevision = m_game.lastHistoryChange().revision;
+    refresh();
 }
 
 void TForm1::refresh()
@@ -253,6 +266,7 @@ void TForm1::refresh()
     m_attempts->setCaption(toQString(m_game.attemptsText()));
     m_entropy->setCaption(toQString(m_game.entropyText()));
     refreshHistory();
+    refreshDescriptions();
 
     for (std::size_t i = 0; i < kAlphabetSize; ++i) {
         KeyButton *button = m_keys[i];
@@ -265,6 +279,16 @@ void TForm1::refresh()
             setFocus(Qt::OtherFocusReason);
         button->setEnabled(enabled);
     }
+}
+
+// What screen readers are told about the displays, from the same state.
+void TForm1::refreshDescriptions()
+{
+    for (int i = 0; i < Game::kMaskCount; ++i)
+        describe(m_masks[static_cast<std::size_t>(i)], maskDescription(i, m_game.mask(i)));
+    describe(m_attempts, attemptsDescription(m_attempts->text()));
+    describe(m_entropy, entropyDescription(m_entropy->text()));
+    describe(m_history, historyDescription(m_game.historyText()));
 }
 
 void TForm1::refreshHistory()
@@ -300,6 +324,11 @@ void TForm1::moveFocus(QWidget *from, bool forward, bool keysOnly)
             return;
         }
     }
+}
+
+void TForm1::focusFirstControl()
+{
+    moveFocus(nullptr, true, false);
 }
 
 bool TForm1::focusNextPrevChild(bool next)

@@ -55,6 +55,7 @@ signals:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void focusFirstControl() override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -65,6 +66,7 @@ private:
     void Memo1Change();
     void refresh();
     void refreshHistory();
+    void refreshDescriptions();
     void moveFocus(QWidget *from, bool forward, bool keysOnly);
 
     Environment m_environment;

@@ -1,4 +1,5 @@
 #include "unit2.h"
+#include "descriptions.h"
 #include "design.h"
 
 #include <QMouseEvent>
@@ -16,6 +17,7 @@ TForm2::TForm2(Environment environment, QWidget *parent)
             = new CaptionLabel(QStringLiteral("Label2"), content(), {72, 56},
                                designFont(Face::SansSerif, 32), colour::windowText, colour::red);
     title->setCaption(QStringLiteral("Η εντροπία είναι:"));
+    title->setAccessibleDescription(QStringLiteral("Το παιχνίδι τελείωσε"));
 
     // A fixed box: the value is drawn on one line from its top left corner
     // and whatever does not fit is cut off.
@@ -35,12 +37,16 @@ TForm2::TForm2(Environment environment, QWidget *parent)
     // A click on the value opens the statistics.
     m_value->setCursor(Qt::PointingHandCursor);
     m_value->installEventFilter(this);
+    describe(m_value, resultDescription(m_value->text()));
 
     const QFont buttonFont = designFont(Face::SansSerif, 21, Weight::Bold);
     auto *playAgain = new KeyButton(QStringLiteral("Button1"), QStringLiteral("play again"),
                                     {72, 272, 113, 73}, buttonFont, content());
     auto *close = new KeyButton(QStringLiteral("Button2"), QStringLiteral("close"),
                                 {224, 272, 113, 73}, buttonFont, content());
+    playAgain->setAccessibleDescription(
+            QStringLiteral("Νέο παιχνίδι με κείμενο που επιλέγεται ξανά"));
+    close->setAccessibleDescription(QStringLiteral("Κλείνει το πρόγραμμα"));
     setTabOrder(playAgain, close);
     connect(playAgain, &QPushButton::clicked, this,
             [this] { runHandler(m_environment, [this] { Button1Click(); }); });
@@ -84,8 +90,10 @@ QString TForm2::value() const
 
 void TForm2::setValue(const QString &value)
 {
-    if (m_value->text() != value)
+    if (m_value->text() != value) {
         m_value->setText(value);
+        describe(m_value, resultDescription(value));
+    }
 }
 
 void TForm2::showResult()

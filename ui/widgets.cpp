@@ -1,10 +1,14 @@
 #include "widgets.h"
 #include "design.h"
+#include "placement.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velmora::ui {
 
@@ -61,6 +65,59 @@ void DesignedWindow::showInFront()
     activateWindow();
 }
 
+void DesignedWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        fitToScreen();
+    QWidget::setVisible(visible);
+}
+
+void DesignedWindow::fitToScreen()
+{
+    // Until the window system has framed the window once, take the frame
+    // to be the designed one.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(kDesignFrame.width() / 2, kDesignFrame.height() - kDesignFrame.width() / 2,
+                         kDesignFrame.width() / 2, kDesignFrame.width() / 2);
+    const QRect outer(pos(), size().grownBy(frame));
+    QScreen *screen = QGuiApplication::screenAt(outer.center());
+    if (screen == nullptr)
+        screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect fitted = fitToArea(outer, screen->availableGeometry());
+    if (fitted == outer)
+        return;
+    move(fitted.topLeft());
+    resize(fitted.size().shrunkBy(frame));
+}
+
+bool DesignedWindow::event(QEvent *event)
+{
+    // A window activated while the focus rests with the window itself (its
+    // focused key was switched off) or with nothing passes it to its first
+    // control, before the toolkit restores the old focus.
+    if (event->type() == QEvent::WindowActivate) {
+        QWidget *focus = focusWidget();
+        if (focus == nullptr || focus == this)
+            focusFirstControl();
+    }
+    return QWidget::event(event);
+}
+
+void DesignedWindow::focusFirstControl()
+{
+    for (QWidget *widget = nextInFocusChain(); widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (widget->window() == this && widget->isEnabled() && widget->isVisibleTo(this)
+            && (widget->focusPolicy() & Qt::TabFocus)) {
+            widget->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+}
+
 CaptionLabel::CaptionLabel(const QString &objectName, QWidget *parent, QPoint place,
                            const QFont &font, const QColor &text, const QColor &background,
                            Anchor anchor, int maxWidth)
@@ -80,7 +137,19 @@ void CaptionLabel::setCaption(const QString &caption)
     if (caption == text())
         return;
     setText(caption);
-    fitToCaption();
+    if (testAttribute(Qt::WA_WState_Polished))
+        fitToCaption();
+    else
+        m_fitPending = true;
+}
+
+bool CaptionLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish && m_fitPending) {
+        m_fitPending = false;
+        fitToCaption();
+    }
+    return QLabel::event(event);
 }
 
 void CaptionLabel::fitToCaption()

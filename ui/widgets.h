@@ -24,7 +24,19 @@ public:
     // Shows the window, or brings it to the front when it is already shown.
     void showInFront();
 
+    // A window that is shown opens where it was put, moved and made smaller
+    // as far as needed to fit the free area of its screen.
+    void setVisible(bool visible) override;
+
+protected:
+    bool event(QEvent *event) override;
+    // Gives the focus to the first enabled control in the window's keyboard
+    // order; called when the window is activated with nothing focused.
+    virtual void focusFirstControl();
+
 private:
+    void fitToScreen();
+
     QScrollArea *m_scrollArea;
     QWidget *m_content;
 };
@@ -44,12 +56,18 @@ public:
 
     void setCaption(const QString &caption);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void fitToCaption();
 
     QPoint m_anchorPoint;
     Anchor m_anchor;
     int m_maxWidth;
+    // Set while the caption changed in a window never shown: its font is
+    // first measured when the window is polished to be shown.
+    bool m_fitPending = false;
 };
 
 // A caption label that reports a click of the left mouse button.

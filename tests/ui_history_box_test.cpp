@@ -1,0 +1,210 @@
+// Pasting into and dropping onto the history box, on whatever platform the
+// test runs: on X11 (xcb) the clipboard and the selection are the real ones,
+// and an empty one used to end the program inside Qt's text control.
+#include "historybox.h"
+#include "ui_test_support.h"
+#include "unit1.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QtTest>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::ui;
+using velmora::test::FakeEnvironment;
+
+namespace {
+
+enum class Source { Empty, NonText, EmptyText, Text, TooLarge };
+
+// Mime data of one kind of source, or none for an empty clipboard.
+std::unique_ptr<QMimeData> makeSource(Source source)
+{
+    if (source == Source::Empty)
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    switch (source) {
+    case Source::NonText:
+        data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
+        break;
+    case Source::EmptyText:
+        data->setText(QString());
+        break;
+    case Source::Text:
+        data->setText(QStringLiteral("7,7"));
+        break;
+    case Source::TooLarge:
+        data->setText(QStringLiteral("7").repeated(HistoryBox::kMaxInsertion + 1));
+        break;
+    case Source::Empty:
+        break;
+    }
+    return data;
+}
+
+// Puts `source` on the clipboard and, where there is one, the selection;
+// an empty source clears both.
+void offer(Source source)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    for (QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+            continue;
+        if (std::unique_ptr<QMimeData> data = makeSource(source))
+            clipboard->setMimeData(data.release(), mode);
+        else
+            clipboard->clear(mode);
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Source)
+
+class HistoryBoxTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void paste_data();
+    void paste();
+    void drop_data();
+    void drop();
+
+private:
+    QPlainTextEdit *box() const { return m_form->findChild<QPlainTextEdit *>("Memo1"); }
+    // The box and the game hold the same text, and it is `expected`.
+    void verifyHistory(const QString &expected);
+
+    FakeEnvironment m_env;
+    std::unique_ptr<TForm1> m_form;
+    QString m_before;
+};
+
+void HistoryBoxTest::init()
+{
+    m_env = FakeEnvironment{};
+    m_form = std::make_unique<TForm1>(m_env.environment());
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    box()->setFocus(Qt::MouseFocusReason);
+    box()->moveCursor(QTextCursor::Start);
+    m_before = box()->toPlainText();
+}
+
+void HistoryBoxTest::cleanup()
+{
+    m_form.reset();
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+}
+
+void HistoryBoxTest::verifyHistory(const QString &expected)
+{
+    QCOMPARE(box()->toPlainText(), expected);
+    QCOMPARE(QString::fromStdU32String(m_form->game().historyText()), expected);
+}
+
+void HistoryBoxTest::paste_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("inserts");
+
+    enum { CtrlV, ShiftInsert, MiddleClick };
+    const bool selection = QGuiApplication::clipboard()->supportsSelection();
+    const struct
+    {
+        const char *name;
+        int way;
+        bool reachesText;
+    } ways[] = {{"Ctrl+V", CtrlV, true},
+                {"Shift+Insert", ShiftInsert, true},
+                {"middle click", MiddleClick, selection}};
+    const struct
+    {
+        const char *name;
+        Source source;
+        bool inserted;
+    } sources[] = {{"empty", Source::Empty, false},
+                   {"non-text", Source::NonText, false},
+                   {"empty text", Source::EmptyText, false},
+                   {"too large", Source::TooLarge, false},
+                   {"text", Source::Text, true}};
+    for (const auto &way : ways) {
+        for (const auto &source : sources) {
+            QTest::addRow("%s, %s", way.name, source.name)
+                    << source.source << way.way << (way.reachesText && source.inserted);
+        }
+    }
+}
+
+void HistoryBoxTest::paste()
+{
+    QFETCH(Source, source);
+    QFETCH(int, way);
+    QFETCH(bool, inserts);
+    offer(source);
+    switch (way) {
+    case 0:
+        QTest::keyClick(box(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    case 1:
+        QTest::keyClick(box(), Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    default:
+        QTest::mouseClick(box()->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(2, 2));
+        break;
+    }
+    QCoreApplication::processEvents();
+    // The middle click first puts the cursor where it was clicked: the
+    // start of the box here.
+    verifyHistory(inserts ? QStringLiteral("7,7") + m_before : m_before);
+}
+
+void HistoryBoxTest::drop_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<bool>("nullData");
+    QTest::addColumn<bool>("takesDrag");
+    QTest::addColumn<bool>("inserts");
+
+    // Any text is welcome while it is dragged; its size is looked at only
+    // when it is dropped.
+    QTest::newRow("no data at all") << Source::Empty << true << false << false;
+    QTest::newRow("empty") << Source::Empty << false << false << false;
+    QTest::newRow("non-text") << Source::NonText << false << false << false;
+    QTest::newRow("empty text") << Source::EmptyText << false << true << false;
+    QTest::newRow("too large") << Source::TooLarge << false << true << false;
+    QTest::newRow("text") << Source::Text << false << true << true;
+}
+
+void HistoryBoxTest::drop()
+{
+    QFETCH(Source, source);
+    QFETCH(bool, nullData);
+    QFETCH(bool, takesDrag);
+    QFETCH(bool, inserts);
+    std::unique_ptr<QMimeData> data = makeSource(source);
+    if (!data && !nullData)
+        data = std::make_unique<QMimeData>();
+    const QPointF at(2, 2);
+    QWidget *target = box()->viewport();
+
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QCOMPARE(enter.isAccepted(), takesDrag);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QCOMPARE(move.isAccepted(), takesDrag);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    verifyHistory(inserts ? QStringLiteral("7,7") + m_before : m_before);
+}
+
+QTEST_MAIN(HistoryBoxTest)
+#include "ui_history_box_test.moc"

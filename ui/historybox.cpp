@@ -1,0 +1,90 @@
+#include "historybox.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+
+namespace velmora::ui {
+
+HistoryBox::HistoryBox(QWidget *parent) : QPlainTextEdit(parent) { }
+
+bool HistoryBox::acceptsMimeData(const QMimeData *source)
+{
+    return source != nullptr && source->hasText();
+}
+
+bool HistoryBox::canInsertFromMimeData(const QMimeData *source) const
+{
+    return acceptsMimeData(source);
+}
+
+void HistoryBox::insertFromMimeData(const QMimeData *source)
+{
+    if (!acceptsMimeData(source))
+        return;
+    const QString text = source->text();
+    if (text.isEmpty())
+        return;
+    if (text.size() > kMaxInsertion) {
+        QApplication::beep();
+        return;
+    }
+    // Only the text goes on to the text control, which inserts it as the
+    // box's own edit would.
+    QMimeData plain;
+    plain.setText(text);
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+void HistoryBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!acceptsMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void HistoryBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!acceptsMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void HistoryBox::dropEvent(QDropEvent *event)
+{
+    const QMimeData *source = event->mimeData();
+    if (!acceptsMimeData(source) || isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    // Ends the drag's feedback in the box.
+    QDragLeaveEvent leave;
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    event->acceptProposedAction();
+
+    const QString text = source->text();
+    if (text.isEmpty() || text.size() > kMaxInsertion) {
+        if (!text.isEmpty())
+            QApplication::beep();
+        return;
+    }
+    // The text control's own drop asks for the cursor's place while the
+    // layout is still out of date, which can crash Qt 6.4; the layout is
+    // brought up to date before the cursor is shown.
+    const QTextCursor insertion = cursorForPosition(event->position().toPoint());
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    if (event->dropAction() == Qt::MoveAction && event->source() == viewport())
+        cursor.removeSelectedText();
+    cursor.setPosition(insertion.position());
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+} // namespace velmora::ui

@@ -211,6 +211,13 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
 
 void TForm1::FormCreate()
 {
+    if (m_environment.nextPassage) {
+        if (const std::optional<PlayText> passage = m_environment.nextPassage()) {
+            m_game.reset(*passage);
+            refresh();
+            return;
+        }
+    }
     const auto failure = m_game.reset(m_environment.clock());
     refresh();
     if (failure)

@@ -74,6 +74,7 @@ void Game::resetDisplays()
     m_attemptsText = U"0";
     m_keyEnabled.fill(true);
     AttemptCounts.fill(0);
+    m_solvedPresses.clear();
     m_masks.fill(freshMask());
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -69,6 +70,8 @@ public:
     std::int32_t attempts() const { return Attempts; }
     const AttemptHistogram &attemptCounts() const { return AttemptCounts; }
     long double entropyValue() const { return EntropyValue; }
+    // The presses each solved letter of this game took, in the order solved.
+    const std::vector<int> &solvedPresses() const { return m_solvedPresses; }
     bool finished() const;
 
     // What the windows show.
@@ -96,6 +99,7 @@ private:
     AttemptHistogram AttemptCounts{};
     long double EntropyValue = 0;
     PlayText m_text = PlayText::builtIn(0);
+    std::vector<int> m_solvedPresses;
 
     RegionalSettings m_settings;
     std::array<std::u32string, kMaskCount> m_masks;

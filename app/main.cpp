@@ -1,32 +1,44 @@
-// Velmora: the main block. Sets up the application, creates the windows and
-// runs the event loop until the main window is closed.
+// Velmora: the main block. Reads the command line; a command that needs no
+// window runs and ends, else the windows are created and the event loop
+// runs until the main window is closed.
 #include "errorbox.h"
+#include "options.h"
 #include "passageoptions.h"
+#include "passageplay.h"
 #include "program.h"
+#include "recorder.h"
 
-#include <QTextStream>
+#include <QSettings>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    // Read before the application object exists, so that checking a
-    // passage file needs no display. Options of the toolkit itself are not
-    // known here and are left to it.
-    QCommandLineParser parser;
-    velmora::app::addPassageOptions(parser);
-    if (!parser.parse(velmora::app::argumentsOf(argc, argv))
-        && parser.unknownOptionNames().isEmpty()) {
-        QTextStream(stderr) << "velmora: " << parser.errorText() << '\n';
-        return 2;
+    QCoreApplication::setApplicationName(velmora::ui::kApplicationTitle);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QCoreApplication::setOrganizationName(velmora::ui::kApplicationTitle);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const velmora::app::Options options
+            = velmora::app::parseOptions(arguments, QProcessEnvironment::systemEnvironment());
+    if (options.command != velmora::app::Options::Command::Play) {
+        // No display needed: a core application for the SQL driver alone.
+        QCoreApplication core(argc, argv);
+        return velmora::app::runCommand(options, stdout, stderr);
     }
-    if (const auto status = velmora::app::runPassageCheck(parser))
-        return *status;
 
     velmora::ui::Application app(argc, argv);
-    QCoreApplication::setOrganizationName(velmora::ui::kApplicationTitle);
     velmora::ui::Environment environment = velmora::ui::Environment::system();
-    const auto deck = velmora::app::usePassageFile(
-            velmora::app::passageFileToPlay(parser, QSettings()), environment);
-    velmora::ui::Program program(environment);
+    std::unique_ptr<velmora::store::Recorder> recorder;
+    if (options.record)
+        recorder = std::make_unique<velmora::store::Recorder>(
+                std::make_unique<velmora::store::Store>(options.database), options.player,
+                environment.reportError);
+    const auto passages = velmora::app::usePassageFile(
+            velmora::app::passageFileToPlay(options.passageFile, QSettings()), environment,
+            recorder.get());
+    velmora::ui::Program program(environment, recorder.get());
     program.show();
     return app.exec();
 }

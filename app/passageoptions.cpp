@@ -1,11 +1,6 @@
 #include "passageoptions.h"
-#include "passagedeck.h"
 #include "passagefile.h"
 #include "passagereport.h"
-
-#include <QTextStream>
-
-#include <cstdio>
 
 namespace velmora::app {
 
@@ -14,9 +9,10 @@ namespace {
 const QString kPassagesOption = QStringLiteral("passages");
 const QString kCheckOption = QStringLiteral("check-passages");
 
-void printError(const QString &message)
+void write(std::FILE *stream, const QString &text)
 {
-    QTextStream(stderr) << "velmora: " << message << '\n';
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
 } // namespace
@@ -25,64 +21,40 @@ void addPassageOptions(QCommandLineParser &parser)
 {
     parser.addOption(QCommandLineOption(
             kPassagesOption,
-            QStringLiteral("Play the Greek passages of FILE instead of the built-in texts."),
-            QStringLiteral("FILE")));
+            QStringLiteral("Play the Greek passages of <file> instead of the built-in texts "
+                           "(default: the setting passages/file)."),
+            QStringLiteral("file")));
     parser.addOption(QCommandLineOption(
             kCheckOption,
-            QStringLiteral("Show the passages of FILE as the game will play them, and exit."),
-            QStringLiteral("FILE")));
+            QStringLiteral("Show the passages of <file> as the game will play them, and exit."),
+            QStringLiteral("file")));
 }
 
-QStringList argumentsOf(int argc, char **argv)
+PassageOptions passageOptions(const QCommandLineParser &parser)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
+    return PassageOptions{parser.value(kPassagesOption), parser.value(kCheckOption),
+                          parser.isSet(kCheckOption)};
 }
 
-std::optional<int> runPassageCheck(const QCommandLineParser &parser)
+int runPassageCheck(const QString &path, std::FILE *out, std::FILE *err)
 {
-    if (!parser.isSet(kCheckOption))
-        return std::nullopt;
-    const passages::PassageFile file = passages::readPassageFile(parser.value(kCheckOption));
+    const passages::PassageFile file = passages::readPassageFile(path);
     // A file that could not be read has nothing to list.
     if (!file.passages.empty() || !file.skipped.empty())
-        QTextStream(stdout) << passages::checkListing(file);
+        write(out, passages::checkListing(file));
+    std::fflush(out);
     if (!file.usable()) {
-        printError(file.error);
+        write(err, QStringLiteral("velmora: %1\n").arg(file.error));
         return 1;
     }
     return 0;
 }
 
-QString passageFileToPlay(const QCommandLineParser &parser, const QSettings &settings)
+QString passageFileToPlay(const QString &fromCommandLine, const QSettings &settings)
 {
-    if (parser.isSet(kPassagesOption))
-        return parser.value(kPassagesOption);
+    if (!fromCommandLine.isEmpty())
+        return fromCommandLine;
     return settings.value(kPassageFileKey).toString();
-}
-
-std::shared_ptr<passages::PassageDeck> usePassageFile(const QString &path,
-                                                      ui::Environment &environment)
-{
-    if (path.isEmpty())
-        return nullptr;
-    passages::PassageFile file = passages::readPassageFile(path);
-    const QString note = passages::skippedNote(file);
-    if (!note.isEmpty())
-        printError(note);
-    if (!file.usable()) {
-        printError(file.error);
-        environment.reportError(file.error
-                                + QStringLiteral(". The game goes on with its built-in texts."));
-        return nullptr;
-    }
-    auto deck = std::make_shared<passages::PassageDeck>(std::move(file.passages));
-    environment.nextPassage = [deck]() -> std::optional<PlayText> {
-        return deck->next().text;
-    };
-    return deck;
 }
 
 } // namespace velmora::app

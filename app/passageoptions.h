@@ -1,17 +1,10 @@
 #pragma once
 
-#include "environment.h"
-
 #include <QCommandLineParser>
 #include <QSettings>
-#include <QStringList>
+#include <QString>
 
-#include <memory>
-#include <optional>
-
-namespace velmora::passages {
-class PassageDeck;
-}
+#include <cstdio>
 
 namespace velmora::app {
 
@@ -21,25 +14,23 @@ inline const QString kPassageFileKey = QStringLiteral("passages/file");
 // --passages FILE and --check-passages FILE.
 void addPassageOptions(QCommandLineParser &parser);
 
-// The command line's arguments, before any application object exists.
-QStringList argumentsOf(int argc, char **argv);
+// What those options were given; empty when not set.
+struct PassageOptions
+{
+    QString file; // --passages
+    QString checkFile; // --check-passages
+    bool check = false;
+};
+PassageOptions passageOptions(const QCommandLineParser &parser);
 
-// Runs --check-passages when it was given: prints the file's passages to
-// standard output and any error to standard error, and returns the exit
-// status (0, or 1 when nothing in the file can be played). Needs no
-// application object and no display. Nothing when the option was not given.
-std::optional<int> runPassageCheck(const QCommandLineParser &parser);
+// --check-passages: prints the file's passages as the game will play them
+// on `out`, and the reason the file cannot be played, if so, on `err`.
+// Returns the exit status: 0, or 1 when nothing in the file can be played.
+// Needs no display.
+int runPassageCheck(const QString &path, std::FILE *out, std::FILE *err);
 
 // The passage file to play: the one the command line names, else the one
 // the settings name; empty for the built-in texts.
-QString passageFileToPlay(const QCommandLineParser &parser, const QSettings &settings);
-
-// Loads the passage file `path` and lets the environment's resets play its
-// passages. A file that cannot be played is reported through the
-// environment's error reporter and leaves the built-in texts; skipped
-// passages are noted on standard error. Returns the deck, which the
-// environment shares; null when the built-in texts stay.
-std::shared_ptr<passages::PassageDeck> usePassageFile(const QString &path,
-                                                      ui::Environment &environment);
+QString passageFileToPlay(const QString &fromCommandLine, const QSettings &settings);
 
 } // namespace velmora::app

@@ -11,8 +11,8 @@ std::size_t systemRandomPick(std::size_t n)
     return static_cast<std::size_t>(QRandomGenerator::global()->bounded(static_cast<quint64>(n)));
 }
 
-PassageDeck::PassageDeck(std::vector<Passage> passages, RandomPick pick, PlayCount playCount)
-    : m_passages(std::move(passages)), m_pick(std::move(pick)), m_playCount(std::move(playCount))
+PassageDeck::PassageDeck(std::vector<Passage> passages, RandomPick pick, PlayCounts playCounts)
+    : m_passages(std::move(passages)), m_pick(std::move(pick)), m_playCounts(std::move(playCounts))
 {
     if (m_passages.empty())
         throw std::invalid_argument("a passage deck needs at least one passage");
@@ -20,11 +20,12 @@ PassageDeck::PassageDeck(std::vector<Passage> passages, RandomPick pick, PlayCou
 
 const Passage &PassageDeck::next() const
 {
-    std::vector<std::int64_t> counts(m_passages.size(), 0);
-    if (m_playCount) {
-        for (std::size_t i = 0; i < m_passages.size(); ++i)
-            counts[i] = m_playCount(m_passages[i].text);
-    }
+    std::vector<std::int64_t> counts;
+    if (m_playCounts)
+        counts = m_playCounts(m_passages);
+    // No record, or one that does not fit: every passage counts as unplayed.
+    if (counts.size() != m_passages.size())
+        counts.assign(m_passages.size(), 0);
     return m_passages[chooseLeastPlayed(counts, m_pick)];
 }
 

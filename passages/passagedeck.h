@@ -9,8 +9,9 @@
 
 namespace velmora::passages {
 
-// How often this player has played a passage, from the record of play.
-using PlayCount = std::function<std::int64_t(const PlayText &)>;
+// How often this player has played each of the passages, in their order,
+// from the record of play; an empty list when there is no record.
+using PlayCounts = std::function<std::vector<std::int64_t>(const std::vector<Passage> &)>;
 
 // A random whole number from 0 to n - 1, from the system's generator.
 std::size_t systemRandomPick(std::size_t n);
@@ -23,9 +24,9 @@ class PassageDeck
 public:
     // `passages` must not be empty.
     explicit PassageDeck(std::vector<Passage> passages, RandomPick pick = systemRandomPick,
-                         PlayCount playCount = {});
+                         PlayCounts playCounts = {});
 
-    void setPlayCount(PlayCount playCount) { m_playCount = std::move(playCount); }
+    void setPlayCounts(PlayCounts playCounts) { m_playCounts = std::move(playCounts); }
 
     const std::vector<Passage> &passages() const { return m_passages; }
 
@@ -35,7 +36,7 @@ public:
 private:
     std::vector<Passage> m_passages;
     RandomPick m_pick;
-    PlayCount m_playCount;
+    PlayCounts m_playCounts;
 };
 
 } // namespace velmora::passages

@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +11,44 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "velmora/texts.h"
+
 #include <array>
 
 namespace velmora::store {
 
 namespace {
+
+QString sqlText(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+// Version 2: the texts played, kept once by their key, and for every game
+// the text it played and the passage file it came from. Games recorded
+// before played the built-in texts, whose keys are filled in.
+QStringList passagesMigration()
+{
+    QStringList statements{QStringLiteral("CREATE TABLE passages ("
+                                          " key TEXT NOT NULL PRIMARY KEY,"
+                                          " text TEXT NOT NULL) WITHOUT ROWID")};
+    QString byIndex;
+    for (int index = 0; index < kTextCount; ++index) {
+        const std::u32string text = fullText(index);
+        const QString key = sqlText(textKey(text));
+        statements << QStringLiteral("INSERT INTO passages (key, text) VALUES (%1, %2)")
+                              .arg(key, sqlText(QString::fromStdU32String(text)));
+        byIndex += QStringLiteral(" WHEN %1 THEN %2").arg(index).arg(key);
+    }
+    statements << QStringLiteral(
+            "ALTER TABLE games ADD COLUMN passage TEXT REFERENCES passages (key)")
+               << QStringLiteral("ALTER TABLE games ADD COLUMN passage_set TEXT")
+               << QStringLiteral("UPDATE games SET passage = CASE text_index%1 END").arg(byIndex)
+               << QStringLiteral("CREATE INDEX games_player_passage ON games (player, passage)");
+    return statements;
+}
 
 // Each entry takes the schema from version i to version i + 1. Only append.
 const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
@@ -49,6 +83,7 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " WHERE game = OLD.game AND attempts = OLD.attempts;"
                                " END"),
         },
+        passagesMigration(),
 }};
 
 // SQLite's primary result codes that decide the message.
@@ -99,12 +134,25 @@ struct Store::Connection
     QString name
             = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db;
+    std::optional<QSqlQuery> insertPassage;
     std::optional<QSqlQuery> insertGame;
     std::optional<QSqlQuery> insertGuess;
     bool empty = false; // a read-only look at a database with no schema yet
+    // The schema version as found; a read-only look leaves an older one as
+    // it is, so the reading adapts to it.
+    int version = Store::kSchemaVersion;
+
+    // The passage columns of games; NULL in a record from before them, whose
+    // games all played built-in texts.
+    QString passageColumns() const
+    {
+        return version >= 2 ? QStringLiteral("g.passage, g.passage_set")
+                            : QStringLiteral("NULL, NULL");
+    }
 
     ~Connection()
     {
+        insertPassage.reset();
         insertGame.reset();
         insertGuess.reset();
         if (db.isValid())
@@ -261,6 +309,7 @@ bool Store::checkSchema()
         || !pragma(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
         return failFromSql(query.lastError(), QStringLiteral("reading its schema"));
     m_connection->empty = applicationId == 0 && version == 0 && objects == 0;
+    m_connection->version = version;
     if (m_connection->empty)
         return true;
     if (applicationId != kApplicationId)
@@ -310,6 +359,7 @@ bool Store::open()
     if (!configure() || !migrate())
         return false;
     m_connection->empty = false;
+    m_connection->version = kSchemaVersion;
     return true;
 }
 
@@ -387,32 +437,54 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
         return fail(Failure::ReadOnly);
     Connection &c = *m_connection;
     if (!c.insertGame) {
+        c.insertPassage.emplace(c.db);
         c.insertGame.emplace(c.db);
         c.insertGuess.emplace(c.db);
-        if (!c.insertGame->prepare(
-                    QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
-                                   " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING"))
+        if (!c.insertPassage->prepare(
+                    QStringLiteral("INSERT INTO passages (key, text) VALUES (?, ?)"
+                                   " ON CONFLICT (key) DO NOTHING"))
+            || !c.insertGame->prepare(QStringLiteral(
+                    "INSERT INTO games (uuid, player, started, text_index, outcome, passage,"
+                    " passage_set) VALUES (?, ?, ?, ?, 'playing', ?, ?)"
+                    " ON CONFLICT (uuid) DO NOTHING"))
             || !c.insertGuess->prepare(
                     QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
-                                   " VALUES ((SELECT id FROM games WHERE uuid = ?), ?, ?, ?)")))
-            return failFromSql(c.insertGame->lastError().isValid() ? c.insertGame->lastError()
-                                                                   : c.insertGuess->lastError(),
-                               QStringLiteral("preparing to record"));
+                                   " VALUES ((SELECT id FROM games WHERE uuid = ?), ?, ?, ?)"))) {
+            QSqlError error = c.insertPassage->lastError();
+            if (!error.isValid())
+                error = c.insertGame->lastError();
+            if (!error.isValid())
+                error = c.insertGuess->lastError();
+            return failFromSql(error, QStringLiteral("preparing to record"));
+        }
     }
+    // A game that names no text of its own plays its built-in text.
+    const bool builtIn = game.text.empty();
+    if (builtIn && (game.textIndex < 0 || game.textIndex >= kTextCount))
+        return fail(Failure::WriteFailed, QStringLiteral("a game without a text"));
+    const std::u32string text = builtIn ? fullText(game.textIndex) : game.text;
     QSqlQuery control(c.db);
     if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failFromSql(control.lastError(), QStringLiteral("recording a guess"));
     const QString uuid = game.id.toString(QUuid::WithoutBraces);
+    const QString key = textKey(text);
+    c.insertPassage->bindValue(0, key);
+    c.insertPassage->bindValue(1, QString::fromStdU32String(text));
     c.insertGame->bindValue(0, uuid);
     c.insertGame->bindValue(1, game.player);
     c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
-    c.insertGame->bindValue(3, game.textIndex);
+    c.insertGame->bindValue(3, builtIn ? QVariant(game.textIndex) : QVariant());
+    c.insertGame->bindValue(4, key);
+    c.insertGame->bindValue(5, builtIn || game.passageSet.isEmpty() ? QVariant()
+                                                                    : QVariant(game.passageSet));
     c.insertGuess->bindValue(0, uuid);
     c.insertGuess->bindValue(1, position);
     c.insertGuess->bindValue(2, letter);
     c.insertGuess->bindValue(3, attempts);
     QSqlQuery *failed = nullptr;
-    if (!c.insertGame->exec())
+    if (!c.insertPassage->exec())
+        failed = &*c.insertPassage;
+    else if (!c.insertGame->exec())
         failed = &*c.insertGame;
     else if (!c.insertGuess->exec())
         failed = &*c.insertGuess;
@@ -455,18 +527,24 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
     // One row per game; its counts as "attempts:letters" pairs.
-    if (!query.exec(QStringLiteral(
-                "SELECT g.uuid, g.text_index,"
-                " (SELECT group_concat(p.attempts || ':' || p.letters) FROM press_counts p"
-                "  WHERE p.game = g.id AND p.letters > 0)"
-                " FROM games g ORDER BY g.started, g.id"))) {
+    if (!query.exec(
+                QStringLiteral(
+                        "SELECT g.uuid, g.text_index,"
+                        " (SELECT group_concat(p.attempts || ':' || p.letters) FROM press_counts p"
+                        "  WHERE p.game = g.id AND p.letters > 0), %1"
+                        " FROM games g ORDER BY g.started, g.id")
+                        .arg(m_connection->passageColumns()))) {
         failFromSql(query.lastError(), QStringLiteral("reading the games"));
         return std::nullopt;
     }
     while (query.next()) {
         GameCounts &game = games.emplace_back();
         game.game = QUuid::fromString(query.value(0).toString());
-        game.textIndex = query.value(1).toInt();
+        game.textIndex = query.value(1).isNull() ? -1 : query.value(1).toInt();
+        game.passage = query.value(3).toString();
+        if (game.passage.isEmpty() && game.textIndex >= 0 && game.textIndex < kTextCount)
+            game.passage = textKey(fullText(game.textIndex));
+        game.passageSet = query.value(4).toString();
         const QString pairs = query.value(2).toString();
         for (QStringView pair : QStringView(pairs).split(u',', Qt::SkipEmptyParts)) {
             const qsizetype colon = pair.indexOf(u':');
@@ -491,17 +569,21 @@ bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
         return true;
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-                "SELECT g.uuid, g.player, g.started, g.text_index, s.position, s.letter, s.attempts"
-                " FROM guesses s JOIN games g ON g.id = s.game"
-                " ORDER BY g.started, g.id, s.position")))
+    if (!query.exec(QStringLiteral("SELECT g.uuid, g.player, g.started, g.text_index, s.position, "
+                                   "s.letter, s.attempts, %1"
+                                   " FROM guesses s JOIN games g ON g.id = s.game"
+                                   " ORDER BY g.started, g.id, s.position")
+                            .arg(m_connection->passageColumns())))
         return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
     ExportRow r;
     while (query.next()) {
         r.game = QUuid::fromString(query.value(0).toString());
         r.player = query.value(1).toString();
         r.started = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
-        r.textIndex = query.value(3).toInt();
+        r.textIndex = query.value(3).isNull() ? -1 : query.value(3).toInt();
+        r.passage = query.value(7).toString();
+        if (r.passage.isEmpty() && r.textIndex >= 0 && r.textIndex < kTextCount)
+            r.passage = textKey(fullText(r.textIndex));
         r.position = query.value(4).toInt();
         r.letter = query.value(5).toString();
         r.attempts = query.value(6).toInt();
@@ -510,6 +592,53 @@ bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
     if (query.lastError().isValid())
         return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
     return true;
+}
+
+std::optional<std::map<QString, std::int64_t>> Store::playCounts(const QString &player)
+{
+    if (!open())
+        return std::nullopt;
+    std::map<QString, std::int64_t> counts;
+    if (m_connection->empty)
+        return counts;
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    // Before the passage columns, every game played a built-in text.
+    query.prepare(m_connection->version >= 2
+                          ? QStringLiteral("SELECT passage, count(*) FROM games"
+                                           " WHERE player = ? AND passage IS NOT NULL"
+                                           " GROUP BY passage")
+                          : QStringLiteral("SELECT text_index, count(*) FROM games"
+                                           " WHERE player = ? AND text_index IS NOT NULL"
+                                           " GROUP BY text_index"));
+    query.bindValue(0, player);
+    if (!query.exec()) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games played"));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        QString key = query.value(0).toString();
+        if (m_connection->version < 2) {
+            const int index = query.value(0).toInt();
+            if (index < 0 || index >= kTextCount)
+                continue;
+            key = textKey(fullText(index));
+        }
+        counts[key] = query.value(1).toLongLong();
+    }
+    if (query.lastError().isValid()) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games played"));
+        return std::nullopt;
+    }
+    return counts;
+}
+
+QString textKey(std::u32string_view wholeText)
+{
+    const QByteArray utf8
+            = QString::fromUcs4(wholeText.data(), static_cast<qsizetype>(wholeText.size()))
+                      .toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
 }
 
 namespace {
@@ -530,7 +659,7 @@ QString csvField(const QString &field)
 
 QString csvHeader()
 {
-    return QStringLiteral("game,player,started,text,position,letter,attempts\r\n");
+    return QStringLiteral("game,player,started,text,passage,position,letter,attempts\r\n");
 }
 
 QString csvLine(const ExportRow &row)
@@ -539,7 +668,8 @@ QString csvLine(const ExportRow &row)
             row.game.toString(QUuid::WithoutBraces),
             row.player,
             row.started.toUTC().toString(Qt::ISODateWithMs),
-            QString::number(row.textIndex),
+            row.textIndex < 0 ? QString() : QString::number(row.textIndex),
+            row.passage,
             QString::number(row.position),
             row.letter,
             QString::number(row.attempts),

@@ -336,8 +336,9 @@ TEST(Deck, TakesThePassagePlayedLeastOften)
     ASSERT_EQ(file.passages.size(), 3u);
     // Played 2, 0 and 1 times: the second comes next; with no record the
     // random pick decides among all three.
-    const PlayCount counts = [&](const PlayText &text) -> std::int64_t {
-        return text == file.passages[0].text ? 2 : text == file.passages[1].text ? 0 : 1;
+    const PlayCounts counts = [](const std::vector<Passage> &passages) {
+        return passages.size() == 3 ? std::vector<std::int64_t>{2, 0, 1}
+                                    : std::vector<std::int64_t>{};
     };
     std::size_t askedFor = 0;
     const RandomPick last = [&](std::size_t n) {
@@ -347,7 +348,12 @@ TEST(Deck, TakesThePassagePlayedLeastOften)
     PassageDeck deck(file.passages, last, counts);
     EXPECT_EQ(deck.next().text, file.passages[1].text);
     EXPECT_EQ(askedFor, 0u);
-    deck.setPlayCount({});
+    deck.setPlayCounts({});
+    EXPECT_EQ(deck.next().text, file.passages[2].text);
+    EXPECT_EQ(askedFor, 3u);
+    // A record that gives no counts is no record.
+    deck.setPlayCounts([](const std::vector<Passage> &) { return std::vector<std::int64_t>{}; });
+    askedFor = 0;
     EXPECT_EQ(deck.next().text, file.passages[2].text);
     EXPECT_EQ(askedFor, 3u);
     EXPECT_THROW(PassageDeck({}), std::invalid_argument);

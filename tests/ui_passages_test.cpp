@@ -1,10 +1,13 @@
 // The player's own passages in the windows: a passage from a file played to
 // its end through the keys, the next one on "play again", and a passage file
 // that cannot be played leaving the built-in texts.
+#include "options.h"
 #include "passagedeck.h"
 #include "passagefile.h"
-#include "passageoptions.h"
+#include "passageplay.h"
 #include "program.h"
+#include "recorder.h"
+#include "statisticswindow.h"
 #include "ui_test_support.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -16,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 using namespace velmora;
@@ -121,10 +126,13 @@ private slots:
         QCOMPARE(file.passages.size(), std::size_t{2});
 
         // The player has played the second passage once, the first never.
-        std::map<std::u32string, std::int64_t> played{{file.passages[1].text.whole(), 1}};
+        std::vector<std::int64_t> played{0, 1};
+        const auto counts = [&](const std::vector<passages::Passage> &) {
+            return played;
+        };
         passages::PassageDeck deck(
                 file.passages, [](std::size_t) -> std::size_t { qFatal("no tie expected"); },
-                [&](const PlayText &text) { return played[text.whole()]; });
+                counts);
         FakeEnvironment fake;
         Environment environment = fake.environment();
         environment.nextPassage = [&]() -> std::optional<PlayText> {
@@ -142,10 +150,9 @@ private slots:
 
         // Now both have been played once: the tie is broken at random, here
         // by a pick that takes the second.
-        ++played[file.passages[0].text.whole()];
+        ++played[0];
         deck = passages::PassageDeck(
-                file.passages, [](std::size_t n) { return n - 1; },
-                [&](const PlayText &text) { return played[text.whole()]; });
+                file.passages, [](std::size_t n) { return n - 1; }, counts);
         QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
                           Qt::LeftButton);
         QVERIFY(!program.form2()->isVisible());
@@ -153,6 +160,93 @@ private slots:
         QCOMPARE(shownMasks(program.form1()), masksOf(kSecond, 0));
         playToEnd(program, kSecond);
         QVERIFY(fake.errors.isEmpty());
+    }
+
+    // With a record: each reset takes the passage this player has played
+    // least, every right guess is recorded under the passage's key, and the
+    // export, the report and the statistics window show it.
+    void recordedPassagesAreChosenLeastPlayedAndExported()
+    {
+        const QString database = m_dir.filePath(QStringLiteral("record.sqlite"));
+        const QString firstKey = store::textKey((kFirst + u'.').toStdU32String());
+        const QString secondKey = store::textKey((kSecond + u'.').toStdU32String());
+        {
+            // Before: anna has played the first passage once, bob the second
+            // twice.
+            store::Store earlier(database);
+            QVERIFY2(earlier.open(), qPrintable(earlier.errorMessage()));
+            for (const auto &[player, text] : {std::pair{QStringLiteral("anna"), kFirst},
+                                               std::pair{QStringLiteral("bob"), kSecond},
+                                               std::pair{QStringLiteral("bob"), kSecond}}) {
+                store::GameStart game;
+                game.player = player;
+                game.textIndex = -1;
+                game.text = (text + u'.').toStdU32String();
+                game.passageSet = QStringLiteral("passages.txt");
+                QVERIFY(earlier.recordGuess(game, 0, text.left(1), 1));
+            }
+        }
+
+        FakeEnvironment fake;
+        Environment environment = fake.environment();
+        store::Recorder recorder(std::make_unique<store::Store>(database), QStringLiteral("anna"),
+                                 environment.reportError);
+        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
+
+        // Anna's least played passage is the second, whatever bob played.
+        Program program(environment, &recorder);
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
+        QCOMPARE(qs(program.form1()->game().text().whole()), kSecond + u'.');
+        playToEnd(program, kSecond);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(fake.errors.isEmpty(), qPrintable(fake.errors.join(u'\n')));
+
+        // The export: one row per letter, the text column empty, the passage
+        // column the key of the passage with its full stop; the letters of
+        // this game in order give back the passage.
+        store::Store *record = recorder.store();
+        QVERIFY(record);
+        const QString game = recorder.currentGame().id.toString(QUuid::WithoutBraces);
+        QString letters;
+        QVERIFY(record->forEachGuess([&](const store::ExportRow &row) {
+            const QString line = store::csvLine(row);
+            if (!line.startsWith(game))
+                return;
+            QCOMPARE(line.section(u',', 3, 4), u',' + secondKey);
+            letters += row.letter;
+        }));
+        QCOMPARE(letters, kSecond);
+
+        const auto counts = record->playCounts(QStringLiteral("anna"));
+        QVERIFY(counts);
+        QCOMPARE(*counts, (std::map<QString, std::int64_t>{{firstKey, 1}, {secondKey, 1}}));
+
+        // The report and the statistics window pool the passages as one set.
+        QString error;
+        const QString report = app::reportText(database, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QStringList reportLines = report.split(u'\n');
+        const auto row = std::find_if(reportLines.begin(), reportLines.end(), [](const QString &l) {
+            return l.startsWith(QStringLiteral("passages of passages.txt"));
+        });
+        QVERIFY2(row != reportLines.end(), qPrintable(report));
+        // games, passages, letters
+        QCOMPARE(row->split(u' ', Qt::SkipEmptyParts).mid(3, 3),
+                 QStringList({"4", "2", QString::number(3 + kSecond.size())}));
+        program.statistics()->showStatistics();
+        const QString sets
+                = program.statistics()->findChild<QLabel *>(QStringLiteral("passageSets"))->text();
+        QVERIFY2(sets.startsWith(QStringLiteral("Διαφορετικά κείμενα: 2\npassages.txt: 4 "
+                                                "παιχνίδια, 2 κείμενα")),
+                 qPrintable(sets));
+
+        // Both now played once by anna: "play again" takes either.
+        QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
+                          Qt::LeftButton);
+        const QString next = qs(program.form1()->game().text().whole()).chopped(1);
+        QVERIFY2(next == kFirst || next == kSecond, qPrintable(next));
     }
 
     void aFileThatCannotBePlayedLeavesTheBuiltInTexts_data()

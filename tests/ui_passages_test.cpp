@@ -4,6 +4,7 @@
 #include "options.h"
 #include "passagedeck.h"
 #include "passagefile.h"
+#include "passageoptions.h"
 #include "passageplay.h"
 #include "program.h"
 #include "recorder.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -277,6 +279,16 @@ private slots:
         Program program(environment);
         QCOMPARE(program.form1()->game().text(), PlayText::builtIn(2));
         QCOMPARE(fake.errors.size(), 1);
+    }
+
+    void theCommandLineWinsOverTheSetting()
+    {
+        QSettings settings(m_dir.filePath(QStringLiteral("velmora.conf")), QSettings::IniFormat);
+        QCOMPARE(app::passageFileToPlay(QString(), settings), QString());
+        settings.setValue(app::kPassageFileKey, QStringLiteral("/lab/passages.txt"));
+        QCOMPARE(app::passageFileToPlay(QString(), settings), QStringLiteral("/lab/passages.txt"));
+        QCOMPARE(app::passageFileToPlay(QStringLiteral("mine.txt"), settings),
+                 QStringLiteral("mine.txt"));
     }
 
     void aGoodFilePlaysItsPassagesAndNoFileChangesNothing()

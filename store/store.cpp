@@ -73,15 +73,6 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " attempts INTEGER NOT NULL,"
                                " letters INTEGER NOT NULL,"
                                " PRIMARY KEY (game, attempts)) WITHOUT ROWID"),
-                QStringLiteral("CREATE TRIGGER guesses_counted AFTER INSERT ON guesses BEGIN"
-                               " INSERT INTO press_counts (game, attempts, letters)"
-                               " VALUES (NEW.game, NEW.attempts, 1)"
-                               " ON CONFLICT (game, attempts) DO UPDATE SET letters = letters + 1;"
-                               " END"),
-                QStringLiteral("CREATE TRIGGER guesses_uncounted AFTER DELETE ON guesses BEGIN"
-                               " UPDATE press_counts SET letters = letters - 1"
-                               " WHERE game = OLD.game AND attempts = OLD.attempts;"
-                               " END"),
         },
         passagesMigration(),
 }};
@@ -134,9 +125,15 @@ struct Store::Connection
     QString name
             = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db;
+    std::optional<QSqlQuery> begin;
+    std::optional<QSqlQuery> commit;
     std::optional<QSqlQuery> insertPassage;
     std::optional<QSqlQuery> insertGame;
+    std::optional<QSqlQuery> gameId;
     std::optional<QSqlQuery> insertGuess;
+    // The game whose row the last guess went to, and that row's id.
+    QUuid currentGame;
+    qint64 currentGameRow = 0;
     bool empty = false; // a read-only look at a database with no schema yet
     // The schema version as found; a read-only look leaves an older one as
     // it is, so the reading adapts to it.
@@ -150,11 +147,19 @@ struct Store::Connection
                             : QStringLiteral("NULL, NULL");
     }
 
-    ~Connection()
+    void dropStatements()
     {
+        begin.reset();
+        commit.reset();
         insertPassage.reset();
         insertGame.reset();
+        gameId.reset();
         insertGuess.reset();
+    }
+
+    ~Connection()
+    {
+        dropStatements();
         if (db.isValid())
             db.close();
         db = QSqlDatabase();
@@ -436,68 +441,82 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     Connection &c = *m_connection;
-    if (!c.insertGame) {
+    // Statements prepared once: a right guess is on the player's click.
+    if (!c.begin) {
+        c.begin.emplace(c.db);
+        c.commit.emplace(c.db);
         c.insertPassage.emplace(c.db);
         c.insertGame.emplace(c.db);
+        c.gameId.emplace(c.db);
         c.insertGuess.emplace(c.db);
-        if (!c.insertPassage->prepare(
-                    QStringLiteral("INSERT INTO passages (key, text) VALUES (?, ?)"
-                                   " ON CONFLICT (key) DO NOTHING"))
-            || !c.insertGame->prepare(QStringLiteral(
-                    "INSERT INTO games (uuid, player, started, text_index, outcome, passage,"
-                    " passage_set) VALUES (?, ?, ?, ?, 'playing', ?, ?)"
-                    " ON CONFLICT (uuid) DO NOTHING"))
-            || !c.insertGuess->prepare(
-                    QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
-                                   " VALUES ((SELECT id FROM games WHERE uuid = ?), ?, ?, ?)"))) {
-            QSqlError error = c.insertPassage->lastError();
-            if (!error.isValid())
-                error = c.insertGame->lastError();
-            if (!error.isValid())
-                error = c.insertGuess->lastError();
-            return failFromSql(error, QStringLiteral("preparing to record"));
+        const std::pair<QSqlQuery *, QString> statements[] = {
+                {&*c.begin, QStringLiteral("BEGIN IMMEDIATE")},
+                {&*c.commit, QStringLiteral("COMMIT")},
+                {&*c.insertPassage, QStringLiteral("INSERT INTO passages (key, text) VALUES (?, ?)"
+                                                   " ON CONFLICT (key) DO NOTHING")},
+                {&*c.insertGame,
+                 QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome,"
+                                " passage, passage_set) VALUES (?, ?, ?, ?, 'playing', ?, ?)"
+                                " ON CONFLICT (uuid) DO NOTHING")},
+                {&*c.gameId, QStringLiteral("SELECT id FROM games WHERE uuid = ?")},
+                {&*c.insertGuess,
+                 QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
+                                " VALUES (?, ?, ?, ?)")},
+        };
+        for (const auto &[query, sql] : statements) {
+            if (!query->prepare(sql)) {
+                const QSqlError error = query->lastError();
+                c.dropStatements();
+                return failFromSql(error, QStringLiteral("preparing to record"));
+            }
         }
     }
     // A game that names no text of its own plays its built-in text.
     const bool builtIn = game.text.empty();
     if (builtIn && (game.textIndex < 0 || game.textIndex >= kTextCount))
         return fail(Failure::WriteFailed, QStringLiteral("a game without a text"));
-    const std::u32string text = builtIn ? fullText(game.textIndex) : game.text;
-    QSqlQuery control(c.db);
-    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return failFromSql(control.lastError(), QStringLiteral("recording a guess"));
-    const QString uuid = game.id.toString(QUuid::WithoutBraces);
-    const QString key = textKey(text);
-    c.insertPassage->bindValue(0, key);
-    c.insertPassage->bindValue(1, QString::fromStdU32String(text));
-    c.insertGame->bindValue(0, uuid);
-    c.insertGame->bindValue(1, game.player);
-    c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
-    c.insertGame->bindValue(3, builtIn ? QVariant(game.textIndex) : QVariant());
-    c.insertGame->bindValue(4, key);
-    c.insertGame->bindValue(5, builtIn || game.passageSet.isEmpty() ? QVariant()
-                                                                    : QVariant(game.passageSet));
-    c.insertGuess->bindValue(0, uuid);
+    if (!c.begin->exec())
+        return failFromSql(c.begin->lastError(), QStringLiteral("recording a guess"));
+    auto rollBack = [&](const QSqlError &error) {
+        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording a guess"));
+    };
+
+    // The game's row comes with its first guess.
+    if (c.currentGame != game.id) {
+        // Its text too, once in the whole record.
+        const std::u32string text = builtIn ? fullText(game.textIndex) : game.text;
+        const QString key = textKey(text);
+        c.insertPassage->bindValue(0, key);
+        c.insertPassage->bindValue(1, QString::fromStdU32String(text));
+        if (!c.insertPassage->exec())
+            return rollBack(c.insertPassage->lastError());
+        const QString uuid = game.id.toString(QUuid::WithoutBraces);
+        c.insertGame->bindValue(0, uuid);
+        c.insertGame->bindValue(1, game.player);
+        c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
+        c.insertGame->bindValue(3, builtIn ? QVariant(game.textIndex) : QVariant());
+        c.insertGame->bindValue(4, key);
+        c.insertGame->bindValue(
+                5, builtIn || game.passageSet.isEmpty() ? QVariant() : QVariant(game.passageSet));
+        if (!c.insertGame->exec())
+            return rollBack(c.insertGame->lastError());
+        c.gameId->bindValue(0, uuid);
+        if (!c.gameId->exec() || !c.gameId->next())
+            return rollBack(c.gameId->lastError());
+        c.currentGameRow = c.gameId->value(0).toLongLong();
+        c.gameId->finish();
+    }
+    c.insertGuess->bindValue(0, c.currentGameRow);
     c.insertGuess->bindValue(1, position);
     c.insertGuess->bindValue(2, letter);
     c.insertGuess->bindValue(3, attempts);
-    QSqlQuery *failed = nullptr;
-    if (!c.insertPassage->exec())
-        failed = &*c.insertPassage;
-    else if (!c.insertGame->exec())
-        failed = &*c.insertGame;
-    else if (!c.insertGuess->exec())
-        failed = &*c.insertGuess;
-    if (failed) {
-        const QSqlError error = failed->lastError();
-        control.exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("recording a guess"));
-    }
-    if (!control.exec(QStringLiteral("COMMIT"))) {
-        const QSqlError error = control.lastError();
-        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("recording a guess"));
-    }
+    if (!c.insertGuess->exec())
+        return rollBack(c.insertGuess->lastError());
+    if (!c.commit->exec())
+        return rollBack(c.commit->lastError());
+    // Known to be in the file only once committed.
+    c.currentGame = game.id;
     return true;
 }
 
@@ -507,13 +526,40 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
         return false;
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
-    // One statement is one transaction of its own.
+    // The outcome and the game's counts by press, in one transaction: an
+    // ended game is read from press_counts, a game still playing from its
+    // guesses.
     QSqlQuery query(m_connection->db);
-    query.prepare(QStringLiteral("UPDATE games SET outcome = ? WHERE uuid = ?"));
-    query.bindValue(0, outcomeName(outcome));
-    query.bindValue(1, game.toString(QUuid::WithoutBraces));
-    if (!query.exec())
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failFromSql(query.lastError(), QStringLiteral("recording how a game ended"));
+    const QString uuid = game.toString(QUuid::WithoutBraces);
+    const std::pair<QString, QVariantList> statements[] = {
+            {QStringLiteral("UPDATE games SET outcome = ? WHERE uuid = ?"),
+             {outcomeName(outcome), uuid}},
+            {QStringLiteral(
+                     "DELETE FROM press_counts WHERE game = (SELECT id FROM games WHERE uuid = ?)"),
+             {uuid}},
+            {QStringLiteral(
+                     "INSERT INTO press_counts (game, attempts, letters)"
+                     " SELECT game, attempts, count(*) FROM guesses"
+                     " WHERE game = (SELECT id FROM games WHERE uuid = ?) GROUP BY attempts"),
+             {uuid}},
+    };
+    for (const auto &[sql, values] : statements) {
+        query.prepare(sql);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query.bindValue(static_cast<int>(i), values[i]);
+        if (!query.exec()) {
+            const QSqlError error = query.lastError();
+            QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+            return failFromSql(error, QStringLiteral("recording how a game ended"));
+        }
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = query.lastError();
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording how a game ended"));
+    }
     return true;
 }
 
@@ -527,13 +573,16 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
     // One row per game; its counts as "attempts:letters" pairs.
-    if (!query.exec(
-                QStringLiteral(
-                        "SELECT g.uuid, g.text_index,"
-                        " (SELECT group_concat(p.attempts || ':' || p.letters) FROM press_counts p"
-                        "  WHERE p.game = g.id AND p.letters > 0), %1"
-                        " FROM games g ORDER BY g.started, g.id")
-                        .arg(m_connection->passageColumns()))) {
+    if (!query.exec(QStringLiteral(
+                            "SELECT g.uuid, g.text_index, CASE WHEN g.outcome = 'playing'"
+                            " THEN (SELECT group_concat(attempts || ':' || letters) FROM"
+                            "  (SELECT attempts, count(*) AS letters FROM guesses WHERE game = g.id"
+                            "   GROUP BY attempts))"
+                            " ELSE (SELECT group_concat(p.attempts || ':' || p.letters) FROM "
+                            "press_counts p"
+                            "  WHERE p.game = g.id) END, %1"
+                            " FROM games g ORDER BY g.started, g.id")
+                            .arg(m_connection->passageColumns()))) {
         failFromSql(query.lastError(), QStringLiteral("reading the games"));
         return std::nullopt;
     }

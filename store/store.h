@@ -91,8 +91,10 @@ struct GameCounts
 //   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
 //           attempts INTEGER 1..25), PRIMARY KEY (game, position)
 //   press_counts(game -> games.id, attempts, letters), PRIMARY KEY
-//           (game, attempts): kept by triggers on guesses, so that the
-//           statistics read a few rows per game instead of every guess.
+//           (game, attempts): the letters of a game that has ended, counted
+//           by press, written with its outcome, so that the statistics
+//           read a few rows per game instead of every guess; a game still
+//           playing (or whose program was killed) is counted from guesses.
 // Later versions add to this by a migration (store.cpp, kMigrations): each
 // entry takes the schema from version i to i + 1 in one transaction, for
 // instance a passages table keyed by a text hash with a games column naming

@@ -350,12 +350,17 @@ void StatisticsWindow::refreshPassageSets(
     QStringList lines{QStringLiteral("Διαφορετικά κείμενα: %1").arg(sets.distinctPassages)};
     for (const store::PassageSet &set : sets.sets) {
         const Bounds b = bounds(pooled(set.games));
-        lines << QStringLiteral("%1: %2 παιχνίδια, %3 κείμενα, U %4, L %5")
+        const auto count = [](std::size_t n, const QString &one, const QString &many) {
+            return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+        };
+        lines << QStringLiteral("%1: %2, %3, U %4, L %5")
                          .arg(set.name.isEmpty() ? QStringLiteral("Ενσωματωμένα κείμενα")
-                                                 : set.name)
-                         .arg(set.games.size())
-                         .arg(set.passages.size())
-                         .arg(number(b.upper), number(b.lower));
+                                                 : set.name,
+                              count(set.games.size(), QStringLiteral("παιχνίδι"),
+                                    QStringLiteral("παιχνίδια")),
+                              count(set.passages.size(), QStringLiteral("κείμενο"),
+                                    QStringLiteral("κείμενα")),
+                              number(b.upper), number(b.lower));
     }
     m_passageSets->setText(lines.join(u'\n'));
 }

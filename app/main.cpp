@@ -16,7 +16,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(velmora::ui::kApplicationTitle);
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    QCoreApplication::setOrganizationName(velmora::ui::kApplicationTitle);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -36,8 +35,8 @@ int main(int argc, char *argv[])
                 std::make_unique<velmora::store::Store>(options.database), options.player,
                 environment.reportError);
     const auto passages = velmora::app::usePassageFile(
-            velmora::app::passageFileToPlay(options.passageFile, QSettings()), environment,
-            recorder.get());
+            velmora::app::passageFileToPlay(options.passageFile, velmora::app::userSettings()),
+            environment, recorder.get());
     velmora::ui::Program program(environment, recorder.get());
     program.show();
     return app.exec();

@@ -50,6 +50,12 @@ int runPassageCheck(const QString &path, std::FILE *out, std::FILE *err)
     return 0;
 }
 
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+                     QStringLiteral("Velmora"));
+}
+
 QString passageFileToPlay(const QString &fromCommandLine, const QSettings &settings)
 {
     if (!fromCommandLine.isEmpty())

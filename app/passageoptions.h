@@ -29,6 +29,11 @@ PassageOptions passageOptions(const QCommandLineParser &parser);
 // Needs no display.
 int runPassageCheck(const QString &path, std::FILE *out, std::FILE *err);
 
+// The user's settings of the program (~/.config/Velmora/Velmora.conf on
+// Linux), named outright so that they do not depend on the application's
+// organisation name, which also decides where the record lives.
+QSettings userSettings();
+
 // The passage file to play: the one the command line names, else the one
 // the settings name; empty for the built-in texts.
 QString passageFileToPlay(const QString &fromCommandLine, const QSettings &settings);

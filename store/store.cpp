@@ -60,7 +60,8 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " started TEXT NOT NULL,"
                                " text_index INTEGER CHECK (text_index IS NULL OR text_index >= 0),"
                                " outcome TEXT NOT NULL DEFAULT 'playing'"
-                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')))"),
+                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')),"
+                               " press_counts BLOB)"),
                 QStringLiteral("CREATE INDEX games_started ON games (started)"),
                 QStringLiteral("CREATE TABLE guesses ("
                                " game INTEGER NOT NULL REFERENCES games (id),"
@@ -68,11 +69,6 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " letter TEXT NOT NULL,"
                                " attempts INTEGER NOT NULL CHECK (attempts BETWEEN 1 AND 25),"
                                " PRIMARY KEY (game, position)) WITHOUT ROWID"),
-                QStringLiteral("CREATE TABLE press_counts ("
-                               " game INTEGER NOT NULL REFERENCES games (id),"
-                               " attempts INTEGER NOT NULL,"
-                               " letters INTEGER NOT NULL,"
-                               " PRIMARY KEY (game, attempts)) WITHOUT ROWID"),
         },
         passagesMigration(),
 }};
@@ -520,6 +516,54 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
     return true;
 }
 
+namespace {
+
+// A game's counts by press as stored with its outcome: 25 little-endian
+// 32-bit counts, k = 1..25.
+QByteArray countsBlob(const PressCounts &counts)
+{
+    QByteArray blob;
+    blob.reserve(static_cast<qsizetype>(counts.size()) * 4);
+    for (std::int64_t c : counts) {
+        const auto value = static_cast<quint32>(c);
+        for (int shift = 0; shift < 32; shift += 8)
+            blob.append(static_cast<char>((value >> shift) & 0xFF));
+    }
+    return blob;
+}
+
+bool readCountsBlob(const QByteArray &blob, PressCounts &counts)
+{
+    if (blob.size() != static_cast<qsizetype>(counts.size()) * 4)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(blob.constData());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const unsigned char *b = bytes + 4 * k;
+        counts[k] = static_cast<std::int64_t>(quint32(b[0]) | quint32(b[1]) << 8
+                                              | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+    }
+    return true;
+}
+
+// The counts of one game from its guesses.
+bool countGuesses(QSqlQuery &query, qint64 game, PressCounts &counts)
+{
+    query.prepare(QStringLiteral(
+            "SELECT attempts, count(*) FROM guesses WHERE game = ? GROUP BY attempts"));
+    query.bindValue(0, game);
+    if (!query.exec())
+        return false;
+    counts.fill(0);
+    while (query.next()) {
+        const int attempts = query.value(0).toInt();
+        if (attempts >= 1 && attempts <= static_cast<int>(counts.size()))
+            counts[static_cast<std::size_t>(attempts - 1)] = query.value(1).toLongLong();
+    }
+    return !query.lastError().isValid();
+}
+
+} // namespace
+
 bool Store::setOutcome(const QUuid &game, Outcome outcome)
 {
     if (!open())
@@ -527,39 +571,45 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     // The outcome and the game's counts by press, in one transaction: an
-    // ended game is read from press_counts, a game still playing from its
-    // guesses.
-    QSqlQuery query(m_connection->db);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return failFromSql(query.lastError(), QStringLiteral("recording how a game ended"));
-    const QString uuid = game.toString(QUuid::WithoutBraces);
-    const std::pair<QString, QVariantList> statements[] = {
-            {QStringLiteral("UPDATE games SET outcome = ? WHERE uuid = ?"),
-             {outcomeName(outcome), uuid}},
-            {QStringLiteral(
-                     "DELETE FROM press_counts WHERE game = (SELECT id FROM games WHERE uuid = ?)"),
-             {uuid}},
-            {QStringLiteral(
-                     "INSERT INTO press_counts (game, attempts, letters)"
-                     " SELECT game, attempts, count(*) FROM guesses"
-                     " WHERE game = (SELECT id FROM games WHERE uuid = ?) GROUP BY attempts"),
-             {uuid}},
-    };
-    for (const auto &[sql, values] : statements) {
-        query.prepare(sql);
-        for (qsizetype i = 0; i < values.size(); ++i)
-            query.bindValue(static_cast<int>(i), values[i]);
-        if (!query.exec()) {
-            const QSqlError error = query.lastError();
-            QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
-            return failFromSql(error, QStringLiteral("recording how a game ended"));
-        }
-    }
-    if (!query.exec(QStringLiteral("COMMIT"))) {
+    // ended game is read from its row, a game still playing from its
+    // guesses. A fresh query per statement: one that has held bound values
+    // passes them on to the next.
+    const QSqlDatabase &db = m_connection->db;
+    auto failed = [&](const QSqlQuery &query) {
         const QSqlError error = query.lastError();
-        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return failFromSql(error, QStringLiteral("recording how a game ended"));
+    };
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(begin.lastError(), QStringLiteral("recording how a game ended"));
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("SELECT id FROM games WHERE uuid = ?"));
+    find.bindValue(0, game.toString(QUuid::WithoutBraces));
+    if (!find.exec())
+        return failed(find);
+    if (!find.next()) { // no row: no letter of it was recorded
+        find.finish();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return true;
     }
+    const qint64 id = find.value(0).toLongLong();
+    find.finish();
+    PressCounts counts{};
+    QSqlQuery count(db);
+    if (!countGuesses(count, id, counts))
+        return failed(count);
+    count.finish();
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE games SET outcome = ?, press_counts = ? WHERE id = ?"));
+    update.bindValue(0, outcomeName(outcome));
+    update.bindValue(1, countsBlob(counts));
+    update.bindValue(2, id);
+    if (!update.exec())
+        return failed(update);
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        return failed(commit);
     return true;
 }
 
@@ -570,42 +620,39 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     std::vector<GameCounts> games;
     if (m_connection->empty)
         return games;
+    auto failed = [&](const QSqlQuery &query) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games"));
+        return std::nullopt;
+    };
+    // One row per game with its counts; a game still playing, or whose
+    // program was killed, is counted from its guesses.
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
-    // One row per game; its counts as "attempts:letters" pairs.
-    if (!query.exec(QStringLiteral(
-                            "SELECT g.uuid, g.text_index, CASE WHEN g.outcome = 'playing'"
-                            " THEN (SELECT group_concat(attempts || ':' || letters) FROM"
-                            "  (SELECT attempts, count(*) AS letters FROM guesses WHERE game = g.id"
-                            "   GROUP BY attempts))"
-                            " ELSE (SELECT group_concat(p.attempts || ':' || p.letters) FROM "
-                            "press_counts p"
-                            "  WHERE p.game = g.id) END, %1"
-                            " FROM games g ORDER BY g.started, g.id")
-                            .arg(m_connection->passageColumns()))) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games"));
-        return std::nullopt;
-    }
+    if (!query.exec(QStringLiteral("SELECT g.id, g.uuid, g.text_index, g.outcome = 'playing', "
+                                   "g.press_counts, %1"
+                                   " FROM games g ORDER BY g.started, g.id")
+                            .arg(m_connection->passageColumns())))
+        return failed(query);
+    std::vector<std::pair<qint64, std::size_t>> uncounted;
     while (query.next()) {
         GameCounts &game = games.emplace_back();
-        game.game = QUuid::fromString(query.value(0).toString());
-        game.textIndex = query.value(1).isNull() ? -1 : query.value(1).toInt();
-        game.passage = query.value(3).toString();
+        game.game = QUuid::fromString(query.value(1).toString());
+        game.textIndex = query.value(2).isNull() ? -1 : query.value(2).toInt();
+        game.passage = query.value(5).toString();
         if (game.passage.isEmpty() && game.textIndex >= 0 && game.textIndex < kTextCount)
             game.passage = textKey(fullText(game.textIndex));
-        game.passageSet = query.value(4).toString();
-        const QString pairs = query.value(2).toString();
-        for (QStringView pair : QStringView(pairs).split(u',', Qt::SkipEmptyParts)) {
-            const qsizetype colon = pair.indexOf(u':');
-            const int attempts = pair.left(colon).toInt();
-            const qint64 letters = pair.mid(colon + 1).toLongLong();
-            if (attempts >= 1 && attempts <= static_cast<int>(game.counts.size()))
-                game.counts[static_cast<std::size_t>(attempts - 1)] += letters;
-        }
+        game.passageSet = query.value(6).toString();
+        if (query.value(3).toInt() != 0
+            || !readCountsBlob(query.value(4).toByteArray(), game.counts))
+            uncounted.emplace_back(query.value(0).toLongLong(), games.size() - 1);
     }
-    if (query.lastError().isValid()) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games"));
-        return std::nullopt;
+    if (query.lastError().isValid())
+        return failed(query);
+    QSqlQuery guesses(m_connection->db);
+    guesses.setForwardOnly(true);
+    for (const auto &[id, index] : uncounted) {
+        if (!countGuesses(guesses, id, games[index].counts))
+            return failed(guesses);
     }
     return games;
 }

@@ -83,18 +83,18 @@ struct GameCounts
 //   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
 //         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER
 //         (NULL for a passage of the player's), outcome TEXT: playing |
-//         finished | reset | closed, passage TEXT -> passages.key,
-//         passage_set TEXT: the passage file's name, NULL for the built-in
-//         texts)
+//         finished | reset | closed,
+//         press_counts BLOB: written with the outcome when the game ends,
+//           25 little-endian 32-bit counts of its letters by press, k = 1..25,
+//           so that the statistics read one row per game; NULL while the
+//           game is playing (or when its program was killed), and such a
+//           game is counted from its guesses,
+//         passage TEXT -> passages.key, passage_set TEXT: the passage
+//           file's name, NULL for the built-in texts)
 //   passages(key TEXT PRIMARY KEY: textKey() of the text, text TEXT): every
 //           text played, once; the built-in texts are there from the start.
 //   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
 //           attempts INTEGER 1..25), PRIMARY KEY (game, position)
-//   press_counts(game -> games.id, attempts, letters), PRIMARY KEY
-//           (game, attempts): the letters of a game that has ended, counted
-//           by press, written with its outcome, so that the statistics
-//           read a few rows per game instead of every guess; a game still
-//           playing (or whose program was killed) is counted from guesses.
 // Later versions add to this by a migration (store.cpp, kMigrations): each
 // entry takes the schema from version i to i + 1 in one transaction, for
 // instance a passages table keyed by a text hash with a games column naming

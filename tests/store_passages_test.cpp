@@ -141,17 +141,14 @@ private slots:
             for (const char *sql : {
                          "CREATE TABLE games (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL UNIQUE,"
                          " player TEXT NOT NULL, started TEXT NOT NULL, text_index INTEGER,"
-                         " outcome TEXT NOT NULL DEFAULT 'playing')",
+                         " outcome TEXT NOT NULL DEFAULT 'playing', press_counts BLOB)",
                          "CREATE TABLE guesses (game INTEGER NOT NULL REFERENCES games (id),"
                          " position INTEGER NOT NULL, letter TEXT NOT NULL,"
                          " attempts INTEGER NOT NULL, PRIMARY KEY (game, position)) WITHOUT ROWID",
-                         "CREATE TABLE press_counts (game INTEGER NOT NULL, attempts INTEGER"
-                         " NOT NULL, letters INTEGER NOT NULL, PRIMARY KEY (game, attempts))"
-                         " WITHOUT ROWID",
+                         // A game still playing: counted from its guesses.
                          "INSERT INTO games VALUES (1, '11111111-1111-1111-1111-111111111111',"
-                         " 'anna', '2024-01-01T10:00:00.000Z', 1, 'finished')",
+                         " 'anna', '2024-01-01T10:00:00.000Z', 1, 'playing', NULL)",
                          "INSERT INTO guesses VALUES (1, 0, 'Η', 2)",
-                         "INSERT INTO press_counts VALUES (1, 2, 1)",
                          "PRAGMA application_id = 1447841106", // "VLMR"
                          "PRAGMA user_version = 1",
                  })
@@ -169,7 +166,10 @@ private slots:
                                                        "2024-01-01T10:00:00.000Z,1,%1,0,Η,2\r\n")
                                                 .arg(textKey(fullText(1)))});
             QCOMPARE(store.playCounts(QStringLiteral("anna"))->at(textKey(fullText(1))), 1);
-            QCOMPARE(store.gameCounts()->at(0).passage, textKey(fullText(1)));
+            const auto games = store.gameCounts();
+            QVERIFY2(games, qPrintable(store.errorMessage()));
+            QCOMPARE(games->at(0).passage, textKey(fullText(1)));
+            QCOMPARE(games->at(0).counts[1], 1); // one letter at the second press
         }
         QCOMPARE(fileBytes(path), before);
 

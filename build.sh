@@ -78,4 +78,11 @@ trap 'rm -rf "$corpus"' EXIT
 cp fuzz/corpus/* "$corpus"/
 build-fuzz/fuzz/settings_fuzzer -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=512 \
     -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
+
+echo "== Fuzzing the reading of passage files"
+passage_corpus="$(mktemp -d)"
+trap 'rm -rf "$corpus" "$passage_corpus"' EXIT
+cp fuzz/passages-corpus/* "$passage_corpus"/
+build-fuzz/fuzz/passages_fuzzer -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=2048 \
+    -rss_limit_mb=4096 -print_final_stats=1 "$passage_corpus"
 echo "Fuzzing found no failure."

@@ -4,6 +4,8 @@
 #include "appinfo.h"
 #include "errorbox.h"
 #include "options.h"
+#include "passageoptions.h"
+#include "passageplay.h"
 #include "program.h"
 #include "quitwhenshown.h"
 #include "recorder.h"
@@ -11,6 +13,8 @@
 
 #include <QIcon>
 #include <QWindow>
+
+#include <QSettings>
 
 #include <cstdio>
 #include <memory>
@@ -43,12 +47,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setWindowIcon(
             QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(app::kApplicationId))));
 
-    const ui::Environment environment = ui::Environment::system();
+    ui::Environment environment = ui::Environment::system();
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)
         recorder = std::make_unique<store::Recorder>(
                 std::make_unique<store::Store>(options.database), options.player,
                 environment.reportError);
+    const auto passages = app::usePassageFile(
+            app::passageFileToPlay(options.passageFile, app::userSettings()), environment,
+            recorder.get());
     ui::Program program(environment, recorder.get());
     program.show();
     if (options.quitWhenShown)

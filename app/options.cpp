@@ -1,4 +1,6 @@
 #include "options.h"
+#include "passageoptions.h"
+#include "passagesets.h"
 #include "store.h"
 #include "velmora/statistics.h"
 
@@ -152,6 +154,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
+    addPassageOptions(parser);
 
     Options options;
     // Without an application object the parser cannot know the program name.
@@ -178,6 +181,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.player = parser.isSet(player) ? parser.value(player) : loginName(environment);
     options.exportFile = parser.value(exportOption);
     options.quitWhenShown = parser.isSet(quitWhenShown);
+    const PassageOptions passages = passageOptions(parser);
+    options.passageFile = passages.file;
+    options.checkPassagesFile = passages.checkFile;
 
     if (parser.isSet(help))
         options.command = Options::Command::Help;
@@ -195,6 +201,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Export;
     else if (parser.isSet(report))
         options.command = Options::Command::Report;
+    else if (passages.check)
+        options.command = Options::Command::CheckPassages;
     if (!options.error.isEmpty())
         options.command = Options::Command::UsageError;
     return options;
@@ -213,6 +221,7 @@ QString reportText(const QString &database, QString *error)
     {
         QString name;
         std::vector<PressCounts> games;
+        std::size_t passages = 0; // distinct texts played
     };
     std::vector<Row> rows{{QStringLiteral("all texts"), {}},
                           {QStringLiteral("text 0"), {}},
@@ -225,18 +234,31 @@ QString reportText(const QString &database, QString *error)
         if (game.textIndex >= 0 && game.textIndex <= 2)
             rows[static_cast<std::size_t>(game.textIndex) + 1].games.push_back(game.counts);
     }
+    for (std::size_t text = 1; text < rows.size(); ++text)
+        rows[text].passages = rows[text].games.empty() ? 0 : 1;
+    // Pooled per passage set: the built-in texts, and each passage file.
+    const store::PassageSets sets = store::groupByPassageSet(*games);
+    rows[0].passages = sets.distinctPassages;
+    for (const store::PassageSet &set : sets.sets)
+        rows.push_back({set.name.isEmpty() ? QStringLiteral("built-in texts")
+                                           : QStringLiteral("passages of ") + set.name,
+                        set.games, set.passages.size()});
 
-    const QStringList header{QStringLiteral(""),        QStringLiteral("games"),
-                             QStringLiteral("letters"), QStringLiteral("upper U"),
-                             QStringLiteral("lower L"), QStringLiteral("95% interval of U")};
+    const QStringList header{QStringLiteral(""),
+                             QStringLiteral("games"),
+                             QStringLiteral("passages"),
+                             QStringLiteral("letters"),
+                             QStringLiteral("upper U"),
+                             QStringLiteral("lower L"),
+                             QStringLiteral("95% interval of U")};
     std::vector<QStringList> table{header};
     for (const Row &row : rows) {
         const Bounds b = bounds(pooled(row.games));
         const auto interval = gameInterval(row.games);
         const bool any = b.letters > 0;
         table.push_back(
-                {row.name, QString::number(row.games.size()), QString::number(b.letters),
-                 any ? fixed3(b.upper) : QStringLiteral("-"),
+                {row.name, QString::number(row.games.size()), QString::number(row.passages),
+                 QString::number(b.letters), any ? fixed3(b.upper) : QStringLiteral("-"),
                  any ? fixed3(b.lower) : QStringLiteral("-"),
                  interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
                           : QStringLiteral("-")});
@@ -281,6 +303,8 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return 2;
     case Options::Command::Export:
         return runExport(options, out, err);
+    case Options::Command::CheckPassages:
+        return runPassageCheck(options.checkPassagesFile, out, err);
     case Options::Command::Report: {
         QString error;
         const QString text = reportText(options.database, &error);

@@ -17,6 +17,7 @@ struct Options
         Version, // print the version and end
         Export, // write every recorded guess as CSV and end
         Report, // print the statistics of the record and end
+        CheckPassages, // print the passages of a passage file and end
         UsageError, // print `error` and the usage on standard error, end with 2
     };
 
@@ -25,6 +26,8 @@ struct Options
     bool record = true;
     QString player;
     QString exportFile; // "-" for standard output
+    QString passageFile; // --passages; empty: the setting, else the built-in texts
+    QString checkPassagesFile; // --check-passages
     QString error;
     QString usage; // the help text
     // Quit with status 0 as soon as the main window is on screen: lets a

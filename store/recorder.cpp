@@ -32,6 +32,12 @@ Store *Recorder::store()
     return m_store.get();
 }
 
+void Recorder::setText(const std::u32string &wholeText, bool builtIn)
+{
+    m_game.text = builtIn ? std::u32string() : wholeText;
+    m_game.passageSet = builtIn ? QString() : m_passageSet;
+}
+
 void Recorder::open()
 {
     store();

@@ -28,6 +28,14 @@ public:
     // The clock that dates a game's start; the system's UTC clock unless set.
     void setClock(std::function<QDateTime()> clock);
 
+    // The name of the passage file whose passages are played, recorded with
+    // every game that plays one of them.
+    void setPassageSet(const QString &name) { m_passageSet = name; }
+
+    // The text the current game plays, its full stop included, when it is
+    // a passage of the player's; a built-in text is known by its index.
+    void setText(const std::u32string &wholeText, bool builtIn);
+
     // The open store, or null once recording has failed.
     Store *store();
     bool isRecording() const { return !m_failed; }
@@ -65,6 +73,7 @@ private:
     bool m_gameHasRow = false;
     bool m_gameEnded = false;
     bool m_failed = false;
+    QString m_passageSet;
 };
 
 } // namespace velmora::store

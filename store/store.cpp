@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +11,44 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "velmora/texts.h"
+
 #include <array>
 
 namespace velmora::store {
 
 namespace {
+
+QString sqlText(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+// Version 2: the texts played, kept once by their key, and for every game
+// the text it played and the passage file it came from. Games recorded
+// before played the built-in texts, whose keys are filled in.
+QStringList passagesMigration()
+{
+    QStringList statements{QStringLiteral("CREATE TABLE passages ("
+                                          " key TEXT NOT NULL PRIMARY KEY,"
+                                          " text TEXT NOT NULL) WITHOUT ROWID")};
+    QString byIndex;
+    for (int index = 0; index < kTextCount; ++index) {
+        const std::u32string text = fullText(index);
+        const QString key = sqlText(textKey(text));
+        statements << QStringLiteral("INSERT INTO passages (key, text) VALUES (%1, %2)")
+                              .arg(key, sqlText(QString::fromStdU32String(text)));
+        byIndex += QStringLiteral(" WHEN %1 THEN %2").arg(index).arg(key);
+    }
+    statements << QStringLiteral(
+            "ALTER TABLE games ADD COLUMN passage TEXT REFERENCES passages (key)")
+               << QStringLiteral("ALTER TABLE games ADD COLUMN passage_set TEXT")
+               << QStringLiteral("UPDATE games SET passage = CASE text_index%1 END").arg(byIndex)
+               << QStringLiteral("CREATE INDEX games_player_passage ON games (player, passage)");
+    return statements;
+}
 
 // Each entry takes the schema from version i to version i + 1. Only append.
 const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
@@ -36,6 +70,7 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " attempts INTEGER NOT NULL CHECK (attempts BETWEEN 1 AND 25),"
                                " PRIMARY KEY (game, position)) WITHOUT ROWID"),
         },
+        passagesMigration(),
 }};
 
 // SQLite's primary result codes that decide the message.
@@ -88,6 +123,7 @@ struct Store::Connection
     QSqlDatabase db;
     std::optional<QSqlQuery> begin;
     std::optional<QSqlQuery> commit;
+    std::optional<QSqlQuery> insertPassage;
     std::optional<QSqlQuery> insertGame;
     std::optional<QSqlQuery> gameId;
     std::optional<QSqlQuery> insertGuess;
@@ -95,11 +131,23 @@ struct Store::Connection
     QUuid currentGame;
     qint64 currentGameRow = 0;
     bool empty = false; // a read-only look at a database with no schema yet
+    // The schema version as found; a read-only look leaves an older one as
+    // it is, so the reading adapts to it.
+    int version = Store::kSchemaVersion;
+
+    // The passage columns of games; NULL in a record from before them, whose
+    // games all played built-in texts.
+    QString passageColumns() const
+    {
+        return version >= 2 ? QStringLiteral("g.passage, g.passage_set")
+                            : QStringLiteral("NULL, NULL");
+    }
 
     void dropStatements()
     {
         begin.reset();
         commit.reset();
+        insertPassage.reset();
         insertGame.reset();
         gameId.reset();
         insertGuess.reset();
@@ -262,6 +310,7 @@ bool Store::checkSchema()
         || !pragma(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
         return failFromSql(query.lastError(), QStringLiteral("reading its schema"));
     m_connection->empty = applicationId == 0 && version == 0 && objects == 0;
+    m_connection->version = version;
     if (m_connection->empty)
         return true;
     if (applicationId != kApplicationId)
@@ -311,6 +360,7 @@ bool Store::open()
     if (!configure() || !migrate())
         return false;
     m_connection->empty = false;
+    m_connection->version = kSchemaVersion;
     return true;
 }
 
@@ -391,15 +441,19 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
     if (!c.begin) {
         c.begin.emplace(c.db);
         c.commit.emplace(c.db);
+        c.insertPassage.emplace(c.db);
         c.insertGame.emplace(c.db);
         c.gameId.emplace(c.db);
         c.insertGuess.emplace(c.db);
         const std::pair<QSqlQuery *, QString> statements[] = {
                 {&*c.begin, QStringLiteral("BEGIN IMMEDIATE")},
                 {&*c.commit, QStringLiteral("COMMIT")},
+                {&*c.insertPassage, QStringLiteral("INSERT INTO passages (key, text) VALUES (?, ?)"
+                                                   " ON CONFLICT (key) DO NOTHING")},
                 {&*c.insertGame,
-                 QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
-                                " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING")},
+                 QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome,"
+                                " passage, passage_set) VALUES (?, ?, ?, ?, 'playing', ?, ?)"
+                                " ON CONFLICT (uuid) DO NOTHING")},
                 {&*c.gameId, QStringLiteral("SELECT id FROM games WHERE uuid = ?")},
                 {&*c.insertGuess,
                  QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
@@ -413,6 +467,10 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
             }
         }
     }
+    // A game that names no text of its own plays its built-in text.
+    const bool builtIn = game.text.empty();
+    if (builtIn && (game.textIndex < 0 || game.textIndex >= kTextCount))
+        return fail(Failure::WriteFailed, QStringLiteral("a game without a text"));
     if (!c.begin->exec())
         return failFromSql(c.begin->lastError(), QStringLiteral("recording a guess"));
     auto rollBack = [&](const QSqlError &error) {
@@ -422,11 +480,21 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
 
     // The game's row comes with its first guess.
     if (c.currentGame != game.id) {
+        // Its text too, once in the whole record.
+        const std::u32string text = builtIn ? fullText(game.textIndex) : game.text;
+        const QString key = textKey(text);
+        c.insertPassage->bindValue(0, key);
+        c.insertPassage->bindValue(1, QString::fromStdU32String(text));
+        if (!c.insertPassage->exec())
+            return rollBack(c.insertPassage->lastError());
         const QString uuid = game.id.toString(QUuid::WithoutBraces);
         c.insertGame->bindValue(0, uuid);
         c.insertGame->bindValue(1, game.player);
         c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
-        c.insertGame->bindValue(3, game.textIndex);
+        c.insertGame->bindValue(3, builtIn ? QVariant(game.textIndex) : QVariant());
+        c.insertGame->bindValue(4, key);
+        c.insertGame->bindValue(
+                5, builtIn || game.passageSet.isEmpty() ? QVariant() : QVariant(game.passageSet));
         if (!c.insertGame->exec())
             return rollBack(c.insertGame->lastError());
         c.gameId->bindValue(0, uuid);
@@ -560,15 +628,20 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     // program was killed, is counted from its guesses.
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-                "SELECT id, uuid, text_index, outcome = 'playing', press_counts FROM games"
-                " ORDER BY started, id")))
+    if (!query.exec(QStringLiteral("SELECT g.id, g.uuid, g.text_index, g.outcome = 'playing', "
+                                   "g.press_counts, %1"
+                                   " FROM games g ORDER BY g.started, g.id")
+                            .arg(m_connection->passageColumns())))
         return failed(query);
     std::vector<std::pair<qint64, std::size_t>> uncounted;
     while (query.next()) {
         GameCounts &game = games.emplace_back();
         game.game = QUuid::fromString(query.value(1).toString());
-        game.textIndex = query.value(2).toInt();
+        game.textIndex = query.value(2).isNull() ? -1 : query.value(2).toInt();
+        game.passage = query.value(5).toString();
+        if (game.passage.isEmpty() && game.textIndex >= 0 && game.textIndex < kTextCount)
+            game.passage = textKey(fullText(game.textIndex));
+        game.passageSet = query.value(6).toString();
         if (query.value(3).toInt() != 0
             || !readCountsBlob(query.value(4).toByteArray(), game.counts))
             uncounted.emplace_back(query.value(0).toLongLong(), games.size() - 1);
@@ -592,17 +665,21 @@ bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
         return true;
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-                "SELECT g.uuid, g.player, g.started, g.text_index, s.position, s.letter, s.attempts"
-                " FROM guesses s JOIN games g ON g.id = s.game"
-                " ORDER BY g.started, g.id, s.position")))
+    if (!query.exec(QStringLiteral("SELECT g.uuid, g.player, g.started, g.text_index, s.position, "
+                                   "s.letter, s.attempts, %1"
+                                   " FROM guesses s JOIN games g ON g.id = s.game"
+                                   " ORDER BY g.started, g.id, s.position")
+                            .arg(m_connection->passageColumns())))
         return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
     ExportRow r;
     while (query.next()) {
         r.game = QUuid::fromString(query.value(0).toString());
         r.player = query.value(1).toString();
         r.started = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
-        r.textIndex = query.value(3).toInt();
+        r.textIndex = query.value(3).isNull() ? -1 : query.value(3).toInt();
+        r.passage = query.value(7).toString();
+        if (r.passage.isEmpty() && r.textIndex >= 0 && r.textIndex < kTextCount)
+            r.passage = textKey(fullText(r.textIndex));
         r.position = query.value(4).toInt();
         r.letter = query.value(5).toString();
         r.attempts = query.value(6).toInt();
@@ -611,6 +688,53 @@ bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
     if (query.lastError().isValid())
         return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
     return true;
+}
+
+std::optional<std::map<QString, std::int64_t>> Store::playCounts(const QString &player)
+{
+    if (!open())
+        return std::nullopt;
+    std::map<QString, std::int64_t> counts;
+    if (m_connection->empty)
+        return counts;
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    // Before the passage columns, every game played a built-in text.
+    query.prepare(m_connection->version >= 2
+                          ? QStringLiteral("SELECT passage, count(*) FROM games"
+                                           " WHERE player = ? AND passage IS NOT NULL"
+                                           " GROUP BY passage")
+                          : QStringLiteral("SELECT text_index, count(*) FROM games"
+                                           " WHERE player = ? AND text_index IS NOT NULL"
+                                           " GROUP BY text_index"));
+    query.bindValue(0, player);
+    if (!query.exec()) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games played"));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        QString key = query.value(0).toString();
+        if (m_connection->version < 2) {
+            const int index = query.value(0).toInt();
+            if (index < 0 || index >= kTextCount)
+                continue;
+            key = textKey(fullText(index));
+        }
+        counts[key] = query.value(1).toLongLong();
+    }
+    if (query.lastError().isValid()) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games played"));
+        return std::nullopt;
+    }
+    return counts;
+}
+
+QString textKey(std::u32string_view wholeText)
+{
+    const QByteArray utf8
+            = QString::fromUcs4(wholeText.data(), static_cast<qsizetype>(wholeText.size()))
+                      .toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
 }
 
 namespace {
@@ -631,7 +755,7 @@ QString csvField(const QString &field)
 
 QString csvHeader()
 {
-    return QStringLiteral("game,player,started,text,position,letter,attempts\r\n");
+    return QStringLiteral("game,player,started,text,passage,position,letter,attempts\r\n");
 }
 
 QString csvLine(const ExportRow &row)
@@ -640,7 +764,8 @@ QString csvLine(const ExportRow &row)
             row.game.toString(QUuid::WithoutBraces),
             row.player,
             row.started.toUTC().toString(Qt::ISODateWithMs),
-            QString::number(row.textIndex),
+            row.textIndex < 0 ? QString() : QString::number(row.textIndex),
+            row.passage,
             QString::number(row.position),
             row.letter,
             QString::number(row.attempts),

@@ -8,8 +8,10 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velmora::store {
@@ -37,13 +39,19 @@ enum class Failure {
     Missing, // a file to read from does not exist
 };
 
+// The key of a text in the record: the SHA-256 of its UTF-8, in hex. The
+// text is the whole of it as played, its closing full stop included.
+QString textKey(std::u32string_view wholeText);
+
 // The start of a game, as its row records it.
 struct GameStart
 {
     QUuid id = QUuid::createUuid();
     QString player;
     QDateTime started = QDateTime::currentDateTimeUtc(); // stored in UTC
-    int textIndex = 0;
+    int textIndex = 0; // the built-in text 0..2, or -1 for a passage of the player's
+    std::u32string text; // a passage as played, full stop included; empty for a built-in text
+    QString passageSet; // the name of the passage file; empty for the built-in texts
 };
 
 // One recorded right guess with its game, as the export writes it.
@@ -52,7 +60,8 @@ struct ExportRow
     QUuid game;
     QString player;
     QDateTime started; // UTC
-    int textIndex = 0;
+    int textIndex = 0; // -1 for a passage of the player's
+    QString passage; // the text's key
     int position = 0; // from 0
     QString letter; // the Greek capital, or a space
     int attempts = 0; // 1..25
@@ -62,21 +71,28 @@ struct ExportRow
 struct GameCounts
 {
     QUuid game;
-    int textIndex = 0;
+    int textIndex = 0; // -1 for a passage of the player's
+    QString passage; // the text's key
+    QString passageSet; // the passage file's name; empty for the built-in texts
     PressCounts counts{};
 };
 
 // The local record of play: one SQLite file, reached through Qt SQL.
 //
-// Schema (PRAGMA user_version 1, PRAGMA application_id kApplicationId):
+// Schema (PRAGMA user_version 2, PRAGMA application_id kApplicationId):
 //   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
-//         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER,
-//         outcome TEXT: playing | finished | reset | closed,
+//         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER
+//         (NULL for a passage of the player's), outcome TEXT: playing |
+//         finished | reset | closed,
 //         press_counts BLOB: written with the outcome when the game ends,
 //           25 little-endian 32-bit counts of its letters by press, k = 1..25,
 //           so that the statistics read one row per game; NULL while the
 //           game is playing (or when its program was killed), and such a
-//           game is counted from its guesses)
+//           game is counted from its guesses,
+//         passage TEXT -> passages.key, passage_set TEXT: the passage
+//           file's name, NULL for the built-in texts)
+//   passages(key TEXT PRIMARY KEY: textKey() of the text, text TEXT): every
+//           text played, once; the built-in texts are there from the start.
 //   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
 //           attempts INTEGER 1..25), PRIMARY KEY (game, position)
 // Later versions add to this by a migration (store.cpp, kMigrations): each
@@ -100,7 +116,7 @@ struct GameCounts
 class Store
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -144,6 +160,8 @@ public:
 
     // Reading. Games in the order they started.
     std::optional<std::vector<GameCounts>> gameCounts();
+    // How many recorded games `player` has played of each text, by its key.
+    std::optional<std::map<QString, std::int64_t>> playCounts(const QString &player);
     // Every recorded guess, by game start, game and position, handed to
     // `row` one at a time; false on failure (rows before it were handed on).
     bool forEachGuess(const std::function<void(const ExportRow &)> &row);
@@ -172,7 +190,8 @@ private:
 // Writes every recorded guess as CSV (RFC 4180: CRLF line ends, fields
 // quoted when they hold a comma, a quote, a line end or a leading or
 // trailing space) in UTF-8, after the header line
-// game,player,started,text,position,letter,attempts.
+// game,player,started,text,passage,position,letter,attempts; text is empty
+// for a passage of the player's.
 QString csvHeader();
 QString csvLine(const ExportRow &row);
 

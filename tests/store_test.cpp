@@ -1,6 +1,7 @@
 // The record of play on real SQLite files in temporary folders.
 #include "recorder.h"
 #include "store.h"
+#include "velmora/texts.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -140,12 +141,15 @@ void StoreTest::recordsGamesAndGuessesInOrder()
     QVERIFY(store.forEachGuess([&](const ExportRow &row) { lines << csvLine(row); }));
     const QString a = earlier.id.toString(QUuid::WithoutBraces);
     const QString b = later.id.toString(QUuid::WithoutBraces);
+    // Each row names its text by the key of the text.
+    const QString k1 = textKey(fullText(1));
+    const QString k2 = textKey(fullText(2));
     QCOMPARE(lines, QStringList({
-                            a + ",anna,2024-03-01T22:15:05.000Z,1,0,Η,4\r\n",
-                            a + ",anna,2024-03-01T22:15:05.000Z,1,1,\" \",1\r\n",
-                            a + ",anna,2024-03-01T22:15:05.000Z,1,2,Η,4\r\n",
-                            b + ",bob,2024-03-02T09:30:00.250Z,2,0,Φ,1\r\n",
-                            b + ",bob,2024-03-02T09:30:00.250Z,2,1,Α,25\r\n",
+                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",0,Η,4\r\n",
+                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",1,\" \",1\r\n",
+                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",2,Η,4\r\n",
+                            b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",0,Φ,1\r\n",
+                            b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",1,Α,25\r\n",
                     }));
 
     const auto counts = store.gameCounts();
@@ -461,13 +465,18 @@ void StoreTest::csvQuotesWhatNeedsIt()
     row.player = QStringLiteral("O'Brien, \"Bo\"\nline");
     row.started = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
     row.textIndex = 2;
+    row.passage = QStringLiteral("abc");
     row.position = 0;
     row.letter = QStringLiteral("Ω");
     row.attempts = 7;
     QCOMPARE(csvLine(row), QStringLiteral("12345678-1234-5678-9abc-123456789abc,"
                                           "\"O'Brien, \"\"Bo\"\"\nline\",2024-01-02T03:04:05.006Z,"
-                                          "2,0,Ω,7\r\n"));
-    QCOMPARE(csvHeader(), QStringLiteral("game,player,started,text,position,letter,attempts\r\n"));
+                                          "2,abc,0,Ω,7\r\n"));
+    // A passage of the player's has no built-in index.
+    row.textIndex = -1;
+    QVERIFY(csvLine(row).contains(QStringLiteral(".006Z,,abc,0,")));
+    QCOMPARE(csvHeader(),
+             QStringLiteral("game,player,started,text,passage,position,letter,attempts\r\n"));
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

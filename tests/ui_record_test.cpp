@@ -97,14 +97,23 @@ struct Fixture
     }
 };
 
-// "text,position,letter,attempts" of each line of an export, the game,
-// player and start left out.
+// "text,position,letter,attempts" of a line of an export, the game, player,
+// start and passage left out; the passage must be the key of the built-in
+// text, else the tail says so.
+QString tailOf(const QString &line)
+{
+    const QString text = line.section(u',', 3, 3);
+    if (line.section(u',', 4, 4) != store::textKey(fullText(text.toInt())))
+        return QStringLiteral("wrong passage in ") + line;
+    return text + u',' + line.section(u',', 5) + QStringLiteral(",\r\n");
+}
+
 QStringList tails(const QString &csv)
 {
     QStringList result;
     const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (qsizetype i = 1; i < lines.size(); ++i)
-        result << lines[i].section(u',', 3) + QStringLiteral(",\r\n");
+        result << tailOf(lines[i]);
     return result;
 }
 
@@ -412,12 +421,13 @@ void RecordTest::commandLine()
     const auto interval = gameInterval(games);
     QVERIFY(interval);
     QCOMPARE(row(QStringLiteral("all texts")),
-             QStringList({"2", "15", QString::number(double(all.upper), 'f', 3),
+             QStringList({"2", "1", "15", QString::number(double(all.upper), 'f', 3),
                           QString::number(double(all.lower), 'f', 3),
                           QString::number(double(interval->low), 'f', 3), "to",
                           QString::number(double(interval->high), 'f', 3)}));
-    QCOMPARE(row(QStringLiteral("text 1")).mid(0, 2), QStringList({"2", "15"}));
-    QCOMPARE(row(QStringLiteral("text 0")), QStringList({"0", "0", "-", "-", "-"}));
+    QCOMPARE(row(QStringLiteral("text 1")).mid(0, 3), QStringList({"2", "1", "15"}));
+    QCOMPARE(row(QStringLiteral("text 0")), QStringList({"0", "0", "0", "-", "-", "-"}));
+    QCOMPARE(row(QStringLiteral("built-in texts")).mid(0, 3), QStringList({"2", "1", "15"}));
     // Aligned: every line of the table is as long as the header.
     const qsizetype width = lines[2].size();
     for (qsizetype i = 3; i < lines.size(); ++i)
@@ -553,7 +563,7 @@ void RecordTest::twoProgramsRecordAtOnce()
     const QString csv = exportOf(path);
     QStringList fromA, fromB;
     for (const QString &line : csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1)) {
-        const QString tail = line.section(u',', 3) + QStringLiteral(",\r\n");
+        const QString tail = tailOf(line);
         (line.section(u',', 1, 1) == u"a" ? fromA : fromB) << tail;
     }
     QCOMPARE(fromA, driverTails(0, 122));

@@ -1,20 +1,26 @@
 #pragma once
 
+#include "velmora/playtext.h"
 #include "velmora/textchoice.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmora::ui {
 
-// What the windows take from outside: the clock, the regional settings and
-// the way errors reach the user. Tests pass their own.
+// What the windows take from outside: the clock, the regional settings,
+// the way errors reach the user and the player's own passages. Tests pass
+// their own.
 struct Environment
 {
     std::function<ClockTime()> clock;
     std::function<RegionalSettings()> regionalSettings;
     std::function<void(const QString &)> reportError;
+    // The passage the next game plays; unset, or giving nothing, leaves the
+    // choice of a built-in text to the clock.
+    std::function<std::optional<PlayText>()> nextPassage;
 
     // The local clock, the user's locale and the error box.
     static Environment system();

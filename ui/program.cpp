@@ -25,6 +25,13 @@ Program::Program(Environment environment, store::Recorder *recorder)
         QObject::connect(m_form1.get(), &TForm1::gameReset, m_recorder,
                          &store::Recorder::gameReset);
         QObject::connect(m_form1.get(), &TForm1::closed, m_recorder, &store::Recorder::gameClosed);
+        // After the recorder has begun the new game: the text it plays.
+        const auto recordText = [this] {
+            const PlayText &text = m_form1->game().text();
+            m_recorder->setText(text.whole(), text.builtInIndex().has_value());
+        };
+        QObject::connect(m_form1.get(), &TForm1::gameReset, m_recorder, recordText);
+        recordText(); // the first game, begun before the connections
     }
     const auto openStatistics = [this] {
         statistics()->showStatistics();

@@ -1,4 +1,5 @@
 #include "statisticswindow.h"
+#include "passagesets.h"
 #include "recorder.h"
 #include "velmora/game.h"
 
@@ -128,6 +129,10 @@ void StatisticsWindow::buildControls()
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
+    m_passageSets = new QLabel(this);
+    m_passageSets->setObjectName(QStringLiteral("passageSets"));
+    m_passageSets->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_passageSets);
 
     // U and L after each letter of this game.
     auto *boundsChart = new QChart;
@@ -306,6 +311,7 @@ void StatisticsWindow::refresh()
                   enough ? QStringLiteral("…") : QString::fromUtf16(kDash));
     }
     m_export->setEnabled(recorded.has_value());
+    refreshPassageSets(recorded);
     m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap εκατοστημορίων με 2.000 "
                                               "επαναδειγματοληψίες, από 10 γράμματα (ένα "
                                               "παιχνίδι) ή 2 παιχνίδια.")
@@ -335,6 +341,32 @@ void StatisticsWindow::refresh()
             intervals[i] = gameInterval(groups[i]);
         return intervals;
     }));
+}
+
+void StatisticsWindow::refreshPassageSets(
+        const std::optional<std::vector<store::GameCounts>> &recorded)
+{
+    if (!recorded) {
+        m_passageSets->clear();
+        return;
+    }
+    const store::PassageSets sets = store::groupByPassageSet(*recorded);
+    QStringList lines{QStringLiteral("Διαφορετικά κείμενα: %1").arg(sets.distinctPassages)};
+    for (const store::PassageSet &set : sets.sets) {
+        const Bounds b = bounds(pooled(set.games));
+        const auto count = [](std::size_t n, const QString &one, const QString &many) {
+            return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+        };
+        lines << QStringLiteral("%1: %2, %3, U %4, L %5")
+                         .arg(set.name.isEmpty() ? QStringLiteral("Ενσωματωμένα κείμενα")
+                                                 : set.name,
+                              count(set.games.size(), QStringLiteral("παιχνίδι"),
+                                    QStringLiteral("παιχνίδια")),
+                              count(set.passages.size(), QStringLiteral("κείμενο"),
+                                    QStringLiteral("κείμενα")),
+                              number(b.upper), number(b.lower));
+    }
+    m_passageSets->setText(lines.join(u'\n'));
 }
 
 void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,

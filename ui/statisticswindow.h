@@ -23,13 +23,15 @@ namespace velmora {
 class Game;
 namespace store {
 class Recorder;
-}
+struct GameCounts;
+} // namespace store
 } // namespace velmora
 
 namespace velmora::ui {
 
 // "Στατιστικά": both bounds on the entropy with their intervals for this
-// game, for every recorded game and per text, a chart of the bounds after
+// game, for every recorded game and per text, the number of distinct texts
+// played and both bounds pooled per passage set, a chart of the bounds after
 // each letter of this game, a chart of the shares q_k beside those of all
 // games, and the export of the record as CSV.
 //
@@ -74,6 +76,7 @@ private:
     void refresh();
     void refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,
                        const PressCounts &all);
+    void refreshPassageSets(const std::optional<std::vector<store::GameCounts>> &recorded);
     QString number(long double value) const;
     QString interval(const std::optional<Interval> &interval) const;
     void setFigure(const QString &name, const QString &text);
@@ -84,6 +87,7 @@ private:
     std::function<QString()> m_chooseExportFile;
     std::map<QString, QLabel *> m_figures;
     QLabel *m_note = nullptr;
+    QLabel *m_passageSets = nullptr;
     QPushButton *m_export = nullptr;
     QChartView *m_boundsView = nullptr;
     QChartView *m_sharesView = nullptr;

@@ -224,6 +224,14 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
 
 void TForm1::FormCreate()
 {
+    if (m_environment.nextPassage) {
+        if (const std::optional<PlayText> passage = m_environment.nextPassage()) {
+            m_game.reset(*passage);
+            refresh();
+            emit gameReset();
+            return;
+        }
+    }
     const auto failure = m_game.reset(m_environment.clock());
     refresh();
     emit gameReset();
@@ -243,7 +251,7 @@ void TForm1::ButClick(std::size_t index)
         return;
     refresh();
     if (result == GuessResult::Right || result == GuessResult::Finished) {
-        emit letterSolved(m_game.textIndex(), m_game.position() - 1,
+        emit letterSolved(m_game.text().builtInIndex().value_or(-1), m_game.position() - 1,
                           toQString(std::u32string(1, kAlphabet[index].letter)),
                           m_game.solvedPresses().back());
         emit resultValueChanged(toQString(m_game.resultValue()));

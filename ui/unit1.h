@@ -46,7 +46,8 @@ signals:
     // The window was closed: the program ends.
     void closed();
     // A right guess: the letter at `position` (from 0) of text `textIndex`
-    // took `attempts` presses. Sent before the estimate's text.
+    // (-1 for a passage of the player's) took `attempts` presses. Sent
+    // before the estimate's text.
     void letterSolved(int textIndex, int position, const QString &letter, int attempts);
     // The reset ran on RESET or "play again": a new game begins.
     void gameReset();

@@ -9,7 +9,7 @@ namespace velmora {
 GuessResult Game::EvaluateChoice(char32_t letter)
 {
     ++Attempts;
-    const std::u32string_view line = textLine(Position / kLineWidth + kLinesPerText * TextIndex);
+    const std::u32string_view line = m_text.line(Position / kLineWidth);
     const auto column = static_cast<std::size_t>(Position % kLineWidth);
 
     GuessResult result = GuessResult::Wrong;
@@ -30,8 +30,9 @@ GuessResult Game::EvaluateChoice(char32_t letter)
 
         const int maskLine = currentMaskLine();
         m_masks[static_cast<std::size_t>(maskLine)][2 * column + 1] = line[column];
-        const bool textEnds = maskLine == kMaskCount - 1 && column + 1 < line.size()
-                              && line[column + 1] == U'.';
+        // The closing full stop may open the next line of a passage.
+        const auto next = static_cast<std::size_t>(Position) + 1;
+        const bool textEnds = next < m_text.whole().size() && m_text.whole()[next] == U'.';
         result = textEnds ? GuessResult::Finished : GuessResult::Right;
         ++Position;
     }

@@ -42,10 +42,24 @@ std::optional<ConversionError> Game::reset(ClockTime now)
     Position = 0;
     try {
         TextIndex = chooseText(m_settings, now);
+        m_text = PlayText::builtIn(TextIndex);
     } catch (const ConversionError &error) {
         // The game still starts, on the text played last.
         failure = error;
     }
+    resetDisplays();
+    return failure;
+}
+
+void Game::reset(const PlayText &text)
+{
+    Position = 0;
+    m_text = text;
+    resetDisplays();
+}
+
+void Game::resetDisplays()
+{
     blankHistory();
     Attempts = 0;
     m_entropyText = U"0";
@@ -54,7 +68,6 @@ std::optional<ConversionError> Game::reset(ClockTime now)
     AttemptCounts.fill(0);
     m_solvedPresses.clear();
     m_masks.fill(freshMask());
-    return failure;
 }
 
 GuessResult Game::pressKey(std::size_t index)
@@ -69,7 +82,7 @@ GuessResult Game::pressKey(std::size_t index)
 
 bool Game::finished() const
 {
-    return Position >= lettersInText(TextIndex);
+    return Position >= m_text.letters();
 }
 
 int Game::currentMaskLine() const

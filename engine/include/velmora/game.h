@@ -2,6 +2,7 @@
 
 #include "velmora/alphabet.h"
 #include "velmora/entropy.h"
+#include "velmora/playtext.h"
 #include "velmora/textchoice.h"
 #include "velmora/texts.h"
 
@@ -52,6 +53,10 @@ public:
     // kept and the conversion error is returned for the caller to report.
     [[nodiscard]] std::optional<ConversionError> reset(ClockTime now);
 
+    // Starts a new game on the given text instead of one chosen by the
+    // clock. Every other step of the reset is the same; nothing can fail.
+    void reset(const PlayText &text);
+
     // A click on key `index` of kAlphabet: switches the key off, then
     // evaluates its letter. A key that is already off is ignored.
     GuessResult pressKey(std::size_t index);
@@ -59,7 +64,9 @@ public:
     // The history box's text as the player left it.
     void setHistoryText(std::u32string text);
 
-    // Game state.
+    // Game state. The text index is the built-in text last chosen by the
+    // clock; while a passage is played, text() tells which one.
+    const PlayText &text() const { return m_text; }
     std::int32_t textIndex() const { return TextIndex; }
     std::int32_t position() const { return Position; }
     std::int32_t attempts() const { return Attempts; }
@@ -84,6 +91,7 @@ private:
     // reached through pressKey, which keeps a letter to at most 25 presses.
     GuessResult EvaluateChoice(char32_t letter);
 
+    void resetDisplays();
     void blankHistory();
     int currentMaskLine() const;
 
@@ -92,6 +100,7 @@ private:
     std::int32_t Attempts = 0;
     AttemptHistogram AttemptCounts{};
     long double EntropyValue = 0;
+    PlayText m_text = PlayText::builtIn(0);
     std::vector<int> m_solvedPresses;
 
     RegionalSettings m_settings;

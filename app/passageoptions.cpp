@@ -1,0 +1,66 @@
+#include "passageoptions.h"
+#include "passagefile.h"
+#include "passagereport.h"
+
+namespace velmora::app {
+
+namespace {
+
+const QString kPassagesOption = QStringLiteral("passages");
+const QString kCheckOption = QStringLiteral("check-passages");
+
+void write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+} // namespace
+
+void addPassageOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(
+            kPassagesOption,
+            QStringLiteral("Play the Greek passages of <file> instead of the built-in texts "
+                           "(default: the setting passages/file)."),
+            QStringLiteral("file")));
+    parser.addOption(QCommandLineOption(
+            kCheckOption,
+            QStringLiteral("Show the passages of <file> as the game will play them, and exit."),
+            QStringLiteral("file")));
+}
+
+PassageOptions passageOptions(const QCommandLineParser &parser)
+{
+    return PassageOptions{parser.value(kPassagesOption), parser.value(kCheckOption),
+                          parser.isSet(kCheckOption)};
+}
+
+int runPassageCheck(const QString &path, std::FILE *out, std::FILE *err)
+{
+    const passages::PassageFile file = passages::readPassageFile(path);
+    // A file that could not be read has nothing to list.
+    if (!file.passages.empty() || !file.skipped.empty())
+        write(out, passages::checkListing(file));
+    std::fflush(out);
+    if (!file.usable()) {
+        write(err, QStringLiteral("velmora: %1\n").arg(file.error));
+        return 1;
+    }
+    return 0;
+}
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+                     QStringLiteral("Velmora"));
+}
+
+QString passageFileToPlay(const QString &fromCommandLine, const QSettings &settings)
+{
+    if (!fromCommandLine.isEmpty())
+        return fromCommandLine;
+    return settings.value(kPassageFileKey).toString();
+}
+
+} // namespace velmora::app

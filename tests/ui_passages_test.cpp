@@ -1,0 +1,315 @@
+// The player's own passages in the windows: a passage from a file played to
+// its end through the keys, the next one on "play again", and a passage file
+// that cannot be played leaving the built-in texts.
+#include "options.h"
+#include "passagedeck.h"
+#include "passagefile.h"
+#include "passageoptions.h"
+#include "passageplay.h"
+#include "program.h"
+#include "recorder.h"
+#include "statisticswindow.h"
+#include "ui_test_support.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "velmora/alphabet.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::ui;
+using velmora::test::FakeEnvironment;
+
+namespace {
+
+// Two passages: 33 symbols, so that the full stop opens the second line,
+// and 66 letters and spaces over two lines of the file.
+const QByteArray kFile = "Ἐν ἀρχῇ ἦν ὁ λόγος, καὶ ὁ λόγος ἦν\n"
+                         "\n"
+                         "Μῆνιν ἄειδε θεὰ Πηληϊάδεω Ἀχιλῆος,\n"
+                         "οὐλομένην, ἣ μυρί᾽ Ἀχαιοῖς ἄλγε᾽ ἔθηκε.\n";
+const QString kFirst = QStringLiteral("ΕΝ ΑΡΧΗ ΗΝ Ο ΛΟΓΟΣ ΚΑΙ Ο ΛΟΓΟΣ ΗΝ");
+const QString kSecond
+        = QStringLiteral("ΜΗΝΙΝ ΑΕΙΔΕ ΘΕΑ ΠΗΛΗΙΑΔΕΩ ΑΧΙΛΗΟΣ ΟΥΛΟΜΕΝΗΝ Η ΜΥΡΙ ΑΧΑΙΟΙΣ ΑΛΓΕ ΕΘΗΚΕ");
+
+template<typename T = QWidget>
+T *control(const DesignedWindow *window, const QString &name)
+{
+    T *found = window->content()->findChild<T *>(name);
+    if (!found)
+        qFatal("%s has no control %s", qPrintable(window->objectName()), qPrintable(name));
+    return found;
+}
+
+QString keyName(char32_t letter)
+{
+    const std::string_view name = kAlphabet.at(letterIndex(letter).value()).key;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The four masks of `text` with its first `solved` symbols shown.
+QStringList masksOf(const QString &text, int solved)
+{
+    QStringList masks;
+    for (int line = 0; line < Game::kMaskCount; ++line) {
+        QString mask;
+        for (int column = 0; column < kLineWidth; ++column) {
+            const int at = line * kLineWidth + column;
+            mask += u' ';
+            mask += at < solved ? text.at(at) : u'_';
+        }
+        masks << mask;
+    }
+    return masks;
+}
+
+QString qs(const std::u32string &text)
+{
+    return QString::fromStdU32String(text);
+}
+
+class PassagesWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString writeFile(const QByteArray &contents)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("passages.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) < 0)
+            qFatal("cannot write the test's passage file");
+        return path;
+    }
+
+    QStringList shownMasks(const TForm1 *form) const
+    {
+        QStringList masks;
+        for (int line = 1; line <= Game::kMaskCount; ++line)
+            masks << control<QLabel>(form, QStringLiteral("Label%1").arg(line))->text();
+        return masks;
+    }
+
+    // Solves every letter of the passage the main window shows, each after
+    // one wrong key, checking that the result window opens at the last.
+    void playToEnd(Program &program, const QString &text)
+    {
+        TForm1 *form = program.form1();
+        for (int i = 0; i < text.size(); ++i) {
+            const char32_t letter = text.at(i).unicode();
+            const char32_t wrong = letter == U'Α' ? U'Β' : U'Α';
+            QTest::mouseClick(control<QPushButton>(form, keyName(wrong)), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(form, keyName(letter)), Qt::LeftButton);
+            QCOMPARE(program.form2()->isVisible(), i + 1 == text.size());
+        }
+        QCOMPARE(shownMasks(form), masksOf(text, static_cast<int>(text.size())));
+        QCOMPARE(control<QLabel>(program.form2(), QStringLiteral("Label1"))->text(),
+                 control<QLabel>(form, QStringLiteral("Entropy"))->text());
+        // Two presses for every letter: the estimate is 0.
+        QCOMPARE(control<QLabel>(form, QStringLiteral("Entropy"))->text(), QStringLiteral("0"));
+    }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void playsPassagesFromAFileToTheirEnd()
+    {
+        const passages::PassageFile file = passages::readPassageFile(writeFile(kFile));
+        QVERIFY2(file.usable(), qPrintable(file.error));
+        QCOMPARE(file.passages.size(), std::size_t{2});
+
+        // The player has played the second passage once, the first never.
+        std::vector<std::int64_t> played{0, 1};
+        const auto counts = [&](const std::vector<passages::Passage> &) {
+            return played;
+        };
+        passages::PassageDeck deck(
+                file.passages, [](std::size_t) -> std::size_t { qFatal("no tie expected"); },
+                counts);
+        FakeEnvironment fake;
+        Environment environment = fake.environment();
+        environment.nextPassage = [&]() -> std::optional<PlayText> {
+            return deck.next().text;
+        };
+
+        Program program(environment);
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
+        QCOMPARE(qs(program.form1()->game().text().whole()), kFirst + u'.');
+        QCOMPARE(shownMasks(program.form1()), masksOf(kFirst, 0));
+        playToEnd(program, kFirst);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Now both have been played once: the tie is broken at random, here
+        // by a pick that takes the second.
+        ++played[0];
+        deck = passages::PassageDeck(
+                file.passages, [](std::size_t n) { return n - 1; }, counts);
+        QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
+                          Qt::LeftButton);
+        QVERIFY(!program.form2()->isVisible());
+        QCOMPARE(qs(program.form1()->game().text().whole()), kSecond + u'.');
+        QCOMPARE(shownMasks(program.form1()), masksOf(kSecond, 0));
+        playToEnd(program, kSecond);
+        QVERIFY(fake.errors.isEmpty());
+    }
+
+    // With a record: each reset takes the passage this player has played
+    // least, every right guess is recorded under the passage's key, and the
+    // export, the report and the statistics window show it.
+    void recordedPassagesAreChosenLeastPlayedAndExported()
+    {
+        const QString database = m_dir.filePath(QStringLiteral("record.sqlite"));
+        const QString firstKey = store::textKey((kFirst + u'.').toStdU32String());
+        const QString secondKey = store::textKey((kSecond + u'.').toStdU32String());
+        {
+            // Before: anna has played the first passage once, bob the second
+            // twice.
+            store::Store earlier(database);
+            QVERIFY2(earlier.open(), qPrintable(earlier.errorMessage()));
+            for (const auto &[player, text] : {std::pair{QStringLiteral("anna"), kFirst},
+                                               std::pair{QStringLiteral("bob"), kSecond},
+                                               std::pair{QStringLiteral("bob"), kSecond}}) {
+                store::GameStart game;
+                game.player = player;
+                game.textIndex = -1;
+                game.text = (text + u'.').toStdU32String();
+                game.passageSet = QStringLiteral("passages.txt");
+                QVERIFY(earlier.recordGuess(game, 0, text.left(1), 1));
+            }
+        }
+
+        FakeEnvironment fake;
+        Environment environment = fake.environment();
+        store::Recorder recorder(std::make_unique<store::Store>(database), QStringLiteral("anna"),
+                                 environment.reportError);
+        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
+
+        // Anna's least played passage is the second, whatever bob played.
+        Program program(environment, &recorder);
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
+        QCOMPARE(qs(program.form1()->game().text().whole()), kSecond + u'.');
+        playToEnd(program, kSecond);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(fake.errors.isEmpty(), qPrintable(fake.errors.join(u'\n')));
+
+        // The export: one row per letter, the text column empty, the passage
+        // column the key of the passage with its full stop; the letters of
+        // this game in order give back the passage.
+        store::Store *record = recorder.store();
+        QVERIFY(record);
+        const QString game = recorder.currentGame().id.toString(QUuid::WithoutBraces);
+        QString letters;
+        QVERIFY(record->forEachGuess([&](const store::ExportRow &row) {
+            const QString line = store::csvLine(row);
+            if (!line.startsWith(game))
+                return;
+            QCOMPARE(line.section(u',', 3, 4), u',' + secondKey);
+            letters += row.letter;
+        }));
+        QCOMPARE(letters, kSecond);
+
+        const auto counts = record->playCounts(QStringLiteral("anna"));
+        QVERIFY(counts);
+        QCOMPARE(*counts, (std::map<QString, std::int64_t>{{firstKey, 1}, {secondKey, 1}}));
+
+        // The report and the statistics window pool the passages as one set.
+        QString error;
+        const QString report = app::reportText(database, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QStringList reportLines = report.split(u'\n');
+        const auto row = std::find_if(reportLines.begin(), reportLines.end(), [](const QString &l) {
+            return l.startsWith(QStringLiteral("passages of passages.txt"));
+        });
+        QVERIFY2(row != reportLines.end(), qPrintable(report));
+        // games, passages, letters
+        QCOMPARE(row->split(u' ', Qt::SkipEmptyParts).mid(3, 3),
+                 QStringList({"4", "2", QString::number(3 + kSecond.size())}));
+        program.statistics()->showStatistics();
+        const QString sets
+                = program.statistics()->findChild<QLabel *>(QStringLiteral("passageSets"))->text();
+        QVERIFY2(sets.startsWith(QStringLiteral("Διαφορετικά κείμενα: 2\npassages.txt: 4 "
+                                                "παιχνίδια, 2 κείμενα")),
+                 qPrintable(sets));
+
+        // Both now played once by anna: "play again" takes either.
+        QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
+                          Qt::LeftButton);
+        const QString next = qs(program.form1()->game().text().whole()).chopped(1);
+        QVERIFY2(next == kFirst || next == kSecond, qPrintable(next));
+    }
+
+    void aFileThatCannotBePlayedLeavesTheBuiltInTexts_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not UTF-8") << QByteArray("\xC1\xC2\xC3 \xC4\n")
+                                   << QStringLiteral("line 1 holds the byte 0xC1");
+        QTest::newRow("nothing Greek")
+                << QByteArray("English only.\n") << QStringLiteral("holds no passage to play");
+    }
+
+    void aFileThatCannotBePlayedLeavesTheBuiltInTexts()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
+        const QString path = writeFile(contents);
+        FakeEnvironment fake;
+        fake.chooseText(2);
+        Environment environment = fake.environment();
+        QVERIFY(!app::usePassageFile(path, environment));
+        QVERIFY(!environment.nextPassage);
+        QCOMPARE(fake.errors.size(), 1);
+        QVERIFY2(fake.errors[0].contains(path) && fake.errors[0].contains(message)
+                         && fake.errors[0].endsWith(QStringLiteral("built-in texts.")),
+                 qPrintable(fake.errors[0]));
+
+        Program program(environment);
+        QCOMPARE(program.form1()->game().text(), PlayText::builtIn(2));
+        QCOMPARE(fake.errors.size(), 1);
+    }
+
+    void theCommandLineWinsOverTheSetting()
+    {
+        QSettings settings(m_dir.filePath(QStringLiteral("velmora.conf")), QSettings::IniFormat);
+        QCOMPARE(app::passageFileToPlay(QString(), settings), QString());
+        settings.setValue(app::kPassageFileKey, QStringLiteral("/lab/passages.txt"));
+        QCOMPARE(app::passageFileToPlay(QString(), settings), QStringLiteral("/lab/passages.txt"));
+        QCOMPARE(app::passageFileToPlay(QStringLiteral("mine.txt"), settings),
+                 QStringLiteral("mine.txt"));
+    }
+
+    void aGoodFilePlaysItsPassagesAndNoFileChangesNothing()
+    {
+        FakeEnvironment fake;
+        fake.chooseText(1);
+        Environment environment = fake.environment();
+        QVERIFY(!app::usePassageFile(QString(), environment));
+        QVERIFY(!environment.nextPassage);
+
+        const auto deck = app::usePassageFile(writeFile(kFile), environment);
+        QVERIFY(deck);
+        QVERIFY(environment.nextPassage);
+        Program program(environment);
+        const QString played = qs(program.form1()->game().text().whole());
+        QVERIFY2(played == kFirst + u'.' || played == kSecond + u'.', qPrintable(played));
+        QVERIFY(fake.errors.isEmpty());
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(PassagesWindowTest)
+#include "ui_passages_test.moc"

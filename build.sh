@@ -17,12 +17,14 @@ esac
 
 packages=(
     cmake g++ make pkg-config libx11-dev
-    qt6-base-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-qpa-plugins libgl-dev libqt6sql6-psql
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
 )
 if [ "$mode" = test ]; then
     packages+=(xvfb xauth clang-14 libclang-rt-14-dev valgrind)
+    # The server tests start a throw-away PostgreSQL 15 of their own.
+    packages+=(postgresql-15 postgresql-client-15 postgresql-common util-linux)
 fi
 
 missing=()

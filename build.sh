@@ -17,7 +17,8 @@ esac
 
 packages=(
     cmake g++ make pkg-config libx11-dev
-    qt6-base-dev qt6-qpa-plugins libgl-dev libqt6sql6-psql
+    qt6-base-dev qt6-qpa-plugins libgl-dev
+    qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
 )

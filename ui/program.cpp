@@ -1,4 +1,6 @@
 #include "program.h"
+#include "recorder.h"
+#include "statisticswindow.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -7,11 +9,29 @@
 
 namespace velmora::ui {
 
-Program::Program(Environment environment)
+Program::Program(Environment environment, store::Recorder *recorder)
     : m_form1(std::make_unique<TForm1>(environment)),
       m_form2(new TForm2(environment, m_form1.get())),
-      m_form3(new TForm3(m_form1.get()))
+      m_form3(new TForm3(m_form1.get())),
+      m_environment(std::move(environment)),
+      m_recorder(recorder)
 {
+    // The record first, so that the statistics read the guess just made.
+    if (m_recorder) {
+        QObject::connect(m_form1.get(), &TForm1::letterSolved, m_recorder,
+                         &store::Recorder::letterSolved);
+        QObject::connect(m_form1.get(), &TForm1::textFinished, m_recorder,
+                         &store::Recorder::gameFinished);
+        QObject::connect(m_form1.get(), &TForm1::gameReset, m_recorder,
+                         &store::Recorder::gameReset);
+        QObject::connect(m_form1.get(), &TForm1::closed, m_recorder, &store::Recorder::gameClosed);
+    }
+    const auto openStatistics = [this] {
+        statistics()->showStatistics();
+    };
+    QObject::connect(m_form1.get(), &TForm1::statisticsRequested, m_form1.get(), openStatistics);
+    QObject::connect(m_form2, &TForm2::valueClicked, m_form1.get(), openStatistics);
+
     QObject::connect(m_form1.get(), &TForm1::resultValueChanged, m_form2, &TForm2::setValue);
     QObject::connect(m_form1.get(), &TForm1::textFinished, m_form2, &TForm2::showResult);
     QObject::connect(m_form1.get(), &TForm1::creditClicked, m_form3, &TForm3::showAbout);
@@ -23,6 +43,19 @@ Program::Program(Environment environment)
 }
 
 Program::~Program() = default;
+
+StatisticsWindow *Program::statistics()
+{
+    if (!m_statistics) {
+        m_statistics
+                = new StatisticsWindow(m_environment, m_form1->game(), m_recorder, m_form1.get());
+        QObject::connect(m_form1.get(), &TForm1::letterSolved, m_statistics,
+                         &StatisticsWindow::refreshIfVisible);
+        QObject::connect(m_form1.get(), &TForm1::gameReset, m_statistics,
+                         &StatisticsWindow::refreshIfVisible);
+    }
+    return m_statistics;
+}
 
 void Program::show()
 {

@@ -4,8 +4,13 @@
 
 #include <memory>
 
+namespace velmora::store {
+class Recorder;
+}
+
 namespace velmora::ui {
 
+class StatisticsWindow;
 class TForm1;
 class TForm2;
 class TForm3;
@@ -17,12 +22,16 @@ class TForm3;
 class Program
 {
 public:
-    explicit Program(Environment environment);
+    // With a recorder, every right guess is recorded and the statistics
+    // cover every recorded game; without one nothing is recorded.
+    explicit Program(Environment environment, store::Recorder *recorder = nullptr);
     ~Program();
 
     TForm1 *form1() const { return m_form1.get(); }
     TForm2 *form2() const { return m_form2; }
     TForm3 *form3() const { return m_form3; }
+    // The statistics window, created at first use.
+    StatisticsWindow *statistics();
 
     // Shows the main window at its designed place.
     void show();
@@ -31,6 +40,9 @@ private:
     std::unique_ptr<TForm1> m_form1;
     TForm2 *m_form2;
     TForm3 *m_form3;
+    Environment m_environment;
+    store::Recorder *m_recorder;
+    StatisticsWindow *m_statistics = nullptr;
 };
 
 } // namespace velmora::ui

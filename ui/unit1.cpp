@@ -163,13 +163,19 @@ void TForm1::buildControls()
     // The entropy panel.
     auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
                                    colour::hotLight, designFont(Face::SansSerif, 12), groupbox2);
-    auto *entropyTitle = new CaptionLabel(QStringLiteral("Label5"), entropyPanel, {24, 24},
-                                          designFont(Face::Dotum, 29, Weight::Bold), colour::yellow,
-                                          colour::hotLight);
+    auto *entropyTitle = new ClickableLabel(QStringLiteral("Label5"), entropyPanel, {24, 24},
+                                            designFont(Face::Dotum, 29, Weight::Bold),
+                                            colour::yellow, colour::hotLight);
     entropyTitle->setCaption(QStringLiteral("ΕΝΤΡΟΠΙΑ:"));
-    m_entropy = new CaptionLabel(QStringLiteral("Entropy"), entropyPanel, {216, 16},
-                                 designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
-                                 colour::red, CaptionLabel::Anchor::Left, 369);
+    m_entropy = new ClickableLabel(QStringLiteral("Entropy"), entropyPanel, {216, 16},
+                                   designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
+                                   colour::red, CaptionLabel::Anchor::Left, 369);
+    // Either one opens the statistics.
+    for (ClickableLabel *label : {entropyTitle, m_entropy}) {
+        label->setCursor(Qt::PointingHandCursor);
+        connect(label, &ClickableLabel::clicked, this,
+                [this] { runHandler(m_environment, [this] { emit statisticsRequested(); }); });
+    }
 
     auto *keyboard
             = makePanel(QStringLiteral("GroupBox1"), QString(), {96, 400, 529, 233},
@@ -213,6 +219,7 @@ void TForm1::FormCreate()
 {
     const auto failure = m_game.reset(m_environment.clock());
     refresh();
+    emit gameReset();
     if (failure)
         m_environment.reportError(QString::fromUtf8(failure->what()));
 }
@@ -223,8 +230,12 @@ void TForm1::ButClick(std::size_t index)
     if (result == GuessResult::Ignored)
         return;
     refresh();
-    if (result == GuessResult::Right || result == GuessResult::Finished)
+    if (result == GuessResult::Right || result == GuessResult::Finished) {
+        emit letterSolved(m_game.textIndex(), m_game.position() - 1,
+                          toQString(std::u32string(1, kAlphabet[index].letter)),
+                          m_game.solvedPresses().back());
         emit resultValueChanged(toQString(m_game.resultValue()));
+    }
     if (result == GuessResult::Finished)
         emit textFinished();
 }

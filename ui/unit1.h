@@ -45,6 +45,13 @@ signals:
     void creditClicked();
     // The window was closed: the program ends.
     void closed();
+    // A right guess: the letter at `position` (from 0) of text `textIndex`
+    // took `attempts` presses. Sent before the estimate's text.
+    void letterSolved(int textIndex, int position, const QString &letter, int attempts);
+    // The reset ran on RESET or "play again": a new game begins.
+    void gameReset();
+    // The entropy caption or display was clicked.
+    void statisticsRequested();
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -64,7 +71,7 @@ private:
     Game m_game;
     std::array<CaptionLabel *, Game::kMaskCount> m_masks{};
     CaptionLabel *m_attempts = nullptr;
-    CaptionLabel *m_entropy = nullptr;
+    ClickableLabel *m_entropy = nullptr;
     QPlainTextEdit *m_history = nullptr;
     std::array<KeyButton *, kAlphabetSize> m_keys{};
     KeyButton *m_resetButton = nullptr;

@@ -1,6 +1,8 @@
 #include "unit2.h"
 #include "design.h"
 
+#include <QMouseEvent>
+
 namespace velmora::ui {
 
 TForm2::TForm2(Environment environment, QWidget *parent)
@@ -30,6 +32,9 @@ TForm2::TForm2(Environment environment, QWidget *parent)
     m_value->setPalette(palette);
     m_value->setAutoFillBackground(true);
     m_value->setMinimumSize(0, 0);
+    // A click on the value opens the statistics.
+    m_value->setCursor(Qt::PointingHandCursor);
+    m_value->installEventFilter(this);
 
     const QFont buttonFont = designFont(Face::SansSerif, 21, Weight::Bold);
     auto *playAgain = new KeyButton(QStringLiteral("Button1"), QStringLiteral("play again"),
@@ -48,6 +53,28 @@ TForm2::TForm2(Environment environment, QWidget *parent)
         });
     }
     playAgain->setFocus();
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    // The value label takes the press, so that the release comes back to it.
+    if (watched == m_value && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_valuePressed = mouse->button() == Qt::LeftButton;
+        mouse->accept();
+        return true;
+    }
+    if (watched == m_value && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool click = m_valuePressed && mouse->button() == Qt::LeftButton
+                           && m_value->rect().contains(mouse->position().toPoint());
+        m_valuePressed = false;
+        mouse->accept();
+        if (click)
+            runHandler(m_environment, [this] { emit valueClicked(); });
+        return true;
+    }
+    return DesignedWindow::eventFilter(watched, event);
 }
 
 QString TForm2::value() const

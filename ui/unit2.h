@@ -23,6 +23,11 @@ public slots:
 signals:
     void playAgainRequested();
     void closeRequested();
+    // The value was clicked.
+    void valueClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Button1Click();
@@ -30,6 +35,7 @@ private:
 
     Environment m_environment;
     QLabel *m_value;
+    bool m_valuePressed = false;
 };
 
 } // namespace velmora::ui

@@ -15,6 +15,7 @@ GuessResult Game::EvaluateChoice(char32_t letter)
     if (letter == line[column]) {
         m_keyEnabled.fill(true);
         ++AttemptCounts.at(static_cast<std::size_t>(Attempts - 1));
+        m_solvedPresses.push_back(Attempts);
 
         std::u32string count = U"," + decimalText(Attempts);
         m_history.insert(0, count);

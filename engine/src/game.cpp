@@ -60,6 +60,7 @@ std::optional<ConversionError> Game::reset(ClockTime now)
     m_attemptsText = U"0";
     m_keyEnabled.fill(true);
     AttemptCounts.fill(0);
+    m_solvedPresses.clear();
     m_masks.fill(freshMask());
     return failure;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -62,6 +63,8 @@ public:
     std::int32_t attempts() const { return Attempts; }
     const AttemptHistogram &attemptCounts() const { return AttemptCounts; }
     long double entropyValue() const { return EntropyValue; }
+    // The presses each solved letter of this game took, in the order solved.
+    const std::vector<int> &solvedPresses() const { return m_solvedPresses; }
     bool finished() const;
 
     // What the windows show.
@@ -87,6 +90,7 @@ private:
     std::int32_t Attempts = 0;
     AttemptHistogram AttemptCounts{};
     long double EntropyValue = 0;
+    std::vector<int> m_solvedPresses;
 
     RegionalSettings m_settings;
     std::array<std::u32string, kMaskCount> m_masks;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace velmora::app {
+
+// What the command line asks for.
+struct Options
+{
+    enum class Command {
+        Play, // open the windows
+        Help, // print the usage and end
+        Version, // print the version and end
+        Export, // write every recorded guess as CSV and end
+        Report, // print the statistics of the record and end
+        UsageError, // print `error` and the usage on standard error, end with 2
+    };
+
+    Command command = Command::Play;
+    QString database; // the record's file
+    bool record = true;
+    QString player;
+    QString exportFile; // "-" for standard output
+    QString error;
+    QString usage; // the help text
+};
+
+// Reads the arguments (the program name first) and the environment:
+// --database PATH or VELMORA_DATABASE, else the default file;
+// --player NAME, else the login name.
+Options parseOptions(const QStringList &arguments, const QProcessEnvironment &environment);
+
+// The user's login name, or "unknown".
+QString loginName(const QProcessEnvironment &environment);
+
+// Runs a command that needs no window (all but Play) and gives the exit
+// code: 0 done, 1 failed (message on `err`), 2 usage error.
+int runCommand(const Options &options, std::FILE *out, std::FILE *err);
+
+// The statistics of every game in the record as an aligned plain-text
+// table: overall and per text 0, 1, 2. Empty on failure, with `error` set.
+QString reportText(const QString &database, QString *error);
+
+} // namespace velmora::app

@@ -1,0 +1,553 @@
+#include "store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <array>
+
+namespace velmora::store {
+
+namespace {
+
+// Each entry takes the schema from version i to version i + 1. Only append.
+const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
+        {
+                QStringLiteral("CREATE TABLE games ("
+                               " id INTEGER PRIMARY KEY,"
+                               " uuid TEXT NOT NULL UNIQUE,"
+                               " player TEXT NOT NULL,"
+                               " started TEXT NOT NULL,"
+                               " text_index INTEGER CHECK (text_index IS NULL OR text_index >= 0),"
+                               " outcome TEXT NOT NULL DEFAULT 'playing'"
+                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')))"),
+                QStringLiteral("CREATE INDEX games_started ON games (started)"),
+                QStringLiteral("CREATE TABLE guesses ("
+                               " game INTEGER NOT NULL REFERENCES games (id),"
+                               " position INTEGER NOT NULL CHECK (position >= 0),"
+                               " letter TEXT NOT NULL,"
+                               " attempts INTEGER NOT NULL CHECK (attempts BETWEEN 1 AND 25),"
+                               " PRIMARY KEY (game, position)) WITHOUT ROWID"),
+                QStringLiteral("CREATE TABLE press_counts ("
+                               " game INTEGER NOT NULL REFERENCES games (id),"
+                               " attempts INTEGER NOT NULL,"
+                               " letters INTEGER NOT NULL,"
+                               " PRIMARY KEY (game, attempts)) WITHOUT ROWID"),
+                QStringLiteral("CREATE TRIGGER guesses_counted AFTER INSERT ON guesses BEGIN"
+                               " INSERT INTO press_counts (game, attempts, letters)"
+                               " VALUES (NEW.game, NEW.attempts, 1)"
+                               " ON CONFLICT (game, attempts) DO UPDATE SET letters = letters + 1;"
+                               " END"),
+                QStringLiteral("CREATE TRIGGER guesses_uncounted AFTER DELETE ON guesses BEGIN"
+                               " UPDATE press_counts SET letters = letters - 1"
+                               " WHERE game = OLD.game AND attempts = OLD.attempts;"
+                               " END"),
+        },
+}};
+
+// SQLite's primary result codes that decide the message.
+enum SqliteCode {
+    kBusy = 5,
+    kLocked = 6,
+    kReadOnly = 8,
+    kIoError = 10,
+    kCorrupt = 11,
+    kFull = 13,
+    kCantOpen = 14,
+    kNotADatabase = 26,
+};
+
+int primaryCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xFF : -1;
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+QString outcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Playing:
+        return QStringLiteral("playing");
+    case Outcome::Finished:
+        return QStringLiteral("finished");
+    case Outcome::Reset:
+        return QStringLiteral("reset");
+    case Outcome::Closed:
+        return QStringLiteral("closed");
+    }
+    return QStringLiteral("playing");
+}
+
+// One named Qt SQL connection and the statements prepared on it; the
+// statements go before the connection is removed.
+struct Store::Connection
+{
+    QString name
+            = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db;
+    std::optional<QSqlQuery> insertGame;
+    std::optional<QSqlQuery> insertGuess;
+    bool empty = false; // a read-only look at a database with no schema yet
+
+    ~Connection()
+    {
+        insertGame.reset();
+        insertGuess.reset();
+        if (db.isValid())
+            db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    bool open(const QString &path, int busyTimeoutMs)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        return db.open();
+    }
+};
+
+Store::Store(QString path) : Store(std::move(path), Options{}) { }
+
+Store::Store(QString path, Options options) : m_path(std::move(path)), m_options(options) { }
+
+Store::~Store() = default;
+
+QString Store::defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("velmora.sqlite"));
+}
+
+bool Store::isOpen() const
+{
+    return m_connection != nullptr;
+}
+
+void Store::close()
+{
+    m_connection.reset();
+}
+
+bool Store::fail(Failure failure, const QString &detail)
+{
+    m_connection.reset();
+    m_failure = failure;
+    const QString file = nativePath(m_path);
+    switch (failure) {
+    case Failure::None:
+        m_message.clear();
+        return true;
+    case Failure::FolderUnusable:
+        m_message = QStringLiteral("The folder %1 cannot be %2")
+                            .arg(nativePath(QFileInfo(m_path).absolutePath()), detail);
+        break;
+    case Failure::NotADatabase:
+        m_message = QStringLiteral("%1 is not a Velmora record of play (%2)").arg(file, detail);
+        break;
+    case Failure::Damaged:
+        m_message = QStringLiteral("%1 is damaged (%2)").arg(file, detail);
+        break;
+    case Failure::NewerSchema:
+        m_message = QStringLiteral("%1 was written by a newer version of Velmora (record version "
+                                   "%2; this version knows versions up to %3)")
+                            .arg(file, detail)
+                            .arg(kSchemaVersion);
+        break;
+    case Failure::Locked:
+        m_message = QStringLiteral("%1 is locked by another program").arg(file);
+        break;
+    case Failure::DiskFull:
+        m_message = QStringLiteral("The disk holding %1 is full").arg(file);
+        break;
+    case Failure::ReadOnly:
+        m_message = QStringLiteral("%1 cannot be written").arg(file);
+        break;
+    case Failure::WriteFailed:
+        m_message = QStringLiteral("%1 could not be used (%2)").arg(file, detail);
+        break;
+    case Failure::InputOutput:
+        m_message = QStringLiteral("%1 could not be written or read: the disk may be full or "
+                                   "failing (%2)")
+                            .arg(file, detail);
+        break;
+    case Failure::Missing:
+        m_message = QStringLiteral("%1 does not exist").arg(file);
+        break;
+    }
+    return false;
+}
+
+bool Store::failFromSql(const QSqlError &error, const QString &doing)
+{
+    const QString detail = doing + QStringLiteral(": ") + error.text();
+    switch (primaryCode(error)) {
+    case kBusy:
+    case kLocked:
+        return fail(Failure::Locked);
+    case kFull:
+        return fail(Failure::DiskFull);
+    case kCorrupt:
+        return fail(Failure::Damaged, error.databaseText());
+    case kNotADatabase:
+        return fail(Failure::NotADatabase, error.databaseText());
+    case kReadOnly:
+        return fail(Failure::ReadOnly);
+    case kCantOpen:
+        if (m_options.mode == Mode::ReadWrite
+            && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
+            return fail(Failure::FolderUnusable, QStringLiteral("written"));
+        return fail(Failure::WriteFailed, detail);
+    case kIoError:
+        return fail(Failure::InputOutput, error.databaseText());
+    default:
+        return fail(Failure::WriteFailed, detail);
+    }
+}
+
+// Looks at a file that is already there before SQLite may write to it:
+// SQLite takes almost any file for a database and would change it.
+bool Store::checkExistingFile()
+{
+    const QFileInfo info(m_path);
+    if (!info.isFile())
+        return fail(Failure::NotADatabase, QStringLiteral("not a file"));
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Failure::ReadOnly, file.errorString());
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.isEmpty())
+        return true; // an empty file holds nothing to lose: a new record
+    static const QByteArray kMagic("SQLite format 3\0", 16);
+    if (header.size() < 100 || !header.startsWith(kMagic))
+        return fail(Failure::NotADatabase, QStringLiteral("not an SQLite database"));
+
+    return true;
+}
+
+// What the open connection holds: nothing yet, or this program's record of
+// a version it knows. Only reads, so a refused file is left as it was.
+bool Store::checkSchema()
+{
+    QSqlQuery query(m_connection->db);
+    auto pragma = [&](const QString &sql, int &value) {
+        if (!query.exec(sql) || !query.next())
+            return false;
+        value = query.value(0).toInt();
+        query.finish();
+        return true;
+    };
+    int applicationId = 0;
+    int version = 0;
+    int objects = 0;
+    if (!pragma(QStringLiteral("PRAGMA application_id"), applicationId)
+        || !pragma(QStringLiteral("PRAGMA user_version"), version)
+        || !pragma(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
+        return failFromSql(query.lastError(), QStringLiteral("reading its schema"));
+    m_connection->empty = applicationId == 0 && version == 0 && objects == 0;
+    if (m_connection->empty)
+        return true;
+    if (applicationId != kApplicationId)
+        return fail(Failure::NotADatabase, QStringLiteral("an SQLite database of another program"));
+    if (version > kSchemaVersion)
+        return fail(Failure::NewerSchema, QString::number(version));
+    if (version < 1)
+        return fail(Failure::Damaged, QStringLiteral("no schema version"));
+    return true;
+}
+
+bool Store::open()
+{
+    if (m_connection)
+        return true;
+    m_failure = Failure::None;
+    m_message.clear();
+    const QFileInfo info(m_path);
+    const bool readOnly = m_options.mode == Mode::ReadOnly;
+
+    if (!info.exists()) {
+        if (readOnly)
+            return fail(Failure::Missing);
+        const QString folder = info.absolutePath();
+        if (!QDir().mkpath(folder))
+            return fail(Failure::FolderUnusable, QStringLiteral("created"));
+        if (!QFileInfo(folder).isWritable())
+            return fail(Failure::FolderUnusable, QStringLiteral("written"));
+    } else {
+        if (!checkExistingFile())
+            return false;
+        if (!readOnly && !QFileInfo(info.absolutePath()).isWritable())
+            return fail(Failure::FolderUnusable, QStringLiteral("written"));
+        if (!readOnly && !info.isWritable())
+            return fail(Failure::ReadOnly);
+    }
+
+    // Opened for writing even to read: a connection that only reads leaves
+    // the file alone, and the last one to close removes the journal files.
+    m_connection = std::make_unique<Connection>();
+    if (!m_connection->open(m_path, m_options.busyTimeoutMs))
+        return failFromSql(m_connection->db.lastError(), QStringLiteral("opening"));
+    if (!checkSchema())
+        return false;
+    if (readOnly)
+        return true;
+    if (!configure() || !migrate())
+        return false;
+    m_connection->empty = false;
+    return true;
+}
+
+bool Store::configure()
+{
+    QSqlQuery query(m_connection->db);
+    const QString statements[] = {
+            QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.busyTimeoutMs),
+            QStringLiteral("PRAGMA journal_mode = WAL"),
+            QStringLiteral("PRAGMA synchronous = NORMAL"),
+            QStringLiteral("PRAGMA foreign_keys = ON"),
+    };
+    for (const QString &sql : statements) {
+        if (!query.exec(sql))
+            return failFromSql(query.lastError(), QStringLiteral("setting it up"));
+    }
+    return true;
+}
+
+bool Store::migrate()
+{
+    QSqlQuery query(m_connection->db);
+    auto readInt = [&](const QString &sql, int &value) {
+        if (!query.exec(sql) || !query.next())
+            return false;
+        value = query.value(0).toInt();
+        query.finish();
+        return true;
+    };
+    int version = 0;
+    if (!readInt(QStringLiteral("PRAGMA user_version"), version))
+        return failFromSql(query.lastError(), QStringLiteral("reading its version"));
+    if (version == kSchemaVersion)
+        return true;
+
+    // Another program may be migrating the same file: decide again inside
+    // the write transaction.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(query.lastError(), QStringLiteral("starting to update it"));
+    auto rollBack = [&](const QSqlError &error, const QString &doing) {
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, doing);
+    };
+    int applicationId = 0;
+    int objects = 0;
+    if (!readInt(QStringLiteral("PRAGMA user_version"), version)
+        || !readInt(QStringLiteral("PRAGMA application_id"), applicationId)
+        || !readInt(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
+        return rollBack(query.lastError(), QStringLiteral("reading its version"));
+    if (version > kSchemaVersion || (version == 0 && (applicationId != 0 || objects != 0))) {
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        return version > kSchemaVersion
+                       ? fail(Failure::NewerSchema, QString::number(version))
+                       : fail(Failure::NotADatabase,
+                              QStringLiteral("an SQLite database of another program"));
+    }
+    for (int step = version; step < kSchemaVersion; ++step) {
+        for (const QString &sql : kMigrations[static_cast<std::size_t>(step)]) {
+            if (!query.exec(sql))
+                return rollBack(query.lastError(), QStringLiteral("updating its schema"));
+        }
+    }
+    if (!query.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId))
+        || !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))
+        || !query.exec(QStringLiteral("COMMIT")))
+        return rollBack(query.lastError(), QStringLiteral("updating its schema"));
+    return true;
+}
+
+bool Store::recordGuess(const GameStart &game, int position, const QString &letter, int attempts)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    Connection &c = *m_connection;
+    if (!c.insertGame) {
+        c.insertGame.emplace(c.db);
+        c.insertGuess.emplace(c.db);
+        if (!c.insertGame->prepare(
+                    QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
+                                   " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING"))
+            || !c.insertGuess->prepare(
+                    QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
+                                   " VALUES ((SELECT id FROM games WHERE uuid = ?), ?, ?, ?)")))
+            return failFromSql(c.insertGame->lastError().isValid() ? c.insertGame->lastError()
+                                                                   : c.insertGuess->lastError(),
+                               QStringLiteral("preparing to record"));
+    }
+    QSqlQuery control(c.db);
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(control.lastError(), QStringLiteral("recording a guess"));
+    const QString uuid = game.id.toString(QUuid::WithoutBraces);
+    c.insertGame->bindValue(0, uuid);
+    c.insertGame->bindValue(1, game.player);
+    c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
+    c.insertGame->bindValue(3, game.textIndex);
+    c.insertGuess->bindValue(0, uuid);
+    c.insertGuess->bindValue(1, position);
+    c.insertGuess->bindValue(2, letter);
+    c.insertGuess->bindValue(3, attempts);
+    QSqlQuery *failed = nullptr;
+    if (!c.insertGame->exec())
+        failed = &*c.insertGame;
+    else if (!c.insertGuess->exec())
+        failed = &*c.insertGuess;
+    if (failed) {
+        const QSqlError error = failed->lastError();
+        control.exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording a guess"));
+    }
+    if (!control.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = control.lastError();
+        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording a guess"));
+    }
+    return true;
+}
+
+bool Store::setOutcome(const QUuid &game, Outcome outcome)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    // One statement is one transaction of its own.
+    QSqlQuery query(m_connection->db);
+    query.prepare(QStringLiteral("UPDATE games SET outcome = ? WHERE uuid = ?"));
+    query.bindValue(0, outcomeName(outcome));
+    query.bindValue(1, game.toString(QUuid::WithoutBraces));
+    if (!query.exec())
+        return failFromSql(query.lastError(), QStringLiteral("recording how a game ended"));
+    return true;
+}
+
+std::optional<std::vector<GameCounts>> Store::gameCounts()
+{
+    if (!open())
+        return std::nullopt;
+    std::vector<GameCounts> games;
+    if (m_connection->empty)
+        return games;
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    // One row per game; its counts as "attempts:letters" pairs.
+    if (!query.exec(QStringLiteral(
+                "SELECT g.uuid, g.text_index,"
+                " (SELECT group_concat(p.attempts || ':' || p.letters) FROM press_counts p"
+                "  WHERE p.game = g.id AND p.letters > 0)"
+                " FROM games g ORDER BY g.started, g.id"))) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games"));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        GameCounts &game = games.emplace_back();
+        game.game = QUuid::fromString(query.value(0).toString());
+        game.textIndex = query.value(1).toInt();
+        const QString pairs = query.value(2).toString();
+        for (QStringView pair : QStringView(pairs).split(u',', Qt::SkipEmptyParts)) {
+            const qsizetype colon = pair.indexOf(u':');
+            const int attempts = pair.left(colon).toInt();
+            const qint64 letters = pair.mid(colon + 1).toLongLong();
+            if (attempts >= 1 && attempts <= static_cast<int>(game.counts.size()))
+                game.counts[static_cast<std::size_t>(attempts - 1)] += letters;
+        }
+    }
+    if (query.lastError().isValid()) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games"));
+        return std::nullopt;
+    }
+    return games;
+}
+
+bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
+{
+    if (!open())
+        return false;
+    if (m_connection->empty)
+        return true;
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+                "SELECT g.uuid, g.player, g.started, g.text_index, s.position, s.letter, s.attempts"
+                " FROM guesses s JOIN games g ON g.id = s.game"
+                " ORDER BY g.started, g.id, s.position")))
+        return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
+    ExportRow r;
+    while (query.next()) {
+        r.game = QUuid::fromString(query.value(0).toString());
+        r.player = query.value(1).toString();
+        r.started = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
+        r.textIndex = query.value(3).toInt();
+        r.position = query.value(4).toInt();
+        r.letter = query.value(5).toString();
+        r.attempts = query.value(6).toInt();
+        row(r);
+    }
+    if (query.lastError().isValid())
+        return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
+    return true;
+}
+
+namespace {
+
+QString csvField(const QString &field)
+{
+    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
+                       || field.contains(u'\r')
+                       || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+    if (!quote)
+        return field;
+    QString quoted = field;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString csvHeader()
+{
+    return QStringLiteral("game,player,started,text,position,letter,attempts\r\n");
+}
+
+QString csvLine(const ExportRow &row)
+{
+    const QStringList fields{
+            row.game.toString(QUuid::WithoutBraces),
+            row.player,
+            row.started.toUTC().toString(Qt::ISODateWithMs),
+            QString::number(row.textIndex),
+            QString::number(row.position),
+            row.letter,
+            QString::number(row.attempts),
+    };
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted << csvField(field);
+    return quoted.join(u',') + QStringLiteral("\r\n");
+}
+
+} // namespace velmora::store

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "velmora/statistics.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmora::store {
+
+// How a recorded game ended. A game is written when its first letter is
+// solved, as Playing; it is left Playing when the program was killed.
+enum class Outcome { Playing, Finished, Reset, Closed };
+
+// The text stored for an outcome ("playing", "finished", "reset", "closed").
+QString outcomeName(Outcome outcome);
+
+// What went wrong, so that callers and tests can tell the conditions apart;
+// Store::errorMessage() has the sentence for the user.
+enum class Failure {
+    None,
+    FolderUnusable, // the folder cannot be created or written
+    NotADatabase, // the file is not an SQLite database of this program
+    Damaged, // an SQLite database whose contents cannot be read
+    NewerSchema, // written by a newer version of the program
+    Locked, // another program held the database past the busy timeout
+    DiskFull, // no room left to write
+    ReadOnly, // the file cannot be written
+    InputOutput, // the system refused a read or write (a full or failing disk)
+    WriteFailed, // anything else that went wrong
+    Missing, // a file to read from does not exist
+};
+
+// The start of a game, as its row records it.
+struct GameStart
+{
+    QUuid id = QUuid::createUuid();
+    QString player;
+    QDateTime started = QDateTime::currentDateTimeUtc(); // stored in UTC
+    int textIndex = 0;
+};
+
+// One recorded right guess with its game, as the export writes it.
+struct ExportRow
+{
+    QUuid game;
+    QString player;
+    QDateTime started; // UTC
+    int textIndex = 0;
+    int position = 0; // from 0
+    QString letter; // the Greek capital, or a space
+    int attempts = 0; // 1..25
+};
+
+// The letters of one recorded game, counted by the press that solved them.
+struct GameCounts
+{
+    QUuid game;
+    int textIndex = 0;
+    PressCounts counts{};
+};
+
+// The local record of play: one SQLite file, reached through Qt SQL.
+//
+// Schema (PRAGMA user_version 1, PRAGMA application_id kApplicationId):
+//   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
+//         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER,
+//         outcome TEXT: playing | finished | reset | closed)
+//   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
+//           attempts INTEGER 1..25), PRIMARY KEY (game, position)
+//   press_counts(game -> games.id, attempts, letters), PRIMARY KEY
+//           (game, attempts): kept by triggers on guesses, so that the
+//           statistics read a few rows per game instead of every guess.
+// Later versions add to this by a migration (store.cpp, kMigrations): each
+// entry takes the schema from version i to i + 1 in one transaction, for
+// instance a passages table keyed by a text hash with a games column naming
+// the passage played, or an upload state per game. Migrations only go
+// forward; a file of a newer version is refused and left as it is.
+//
+// The file is opened with a WAL journal and synchronous=NORMAL, and every
+// write is its own transaction begun IMMEDIATE, so that several programs
+// can record into one file at once and a killed program loses no committed
+// guess. A lock held by another program is waited for up to the busy
+// timeout.
+//
+// Nothing here ever truncates, overwrites or deletes a file it did not
+// create: a file that is not an SQLite database (its header is checked
+// before SQLite may write to it), an SQLite database of another program, a
+// damaged one or a newer one is refused with a message and left unchanged.
+//
+// A Store and its connection belong to the thread that created it.
+class Store
+{
+public:
+    static constexpr int kSchemaVersion = 1;
+    // "VLMR": marks a database as this program's record of play.
+    static constexpr int kApplicationId = 0x564C4D52;
+
+    enum class Mode {
+        ReadWrite, // creates the file and its folder when missing
+        ReadOnly, // for export and statistics: never creates, migrates or writes
+    };
+
+    struct Options
+    {
+        Mode mode = Mode::ReadWrite;
+        int busyTimeoutMs = 5000;
+    };
+
+    // `path` is the database file; nothing is touched until open().
+    explicit Store(QString path);
+    Store(QString path, Options options);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // velmora.sqlite in the user's data folder (AppDataLocation).
+    static QString defaultPath();
+
+    const QString &path() const { return m_path; }
+
+    // Opens the file, creating or migrating its schema when writable.
+    // False on failure, with failure() and errorMessage() telling why; the
+    // file is then left exactly as it was. Opening an open store does
+    // nothing.
+    bool open();
+    bool isOpen() const;
+    void close();
+
+    // Writing; each call is one transaction. False on failure, as open().
+    // A right guess of `game`, whose row is written with the first one.
+    bool recordGuess(const GameStart &game, int position, const QString &letter, int attempts);
+    // The outcome of a recorded game; a game that has no row yet is left
+    // alone (true).
+    bool setOutcome(const QUuid &game, Outcome outcome);
+
+    // Reading. Games in the order they started.
+    std::optional<std::vector<GameCounts>> gameCounts();
+    // Every recorded guess, by game start, game and position, handed to
+    // `row` one at a time; false on failure (rows before it were handed on).
+    bool forEachGuess(const std::function<void(const ExportRow &)> &row);
+
+    Failure failure() const { return m_failure; }
+    // One sentence for the user, naming the file; empty without a failure.
+    const QString &errorMessage() const { return m_message; }
+
+private:
+    struct Connection;
+
+    bool fail(Failure failure, const QString &detail = QString());
+    bool failFromSql(const QSqlError &error, const QString &doing);
+    bool checkExistingFile();
+    bool checkSchema();
+    bool configure();
+    bool migrate();
+
+    QString m_path;
+    Options m_options;
+    std::unique_ptr<Connection> m_connection;
+    Failure m_failure = Failure::None;
+    QString m_message;
+};
+
+// Writes every recorded guess as CSV (RFC 4180: CRLF line ends, fields
+// quoted when they hold a comma, a quote, a line end or a leading or
+// trailing space) in UTF-8, after the header line
+// game,player,started,text,position,letter,attempts.
+QString csvHeader();
+QString csvLine(const ExportRow &row);
+
+} // namespace velmora::store

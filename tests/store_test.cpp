@@ -1,0 +1,474 @@
+// The record of play on real SQLite files in temporary folders.
+#include "recorder.h"
+#include "store.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <future>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::store;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+GameStart game(const QString &player, int textIndex, const QString &started)
+{
+    GameStart g;
+    g.player = player;
+    g.textIndex = textIndex;
+    g.started = QDateTime::fromString(started, Qt::ISODateWithMs);
+    return g;
+}
+
+// Runs SQL on a file through a connection of the test's own.
+class RawConnection
+{
+public:
+    explicit RawConnection(const QString &path)
+        : m_name(QStringLiteral("raw-") + QString::number(++s_count))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~RawConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool exec(const QString &sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        return query.exec(sql);
+    }
+    QVariant value(const QString &sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        if (!query.exec(sql) || !query.next())
+            return {};
+        return query.value(0);
+    }
+
+private:
+    static inline std::atomic<int> s_count = 0;
+    QString m_name;
+};
+
+// A record of two games with a few guesses, closed and checkpointed so
+// that the whole of it is in the one file.
+void makeRecord(const QString &path)
+{
+    Store store(path);
+    QVERIFY(store.open());
+    const GameStart first
+            = game(QStringLiteral("anna"), 0, QStringLiteral("2024-03-01T10:00:00.000Z"));
+    QVERIFY(store.recordGuess(first, 0, QStringLiteral("Α"), 3));
+    QVERIFY(store.recordGuess(first, 1, QStringLiteral("Ν"), 1));
+    QVERIFY(store.setOutcome(first.id, Outcome::Reset));
+}
+
+} // namespace
+
+class StoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordsGamesAndGuessesInOrder();
+    void newFileIsAVersionedWalDatabaseAndReopeningChangesNothing();
+    void twoConnectionsRecordIntoOneFile();
+    void readOnlyModeCreatesNothing();
+    void badFilesAreRefusedAndLeftUnchanged_data();
+    void badFilesAreRefusedAndLeftUnchanged();
+    void folderThatCannotBeCreated();
+    void readOnlyFileOrFolder();
+    void lockedLongerThanTheTimeout();
+    void fullDiskKeepsWhatWasCommitted();
+    void recorderReportsOnceAndPlayGoesOn();
+    void recorderOutcomes();
+    void csvQuotesWhatNeedsIt();
+};
+
+void StoreTest::recordsGamesAndGuessesInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/folder/velmora.sqlite"));
+    Store store(path);
+    QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+    const GameStart later
+            = game(QStringLiteral("bob"), 2, QStringLiteral("2024-03-02T09:30:00.250Z"));
+    const GameStart earlier
+            = game(QStringLiteral("anna"), 1, QStringLiteral("2024-03-01T22:15:05.000Z"));
+    QVERIFY(store.recordGuess(later, 0, QStringLiteral("Φ"), 1));
+    QVERIFY(store.recordGuess(earlier, 0, QStringLiteral("Η"), 4));
+    QVERIFY(store.recordGuess(earlier, 1, QStringLiteral(" "), 1));
+    QVERIFY(store.recordGuess(later, 1, QStringLiteral("Α"), 25));
+    QVERIFY(store.recordGuess(earlier, 2, QStringLiteral("Η"), 4));
+    // The same position twice is refused, the first one kept.
+    QVERIFY(!store.recordGuess(earlier, 2, QStringLiteral("Λ"), 2));
+    QVERIFY(store.setOutcome(earlier.id, Outcome::Finished));
+
+    QStringList lines;
+    QVERIFY(store.forEachGuess([&](const ExportRow &row) { lines << csvLine(row); }));
+    const QString a = earlier.id.toString(QUuid::WithoutBraces);
+    const QString b = later.id.toString(QUuid::WithoutBraces);
+    QCOMPARE(lines, QStringList({
+                            a + ",anna,2024-03-01T22:15:05.000Z,1,0,Η,4\r\n",
+                            a + ",anna,2024-03-01T22:15:05.000Z,1,1,\" \",1\r\n",
+                            a + ",anna,2024-03-01T22:15:05.000Z,1,2,Η,4\r\n",
+                            b + ",bob,2024-03-02T09:30:00.250Z,2,0,Φ,1\r\n",
+                            b + ",bob,2024-03-02T09:30:00.250Z,2,1,Α,25\r\n",
+                    }));
+
+    const auto counts = store.gameCounts();
+    QVERIFY(counts);
+    QCOMPARE(counts->size(), std::size_t{2});
+    QCOMPARE((*counts)[0].game, earlier.id);
+    QCOMPARE((*counts)[0].textIndex, 1);
+    PressCounts expected{};
+    expected[0] = 1;
+    expected[3] = 2;
+    QVERIFY((*counts)[0].counts == expected);
+    QCOMPARE((*counts)[1].counts[0], 1);
+    QCOMPARE((*counts)[1].counts[24], 1);
+
+    RawConnection raw(path);
+    QCOMPARE(
+            raw.value(QStringLiteral("SELECT outcome FROM games WHERE player = 'anna'")).toString(),
+            QStringLiteral("finished"));
+    QCOMPARE(raw.value(QStringLiteral("SELECT outcome FROM games WHERE player = 'bob'")).toString(),
+             QStringLiteral("playing"));
+}
+
+void StoreTest::newFileIsAVersionedWalDatabaseAndReopeningChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    makeRecord(path);
+    {
+        RawConnection raw(path);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), Store::kSchemaVersion);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA application_id")).toInt(), Store::kApplicationId);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+    }
+    const QByteArray before = fileBytes(path);
+    for (auto mode : {Store::Mode::ReadWrite, Store::Mode::ReadOnly}) {
+        Store store(path, {mode, 5000});
+        QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+        QVERIFY(store.gameCounts());
+    }
+    QCOMPARE(fileBytes(path), before);
+}
+
+void StoreTest::twoConnectionsRecordIntoOneFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    Store one(path), two(path);
+    const GameStart a = game(QStringLiteral("a"), 0, QStringLiteral("2024-01-01T00:00:00.000Z"));
+    const GameStart b = game(QStringLiteral("b"), 1, QStringLiteral("2024-01-01T00:00:01.000Z"));
+    for (int position = 0; position < 50; ++position) {
+        QVERIFY(one.recordGuess(a, position, QStringLiteral("Α"), 1 + position % 25));
+        QVERIFY(two.recordGuess(b, position, QStringLiteral("Β"), 1));
+    }
+    int rows = 0;
+    QVERIFY(one.forEachGuess([&](const ExportRow &) { ++rows; }));
+    QCOMPARE(rows, 100);
+}
+
+void StoreTest::readOnlyModeCreatesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new/velmora.sqlite"));
+    Store store(path, {Store::Mode::ReadOnly, 5000});
+    QVERIFY(!store.open());
+    QCOMPARE(store.failure(), Failure::Missing);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+    QVERIFY(!store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1));
+}
+
+void StoreTest::badFilesAreRefusedAndLeftUnchanged_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("text file") << "text" << int(Failure::NotADatabase);
+    QTest::newRow("short file") << "short" << int(Failure::NotADatabase);
+    QTest::newRow("sqlite header on garbage") << "header-garbage" << int(Failure::NotADatabase);
+    QTest::newRow("another program's database") << "foreign" << int(Failure::NotADatabase);
+    QTest::newRow("newer schema") << "newer" << int(Failure::NewerSchema);
+    QTest::newRow("damaged schema page") << "damaged-schema" << int(Failure::Damaged);
+    QTest::newRow("damaged table page") << "damaged-table" << int(Failure::Damaged);
+    QTest::newRow("truncated") << "truncated" << int(Failure::Damaged);
+}
+
+void StoreTest::badFilesAreRefusedAndLeftUnchanged()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, failure);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    if (kind == "text") {
+        writeFile(path, QByteArray("Notes from the lab, not a database.\n").repeated(40));
+    } else if (kind == "short") {
+        writeFile(path, QByteArray("SQLite format 3\0", 16));
+    } else if (kind == "header-garbage") {
+        QByteArray bytes = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a');
+        writeFile(path, bytes);
+    } else if (kind == "foreign") {
+        RawConnection raw(path);
+        QVERIFY(raw.exec(QStringLiteral("CREATE TABLE recipes (name TEXT)")));
+        QVERIFY(raw.exec(QStringLiteral("INSERT INTO recipes VALUES ('soup')")));
+    } else {
+        makeRecord(path);
+        QByteArray bytes = fileBytes(path);
+        QVERIFY(bytes.size() >= 4 * 4096);
+        if (kind == "newer") {
+            RawConnection raw(path);
+            QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version = 99")));
+        } else if (kind == "damaged-schema") {
+            // Garbage over the schema table's cells at the end of page 1.
+            bytes.replace(4096 - 600, 600, QByteArray(600, '\xff'));
+            writeFile(path, bytes);
+        } else if (kind == "damaged-table") {
+            // Garbage over every page but the first: the tables' b-trees.
+            for (qsizetype page = 1; page < bytes.size() / 4096; ++page)
+                bytes.replace(page * 4096, 64, QByteArray(64, '\xee'));
+            writeFile(path, bytes);
+        } else if (kind == "truncated") {
+            writeFile(path, bytes.left(4096 + 100));
+        }
+    }
+    const QByteArray before = fileBytes(path);
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+    Store store(path);
+    bool ok = store.open();
+    if (ok) // some damage only shows when the damaged pages are reached
+        ok = store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1) && store.gameCounts();
+    QVERIFY(!ok);
+    QCOMPARE(int(store.failure()), failure);
+    QVERIFY2(store.errorMessage().contains(path), qPrintable(store.errorMessage()));
+    store.close();
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+}
+
+void StoreTest::folderThatCannotBeCreated()
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("data"));
+    writeFile(blocker, "a file where the folder should be");
+    Store store(dir.filePath(QStringLiteral("data/velmora/velmora.sqlite")));
+    QVERIFY(!store.open());
+    QCOMPARE(store.failure(), Failure::FolderUnusable);
+    QVERIFY(store.errorMessage().contains(QStringLiteral("cannot be created")));
+    QCOMPARE(fileBytes(blocker), QByteArray("a file where the folder should be"));
+}
+
+void StoreTest::readOnlyFileOrFolder()
+{
+    if (geteuid() == 0)
+        QSKIP("permissions do not bind the superuser");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    Store inFolder(folder + QStringLiteral("/velmora.sqlite"));
+    QVERIFY(!inFolder.open());
+    QCOMPARE(inFolder.failure(), Failure::FolderUnusable);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    makeRecord(path);
+    QFile::setPermissions(path, QFile::ReadOwner);
+    const QByteArray before = fileBytes(path);
+    Store store(path);
+    QVERIFY(!store.open());
+    QCOMPARE(store.failure(), Failure::ReadOnly);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void StoreTest::lockedLongerThanTheTimeout()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    makeRecord(path);
+    {
+        Store store(path);
+        QVERIFY(store.open()); // leaves the file in WAL mode, as played
+    }
+    const QByteArray before = fileBytes(path);
+    RawConnection other(path);
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    Store store(path, {Store::Mode::ReadWrite, 200});
+    const bool ok = store.open()
+                    && store.recordGuess(game(QStringLiteral("c"), 0,
+                                              QStringLiteral("2024-05-05T05:05:05.000Z")),
+                                         0, QStringLiteral("Α"), 1);
+    QVERIFY(!ok);
+    QCOMPARE(store.failure(), Failure::Locked);
+    QVERIFY(store.errorMessage().contains(QStringLiteral("locked by another program")));
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(fileBytes(path), before);
+
+    // A lock released within the timeout is waited for.
+    std::promise<void> locked;
+    std::thread holder([&] {
+        RawConnection mine(path);
+        mine.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        mine.exec(QStringLiteral("ROLLBACK"));
+    });
+    locked.get_future().wait();
+    Store patient(path, {Store::Mode::ReadWrite, 5000});
+    const bool waited = patient.recordGuess(
+            game(QStringLiteral("c"), 0, QStringLiteral("2024-05-05T05:05:05.000Z")), 0,
+            QStringLiteral("Α"), 1);
+    holder.join();
+    QVERIFY2(waited, qPrintable(patient.errorMessage()));
+}
+
+void StoreTest::fullDiskKeepsWhatWasCommitted()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    Store store(path);
+    QVERIFY(store.open());
+    const GameStart g = game(QStringLiteral("d"), 0, QStringLiteral("2024-06-06T06:06:06.000Z"));
+    QVERIFY(store.recordGuess(g, 0, QStringLiteral("Α"), 2));
+
+    // No file of this process may grow past its present size: a full disk
+    // as SQLite sees it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = static_cast<rlim_t>(QFileInfo(path + QStringLiteral("-wal")).size());
+    setrlimit(RLIMIT_FSIZE, &limit);
+    bool ok = true;
+    int position = 1;
+    for (; ok && position < 2000; ++position)
+        ok = store.recordGuess(g, position, QString(2000, QChar(u'Α')), 1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    QVERIFY(!ok);
+    // A file-size limit is refused as an I/O error, no room on the disk as
+    // a full disk; both say what may be wrong.
+    QVERIFY2(store.failure() == Failure::DiskFull || store.failure() == Failure::InputOutput,
+             qPrintable(store.errorMessage()));
+    store.close();
+
+    Store reader(path, {Store::Mode::ReadOnly, 5000});
+    int rows = 0;
+    QVERIFY2(reader.forEachGuess([&](const ExportRow &) { ++rows; }),
+             qPrintable(reader.errorMessage()));
+    QCOMPARE(rows, position - 2 + 1);
+}
+
+void StoreTest::recorderReportsOnceAndPlayGoesOn()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    writeFile(path, "not a database");
+    QStringList errors;
+    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("e"),
+                      [&](const QString &message) { errors << message; });
+    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+    recorder.letterSolved(0, 1, QStringLiteral("Ν"), 1);
+    recorder.gameReset();
+    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0].contains(path));
+    QVERIFY(errors[0].contains(QStringLiteral("not a Velmora record of play")));
+    QVERIFY(!recorder.isRecording());
+    QVERIFY(!recorder.store());
+    QCOMPARE(fileBytes(path), QByteArray("not a database"));
+}
+
+void StoreTest::recorderOutcomes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QStringList errors;
+    {
+        Recorder recorder(std::make_unique<Store>(path), QStringLiteral("f"),
+                          [&](const QString &message) { errors << message; });
+        int clock = 0;
+        recorder.setClock(
+                [&] { return QDateTime(QDate(2024, 7, 1), QTime(12, 0, clock++), Qt::UTC); });
+        // Reset with letters solved; reset with none (no row); finished and
+        // then played again; closed.
+        recorder.letterSolved(0, 0, QStringLiteral("Α"), 2);
+        recorder.gameReset();
+        recorder.gameReset();
+        recorder.letterSolved(1, 0, QStringLiteral("Η"), 1);
+        recorder.gameFinished();
+        recorder.gameReset();
+        recorder.letterSolved(2, 0, QStringLiteral("Φ"), 5);
+        recorder.gameClosed();
+    }
+    QVERIFY(errors.isEmpty());
+    RawConnection raw(path);
+    QStringList seen;
+    Store store(path, {Store::Mode::ReadOnly, 5000});
+    QVERIFY(store.forEachGuess([&](const ExportRow &row) {
+        seen << QStringLiteral("%1 %2 %3")
+                        .arg(row.textIndex)
+                        .arg(row.started.toString(Qt::ISODate), row.player);
+    }));
+    QCOMPARE(seen, QStringList({"0 2024-07-01T12:00:00Z f", "1 2024-07-01T12:00:02Z f",
+                                "2 2024-07-01T12:00:03Z f"}));
+    QCOMPARE(raw.value(QStringLiteral("SELECT group_concat(outcome, ' ') FROM (SELECT outcome FROM "
+                                      "games ORDER BY started)"))
+                     .toString(),
+             QStringLiteral("reset finished closed"));
+}
+
+void StoreTest::csvQuotesWhatNeedsIt()
+{
+    ExportRow row;
+    row.game = QUuid::fromString(QStringLiteral("{12345678-1234-5678-9abc-123456789abc}"));
+    row.player = QStringLiteral("O'Brien, \"Bo\"\nline");
+    row.started = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+    row.textIndex = 2;
+    row.position = 0;
+    row.letter = QStringLiteral("Ω");
+    row.attempts = 7;
+    QCOMPARE(csvLine(row), QStringLiteral("12345678-1234-5678-9abc-123456789abc,"
+                                          "\"O'Brien, \"\"Bo\"\"\nline\",2024-01-02T03:04:05.006Z,"
+                                          "2,0,Ω,7\r\n"));
+    QCOMPARE(csvHeader(), QStringLiteral("game,player,started,text,position,letter,attempts\r\n"));
+}
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "store_test.moc"

@@ -1,0 +1,418 @@
+#include "statisticswindow.h"
+#include "recorder.h"
+#include "velmora/game.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QValueAxis>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace velmora::ui {
+
+namespace {
+
+const long double kMaxBits = std::log2(25.0L);
+
+// The rows of the table: what each one covers, its caption and the prefix
+// of its figures' object names.
+struct Row
+{
+    const char16_t *caption;
+    const char *prefix;
+};
+constexpr std::array<Row, 5> kRows{{
+        {u"Αυτό το παιχνίδι", "game"},
+        {u"Όλα τα παιχνίδια", "all"},
+        {u"Κείμενο 0", "text0"},
+        {u"Κείμενο 1", "text1"},
+        {u"Κείμενο 2", "text2"},
+}};
+
+struct Column
+{
+    const char16_t *caption;
+    const char *suffix;
+};
+constexpr std::array<Column, 5> kColumns{{
+        {u"Παιχνίδια", "Games"},
+        {u"Γράμματα", "Letters"},
+        {u"Άνω όριο U", "Upper"},
+        {u"Κάτω όριο L", "Lower"},
+        {u"Διάστημα 95% του U", "Interval"},
+}};
+
+QString figureName(const Row &row, const Column &column)
+{
+    return QString::fromLatin1(row.prefix) + QString::fromLatin1(column.suffix);
+}
+
+constexpr char16_t kDash[] = u"—";
+
+using GroupIntervals = std::array<std::optional<Interval>, 4>;
+
+} // namespace
+
+StatisticsWindow::StatisticsWindow(Environment environment, const Game &game,
+                                   store::Recorder *recorder, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_environment(std::move(environment)),
+      m_game(game),
+      m_recorder(recorder)
+{
+    setObjectName(QStringLiteral("StatisticsWindow"));
+    setWindowTitle(QStringLiteral("Στατιστικά"));
+    m_chooseExportFile = [this] {
+        return QFileDialog::getSaveFileName(
+                this, QStringLiteral("Εξαγωγή"),
+                QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                        .filePath(QStringLiteral("velmora.csv")),
+                QStringLiteral("CSV (*.csv)"));
+    };
+    buildControls();
+    resize(980, 720);
+}
+
+StatisticsWindow::~StatisticsWindow() = default;
+
+void StatisticsWindow::setExportFileChooser(std::function<QString()> chooser)
+{
+    m_chooseExportFile = std::move(chooser);
+}
+
+void StatisticsWindow::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *table = new QGridLayout;
+    table->setHorizontalSpacing(18);
+    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+        auto *header = new QLabel(QString::fromUtf16(kColumns[c].caption), this);
+        header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont bold = header->font();
+        bold.setBold(true);
+        header->setFont(bold);
+        table->addWidget(header, 0, static_cast<int>(c) + 1);
+    }
+    for (std::size_t r = 0; r < kRows.size(); ++r) {
+        auto *caption = new QLabel(QString::fromUtf16(kRows[r].caption), this);
+        table->addWidget(caption, static_cast<int>(r) + 1, 0);
+        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+            auto *value = new QLabel(QString::fromUtf16(kDash), this);
+            const QString name = figureName(kRows[r], kColumns[c]);
+            value->setObjectName(name);
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            value->setAccessibleName(caption->text() + QStringLiteral(", ")
+                                     + QString::fromUtf16(kColumns[c].caption));
+            m_figures[name] = value;
+            table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
+        }
+    }
+    layout->addLayout(table);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+
+    // U and L after each letter of this game.
+    auto *boundsChart = new QChart;
+    boundsChart->setTitle(QStringLiteral("Όρια μετά από κάθε γράμμα αυτού του παιχνιδιού"));
+    m_upperSeries = new QLineSeries;
+    m_upperSeries->setName(QStringLiteral("Άνω όριο U"));
+    m_lowerSeries = new QLineSeries;
+    m_lowerSeries->setName(QStringLiteral("Κάτω όριο L"));
+    boundsChart->addSeries(m_upperSeries);
+    boundsChart->addSeries(m_lowerSeries);
+    m_boundsX = new QValueAxis;
+    m_boundsX->setTitleText(QStringLiteral("Γράμματα"));
+    m_boundsX->setLabelFormat(QStringLiteral("%d"));
+    auto *boundsY = new QValueAxis;
+    boundsY->setTitleText(QStringLiteral("bit ανά γράμμα"));
+    boundsY->setRange(0, static_cast<double>(kMaxBits));
+    boundsChart->addAxis(m_boundsX, Qt::AlignBottom);
+    boundsChart->addAxis(boundsY, Qt::AlignLeft);
+    for (QLineSeries *series : {m_upperSeries, m_lowerSeries}) {
+        series->attachAxis(m_boundsX);
+        series->attachAxis(boundsY);
+    }
+    m_boundsView = new QChartView(boundsChart, this);
+    m_boundsView->setObjectName(QStringLiteral("boundsChart"));
+    m_boundsView->setAccessibleName(boundsChart->title());
+    m_boundsView->setRenderHint(QPainter::Antialiasing);
+    m_boundsView->setMinimumSize(420, 320);
+
+    // q_k, this game beside all games.
+    auto *sharesChart = new QChart;
+    sharesChart->setTitle(QStringLiteral("Μερίδιο q_k των γραμμάτων που βρέθηκαν στην k-οστή "
+                                         "προσπάθεια"));
+    m_gameShares = new QBarSet(QStringLiteral("Αυτό το παιχνίδι"));
+    m_allShares = new QBarSet(QStringLiteral("Όλα τα παιχνίδια"));
+    auto *bars = new QBarSeries;
+    bars->append(m_gameShares);
+    bars->append(m_allShares);
+    sharesChart->addSeries(bars);
+    auto *sharesX = new QBarCategoryAxis;
+    QStringList categories;
+    for (int k = 1; k <= 25; ++k)
+        categories << QString::number(k);
+    sharesX->append(categories);
+    sharesX->setTitleText(QStringLiteral("Προσπάθειες k"));
+    m_sharesY = new QValueAxis;
+    m_sharesY->setRange(0, 1);
+    m_sharesY->setTitleText(QStringLiteral("q_k"));
+    sharesChart->addAxis(sharesX, Qt::AlignBottom);
+    sharesChart->addAxis(m_sharesY, Qt::AlignLeft);
+    bars->attachAxis(sharesX);
+    bars->attachAxis(m_sharesY);
+    m_sharesView = new QChartView(sharesChart, this);
+    m_sharesView->setObjectName(QStringLiteral("sharesChart"));
+    m_sharesView->setAccessibleName(sharesChart->title());
+    m_sharesView->setRenderHint(QPainter::Antialiasing);
+    m_sharesView->setMinimumSize(420, 320);
+
+    auto *charts = new QHBoxLayout;
+    charts->addWidget(m_boundsView);
+    charts->addWidget(m_sharesView);
+    layout->addLayout(charts, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_export = new QPushButton(QStringLiteral("Εξαγωγή…"), this);
+    m_export->setObjectName(QStringLiteral("exportButton"));
+    connect(m_export, &QPushButton::clicked, this,
+            [this] { runHandler(m_environment, [this] { exportRecord(); }); });
+    buttons->addWidget(m_export);
+    layout->addLayout(buttons);
+}
+
+QString StatisticsWindow::figure(const QString &name) const
+{
+    const auto it = m_figures.find(name);
+    return it == m_figures.end() ? QString() : it->second->text();
+}
+
+void StatisticsWindow::setFigure(const QString &name, const QString &text)
+{
+    m_figures.at(name)->setText(text);
+}
+
+QString StatisticsWindow::number(long double value) const
+{
+    QString text = QString::number(static_cast<double>(value), 'f', 3);
+    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
+    return text.replace(u'.', QString::fromUcs4(&separator, 1));
+}
+
+QString StatisticsWindow::interval(const std::optional<Interval> &interval) const
+{
+    if (!interval)
+        return QString::fromUtf16(kDash);
+    return number(interval->low) + QStringLiteral(" – ") + number(interval->high);
+}
+
+void StatisticsWindow::showStatistics()
+{
+    show(); // an open window is up to date already
+    raise();
+    activateWindow();
+}
+
+void StatisticsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        refresh();
+}
+
+void StatisticsWindow::refreshIfVisible()
+{
+    if (isVisible())
+        refresh();
+}
+
+void StatisticsWindow::closeEvent(QCloseEvent *event)
+{
+    // The close box only hides the window.
+    event->accept();
+    hide();
+}
+
+void StatisticsWindow::refresh()
+{
+    const int generation = ++m_generation;
+
+    // This game.
+    const std::vector<int> &presses = m_game.solvedPresses();
+    const PressCounts gameCounts = countsOf(presses);
+    const Bounds game = bounds(gameCounts);
+    setFigure(QStringLiteral("gameGames"), QString());
+    setFigure(QStringLiteral("gameLetters"), QString::number(game.letters));
+    setFigure(QStringLiteral("gameUpper"), number(game.upper));
+    setFigure(QStringLiteral("gameLower"), number(game.lower));
+    setFigure(QStringLiteral("gameInterval"), interval(letterInterval(gameCounts)));
+
+    // Every recorded game, and per text.
+    std::optional<std::vector<store::GameCounts>> recorded;
+    if (store::Store *record = m_recorder ? m_recorder->store() : nullptr)
+        recorded = record->gameCounts();
+    std::array<std::vector<PressCounts>, 4> groups;
+    if (recorded) {
+        for (const store::GameCounts &g : *recorded) {
+            if (bounds(g.counts).letters == 0)
+                continue;
+            groups[0].push_back(g.counts);
+            if (g.textIndex >= 0 && g.textIndex <= 2)
+                groups[static_cast<std::size_t>(g.textIndex) + 1].push_back(g.counts);
+        }
+    }
+    PressCounts allCounts{};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const Row &row = kRows[i + 1];
+        const QString prefix = QString::fromLatin1(row.prefix);
+        const PressCounts sum = pooled(groups[i]);
+        if (i == 0)
+            allCounts = sum;
+        const Bounds b = bounds(sum);
+        const bool any = recorded && b.letters > 0;
+        setFigure(prefix + QStringLiteral("Games"),
+                  recorded ? QString::number(groups[i].size()) : QString::fromUtf16(kDash));
+        setFigure(prefix + QStringLiteral("Letters"),
+                  recorded ? QString::number(b.letters) : QString::fromUtf16(kDash));
+        setFigure(prefix + QStringLiteral("Upper"),
+                  any ? number(b.upper) : QString::fromUtf16(kDash));
+        setFigure(prefix + QStringLiteral("Lower"),
+                  any ? number(b.lower) : QString::fromUtf16(kDash));
+        const bool enough = groups[i].size() >= kMinGamesForInterval;
+        setFigure(prefix + QStringLiteral("Interval"),
+                  enough ? QStringLiteral("…") : QString::fromUtf16(kDash));
+    }
+    m_export->setEnabled(recorded.has_value());
+    m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap εκατοστημορίων με 2.000 "
+                                              "επαναδειγματοληψίες, από 10 γράμματα (ένα "
+                                              "παιχνίδι) ή 2 παιχνίδια.")
+                             : QStringLiteral("Τα παιχνίδια δεν καταγράφονται."));
+    refreshCharts(boundsAfterEachLetter(presses), gameCounts, allCounts);
+
+    // The intervals over games on a worker thread; a later refresh makes
+    // this one's result stale.
+    if (!recorded || groups[0].size() < kMinGamesForInterval)
+        return;
+    ++m_pending;
+    auto *watcher = new QFutureWatcher<GroupIntervals>(this);
+    connect(watcher, &QFutureWatcher<GroupIntervals>::finished, this, [this, watcher, generation] {
+        --m_pending;
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        const GroupIntervals intervals = watcher->result();
+        for (std::size_t i = 0; i < intervals.size(); ++i)
+            setFigure(QString::fromLatin1(kRows[i + 1].prefix) + QStringLiteral("Interval"),
+                      interval(intervals[i]));
+        emit intervalsReady();
+    });
+    watcher->setFuture(QtConcurrent::run([groups = std::move(groups)] {
+        GroupIntervals intervals;
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            intervals[i] = gameInterval(groups[i]);
+        return intervals;
+    }));
+}
+
+void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,
+                                     const PressCounts &all)
+{
+    QList<QPointF> upper, lower;
+    upper.reserve(static_cast<qsizetype>(series.size()));
+    lower.reserve(static_cast<qsizetype>(series.size()));
+    QStringList words;
+    for (const Bounds &b : series) {
+        upper.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.upper)));
+        lower.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.lower)));
+        words << QStringLiteral("μετά από %1 γράμματα U %2, L %3")
+                         .arg(b.letters)
+                         .arg(number(b.upper), number(b.lower));
+    }
+    m_upperSeries->replace(upper);
+    m_lowerSeries->replace(lower);
+    m_boundsX->setRange(0, std::max<double>(10, static_cast<double>(series.size())));
+    m_boundsView->setAccessibleDescription(
+            series.empty() ? QStringLiteral("Κανένα γράμμα δεν έχει βρεθεί ακόμη σε αυτό το "
+                                            "παιχνίδι.")
+                           : QStringLiteral("Άνω όριο U και κάτω όριο L σε bit ανά γράμμα: ")
+                                     + words.join(QStringLiteral("; ")) + u'.');
+
+    const std::int64_t gameLetters = bounds(game).letters;
+    const std::int64_t allLetters = bounds(all).letters;
+    QList<qreal> gameValues, allValues;
+    QStringList shareWords;
+    double highest = 0;
+    for (std::size_t i = 0; i < game.size(); ++i) {
+        const double q = gameLetters ? static_cast<double>(game[i]) / gameLetters : 0;
+        const double p = allLetters ? static_cast<double>(all[i]) / allLetters : 0;
+        gameValues << q;
+        allValues << p;
+        highest = std::max({highest, q, p});
+        if (game[i] || all[i])
+            shareWords << QStringLiteral("k = %1: αυτό το παιχνίδι %2, όλα τα παιχνίδια %3")
+                                  .arg(i + 1)
+                                  .arg(number(q), number(p));
+    }
+    m_gameShares->remove(0, m_gameShares->count());
+    m_gameShares->append(gameValues);
+    m_allShares->remove(0, m_allShares->count());
+    m_allShares->append(allValues);
+    m_sharesY->setRange(0, highest > 0 ? std::min(1.0, std::ceil(highest * 10) / 10) : 1);
+    m_sharesView->setAccessibleDescription(
+            shareWords.isEmpty()
+                    ? QStringLiteral("Κανένα γράμμα δεν έχει βρεθεί ακόμη.")
+                    : QStringLiteral("Μερίδιο q_k των γραμμάτων ανά αριθμό προσπαθειών k (οι "
+                                     "υπόλοιποι k έχουν 0): ")
+                              + shareWords.join(QStringLiteral("; ")) + u'.');
+}
+
+void StatisticsWindow::exportRecord()
+{
+    store::Store *record = m_recorder ? m_recorder->store() : nullptr;
+    if (!record)
+        return;
+    const QString path = m_chooseExportFile();
+    if (path.isEmpty())
+        return;
+    // The dialog has asked before replacing a file; the new contents take
+    // its place only once they are complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_environment.reportError(QStringLiteral("%1 cannot be written: %2")
+                                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    bool written = file.write(store::csvHeader().toUtf8()) >= 0;
+    const bool read = record->forEachGuess([&](const store::ExportRow &row) {
+        written = written && file.write(store::csvLine(row).toUtf8()) >= 0;
+    });
+    if (!read) {
+        file.cancelWriting();
+        m_environment.reportError(record->errorMessage());
+        return;
+    }
+    if (!written || !file.commit())
+        m_environment.reportError(QStringLiteral("%1 could not be written completely: %2")
+                                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+} // namespace velmora::ui

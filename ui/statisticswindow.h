@@ -1,0 +1,100 @@
+#pragma once
+
+#include "environment.h"
+#include "velmora/statistics.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QBarSet;
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+
+namespace velmora {
+class Game;
+namespace store {
+class Recorder;
+}
+} // namespace velmora
+
+namespace velmora::ui {
+
+// "Στατιστικά": both bounds on the entropy with their intervals for this
+// game, for every recorded game and per text, a chart of the bounds after
+// each letter of this game, a chart of the shares q_k beside those of all
+// games, and the export of the record as CSV.
+//
+// Figures for this game come from the engine's game; those of all games
+// from the recorder's store (none when nothing is recorded). Intervals over
+// many games are computed on a worker thread and appear when ready.
+class StatisticsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    StatisticsWindow(Environment environment, const Game &game, store::Recorder *recorder,
+                     QWidget *parent = nullptr);
+    ~StatisticsWindow() override;
+
+    // Where "Εξαγωγή…" writes; asks with a file dialog unless replaced.
+    void setExportFileChooser(std::function<QString()> chooser);
+
+    // The text of a figure by its object name, e.g. "allUpper".
+    QString figure(const QString &name) const;
+    QChartView *boundsChart() const { return m_boundsView; }
+    QChartView *sharesChart() const { return m_sharesView; }
+    // True while intervals over games are being computed.
+    bool intervalsPending() const { return m_pending > 0; }
+
+public slots:
+    // Shows the window, or brings it to the front, with fresh figures.
+    void showStatistics();
+    // Recomputes every figure when the window is open.
+    void refreshIfVisible();
+    void exportRecord();
+
+signals:
+    // The intervals over games have been shown.
+    void intervalsReady();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void refresh();
+    void refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,
+                       const PressCounts &all);
+    QString number(long double value) const;
+    QString interval(const std::optional<Interval> &interval) const;
+    void setFigure(const QString &name, const QString &text);
+
+    Environment m_environment;
+    const Game &m_game;
+    store::Recorder *m_recorder;
+    std::function<QString()> m_chooseExportFile;
+    std::map<QString, QLabel *> m_figures;
+    QLabel *m_note = nullptr;
+    QPushButton *m_export = nullptr;
+    QChartView *m_boundsView = nullptr;
+    QChartView *m_sharesView = nullptr;
+    QLineSeries *m_upperSeries = nullptr;
+    QLineSeries *m_lowerSeries = nullptr;
+    QValueAxis *m_boundsX = nullptr;
+    QBarSet *m_gameShares = nullptr;
+    QBarSet *m_allShares = nullptr;
+    QValueAxis *m_sharesY = nullptr;
+    int m_generation = 0;
+    int m_pending = 0;
+};
+
+} // namespace velmora::ui

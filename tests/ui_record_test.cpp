@@ -1,0 +1,569 @@
+// The record of play through the real windows and the real program: what a
+// game leaves in the file, the statistics window, the command line, a
+// program killed mid-game and two programs recording at once.
+#include "program.h"
+#include "record_play.h"
+#include "recorder.h"
+#include "statisticswindow.h"
+#include "store.h"
+#include "ui_test_support.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "velmora/statistics.h"
+
+#include <QChartView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The export of a record, as the command line writes it.
+QString exportOf(const QString &path)
+{
+    store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
+    QString csv = store::csvHeader();
+    if (!record.forEachGuess([&](const store::ExportRow &row) { csv += store::csvLine(row); }))
+        return record.errorMessage();
+    return csv;
+}
+
+QString letterText(char32_t letter)
+{
+    return QString::fromUcs4(&letter, 1);
+}
+
+// The program over a record in a temporary folder, on a fixed clock.
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("record/velmora.sqlite"));
+    FakeEnvironment fake;
+    QDateTime started{QDate(2024, 9, 1), QTime(8, 30), Qt::UTC};
+    std::unique_ptr<store::Recorder> recorder;
+    std::unique_ptr<ui::Program> program;
+
+    explicit Fixture(bool record = true, int text = 1)
+    {
+        fake.chooseText(text);
+        if (record) {
+            recorder = std::make_unique<store::Recorder>(std::make_unique<store::Store>(path),
+                                                         QStringLiteral("maria"),
+                                                         fake.environment().reportError);
+            recorder->setClock([this] {
+                started = started.addSecs(60);
+                return started;
+            });
+        }
+        program = std::make_unique<ui::Program>(fake.environment(), recorder.get());
+        program->show();
+    }
+
+    ui::TForm1 *form1() const { return program->form1(); }
+    ui::StatisticsWindow *statistics() const
+    {
+        return form1()->findChild<ui::StatisticsWindow *>(QStringLiteral("StatisticsWindow"));
+    }
+    // Solves letters with the given presses; returns the expected CSV
+    // lines for them.
+    QStringList play(const std::vector<int> &presses)
+    {
+        QStringList lines;
+        for (int p : presses) {
+            const int position = form1()->game().position();
+            const char32_t letter = solve(form1(), p);
+            lines << QStringLiteral("%1,%2,%3,%4,%5\r\n")
+                             .arg(form1()->game().textIndex())
+                             .arg(position)
+                             .arg(letter == U' ' ? QStringLiteral("\" \"") : letterText(letter))
+                             .arg(p)
+                             .arg(QString());
+        }
+        return lines;
+    }
+};
+
+// "text,position,letter,attempts" of each line of an export, the game,
+// player and start left out.
+QStringList tails(const QString &csv)
+{
+    QStringList result;
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        result << lines[i].section(u',', 3) + QStringLiteral(",\r\n");
+    return result;
+}
+
+} // namespace
+
+class RecordTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gamePlayedThroughTheWindowsIsExportedExactly();
+    void noRecordTouchesNoFile();
+    void badFileIsReportedOnceAndPlayGoesOn();
+    void statisticsOpenFromEachPlace_data();
+    void statisticsOpenFromEachPlace();
+    void statisticsFiguresAfterAKnownGame();
+    void statisticsLiveUpdateAndAllGames();
+    void statisticsExport();
+    void commandLine();
+    void commandLineRefusesToReplaceAFile();
+    void killedMidGameKeepsEverySolvedLetter();
+    void twoProgramsRecordAtOnce();
+};
+
+void RecordTest::gamePlayedThroughTheWindowsIsExportedExactly()
+{
+    Fixture f;
+    const QStringList first = f.play({1, 3, 2, 25, 1, 1, 4});
+    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    f.fake.chooseText(2);
+    const QStringList second = f.play({2, 1, 1});
+    f.form1()->close();
+    QVERIFY(f.fake.errors.isEmpty());
+
+    const QString csv = exportOf(f.path);
+    QVERIFY2(csv.startsWith(store::csvHeader()), qPrintable(csv));
+    QCOMPARE(tails(csv), first + second);
+
+    // Each game under its own UUID, player and start, as the first line of
+    // each game shows.
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 7 + 3);
+    const QString game1 = lines[1].section(u',', 0, 0);
+    const QString game2 = lines[8].section(u',', 0, 0);
+    QVERIFY(!QUuid::fromString(game1).isNull());
+    QVERIFY(game1 != game2);
+    QCOMPARE(lines[1].section(u',', 1, 2), QStringLiteral("maria,2024-09-01T08:31:00.000Z"));
+    QCOMPARE(lines[8].section(u',', 1, 2), QStringLiteral("maria,2024-09-01T08:32:00.000Z"));
+    for (int i = 1; i <= 7; ++i)
+        QCOMPARE(lines[i].section(u',', 0, 0), game1);
+
+    // The first game was left by RESET, the second by closing.
+    store::Store record(f.path, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = record.gameCounts();
+    QVERIFY(games);
+    QCOMPARE(games->size(), std::size_t{2});
+    QCOMPARE((*games)[0].counts, countsOf(std::vector<int>{1, 3, 2, 25, 1, 1, 4}));
+}
+
+void RecordTest::noRecordTouchesNoFile()
+{
+    Fixture f(false);
+    f.play({1, 2});
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("record"))));
+    f.program->statistics()->showStatistics();
+    QCOMPARE(f.statistics()->figure(QStringLiteral("allGames")), QStringLiteral("—"));
+    QCOMPARE(f.statistics()->figure(QStringLiteral("gameLetters")), QStringLiteral("2"));
+    QVERIFY(!f.statistics()->findChild<QPushButton *>(QStringLiteral("exportButton"))->isEnabled());
+}
+
+void RecordTest::badFileIsReportedOnceAndPlayGoesOn()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("My thesis notes, not a database.\n");
+    }
+    const QByteArray before = fileBytes(path);
+    FakeEnvironment fake;
+    store::Recorder recorder(std::make_unique<store::Store>(path), QStringLiteral("x"),
+                             fake.environment().reportError);
+    ui::Program program(fake.environment(), &recorder);
+    program.show();
+    for (int i = 0; i < 5; ++i)
+        solve(program.form1(), 2);
+    QCOMPARE(program.form1()->game().position(), 5);
+    QCOMPARE(fake.errors.size(), 1);
+    QVERIFY(fake.errors[0].contains(QStringLiteral("not a Velmora record of play")));
+    program.statistics()->showStatistics();
+    QCOMPARE(fake.errors.size(), 1);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void RecordTest::statisticsOpenFromEachPlace_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("entropy caption") << "Label5";
+    QTest::newRow("entropy display") << "Entropy";
+    QTest::newRow("result value") << "Form2.Label1";
+}
+
+void RecordTest::statisticsOpenFromEachPlace()
+{
+    QFETCH(QString, place);
+    Fixture f;
+    QVERIFY(!f.statistics()); // not created at start-up
+    QWidget *target = nullptr;
+    if (place.startsWith(QStringLiteral("Form2."))) {
+        f.program->form2()->showResult();
+        target = f.program->form2()->findChild<QLabel *>(QStringLiteral("Label1"));
+    } else {
+        target = f.form1()->findChild<QWidget *>(place);
+        QCOMPARE(target->cursor().shape(), Qt::PointingHandCursor);
+    }
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    QVERIFY(f.statistics());
+    QVERIFY(f.statistics()->isVisible());
+    QCOMPARE(f.statistics()->windowTitle(), QStringLiteral("Στατιστικά"));
+    QVERIFY(!f.statistics()->isModal());
+    QVERIFY(f.form1()->isEnabled());
+
+    // The close box hides it; a second click shows the same window again.
+    ui::StatisticsWindow *window = f.statistics();
+    window->close();
+    QVERIFY(!window->isVisible());
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCOMPARE(f.statistics(), window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(f.form1()->findChildren<ui::StatisticsWindow *>().size(), 1);
+}
+
+void RecordTest::statisticsFiguresAfterAKnownGame()
+{
+    Fixture f;
+    f.play({1, 1, 2, 3});
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    // q = (1/2, 1/4, 1/4): U = 1.5, L = 3 (1/4) log2 3 = 1.18872...
+    QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("4"));
+    QCOMPARE(w->figure(QStringLiteral("gameUpper")), QStringLiteral("1,500"));
+    QCOMPARE(w->figure(QStringLiteral("gameLower")), QStringLiteral("1,189"));
+    QCOMPARE(w->figure(QStringLiteral("gameInterval")), QStringLiteral("—"));
+    // The same game is the whole record: one game gives no interval.
+    QCOMPARE(w->figure(QStringLiteral("allGames")), QStringLiteral("1"));
+    QCOMPARE(w->figure(QStringLiteral("allLetters")), QStringLiteral("4"));
+    QCOMPARE(w->figure(QStringLiteral("allUpper")), QStringLiteral("1,500"));
+    QCOMPARE(w->figure(QStringLiteral("allInterval")), QStringLiteral("—"));
+    QCOMPARE(w->figure(QStringLiteral("text1Letters")), QStringLiteral("4"));
+    QCOMPARE(w->figure(QStringLiteral("text0Games")), QStringLiteral("0"));
+    QCOMPARE(w->figure(QStringLiteral("text0Upper")), QStringLiteral("—"));
+
+    // The charts say their figures in words.
+    const QString bounds = w->boundsChart()->accessibleDescription();
+    QVERIFY2(bounds.contains(QStringLiteral("μετά από 4 γράμματα U 1,500, L 1,189")),
+             qPrintable(bounds));
+    const QString shares = w->sharesChart()->accessibleDescription();
+    QVERIFY2(shares.contains(
+                     QStringLiteral("k = 1: αυτό το παιχνίδι 0,500, όλα τα παιχνίδια 0,500")),
+             qPrintable(shares));
+    QVERIFY(!shares.contains(QStringLiteral("k = 4:")));
+
+    // From ten letters on, an interval around U, with the user's separator.
+    f.fake.settings.decimalSeparator = U'.';
+    f.play({1, 2, 1, 1, 5, 1});
+    const auto expected = letterInterval(countsOf(f.form1()->game().solvedPresses()));
+    QVERIFY(expected);
+    QCOMPARE(
+            w->figure(QStringLiteral("gameInterval")),
+            QStringLiteral("%1 – %2").arg(expected->low, 0, 'f', 3).arg(expected->high, 0, 'f', 3));
+}
+
+void RecordTest::statisticsLiveUpdateAndAllGames()
+{
+    Fixture f;
+    // Two earlier games, then this one.
+    f.play({1, 2, 1, 1, 3});
+    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    f.play({2, 2, 1});
+    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    f.fake.chooseText(0);
+    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+
+    QTest::mouseClick(f.form1()->findChild<QWidget *>(QStringLiteral("Entropy")), Qt::LeftButton);
+    ui::StatisticsWindow *w = f.statistics();
+    QSignalSpy ready(w, &ui::StatisticsWindow::intervalsReady);
+    QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("0"));
+    QCOMPARE(w->figure(QStringLiteral("allGames")), QStringLiteral("2"));
+    QCOMPARE(w->figure(QStringLiteral("allLetters")), QStringLiteral("8"));
+    QVERIFY(ready.wait(10000));
+    const std::vector<PressCounts> two{countsOf(std::vector<int>{1, 2, 1, 1, 3}),
+                                       countsOf(std::vector<int>{2, 2, 1})};
+    const auto interval = gameInterval(two);
+    QVERIFY(interval);
+    QCOMPARE(
+            w->figure(QStringLiteral("allInterval")),
+            QStringLiteral("%1 – %2").arg(
+                    QString::number(static_cast<double>(interval->low), 'f', 3).replace(u'.', u','),
+                    QString::number(static_cast<double>(interval->high), 'f', 3)
+                            .replace(u'.', u',')));
+    QCOMPARE(w->figure(QStringLiteral("text1Games")), QStringLiteral("2"));
+
+    // A right guess while the window is open updates it.
+    f.play({4});
+    QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("1"));
+    QCOMPARE(w->figure(QStringLiteral("allGames")), QStringLiteral("3"));
+    QCOMPARE(w->figure(QStringLiteral("allLetters")), QStringLiteral("9"));
+    QCOMPARE(w->figure(QStringLiteral("text0Letters")), QStringLiteral("1"));
+    QVERIFY(w->boundsChart()->accessibleDescription().contains(
+            QStringLiteral("μετά από 1 γράμματα")));
+    QVERIFY(ready.wait(10000));
+    QVERIFY(!w->intervalsPending() || ready.wait(10000));
+
+    // RESET empties this game's figures.
+    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("0"));
+}
+
+void RecordTest::statisticsExport()
+{
+    Fixture f;
+    f.play({1, 2, 3, 1, 25, 2});
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    const QString target = f.dir.filePath(QStringLiteral("out.csv"));
+    int asked = 0;
+    w->setExportFileChooser([&] {
+        ++asked;
+        return target;
+    });
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("exportButton")), Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    QCOMPARE(QString::fromUtf8(fileBytes(target)), exportOf(f.path));
+    QCOMPARE(tails(QString::fromUtf8(fileBytes(target))).size(), 6);
+
+    // A cancelled dialog writes nothing.
+    w->setExportFileChooser([] { return QString(); });
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("exportButton")), Qt::LeftButton);
+    QVERIFY(f.fake.errors.isEmpty());
+}
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run runVelmora(const QStringList &arguments, const QProcessEnvironment &environment = {})
+{
+    QProcess process;
+    QProcessEnvironment env
+            = environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
+    // Neither command needs a display.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELMORA_BINARY), arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+void RecordTest::commandLine()
+{
+    Fixture f;
+    f.play({1, 2, 1, 1, 3, 1, 1, 1, 2, 1, 1, 4});
+    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    f.play({1, 1, 2});
+    f.form1()->close();
+
+    const Run exported = runVelmora({QStringLiteral("--database"), f.path,
+                                     QStringLiteral("--export"), QStringLiteral("-")});
+    QCOMPARE(exported.code, 0);
+    QCOMPARE(exported.out, exportOf(f.path));
+    QVERIFY(exported.err.isEmpty());
+
+    // VELMORA_DATABASE chooses the file when --database does not.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DATABASE"), f.path);
+    QCOMPARE(runVelmora({QStringLiteral("--export"), QStringLiteral("-")}, env).out, exported.out);
+
+    const Run report
+            = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
+    QCOMPARE(report.code, 0);
+    const QStringList lines = report.out.split(u'\n', Qt::SkipEmptyParts);
+    const auto row = [&](const QString &name) {
+        for (const QString &line : lines)
+            if (line.startsWith(name))
+                return line.simplified().mid(name.size()).trimmed().split(u' ');
+        return QStringList();
+    };
+    const std::vector<PressCounts> games{
+            countsOf(std::vector<int>{1, 2, 1, 1, 3, 1, 1, 1, 2, 1, 1, 4}),
+            countsOf(std::vector<int>{1, 1, 2})};
+    const Bounds all = bounds(pooled(games));
+    const auto interval = gameInterval(games);
+    QVERIFY(interval);
+    QCOMPARE(row(QStringLiteral("all texts")),
+             QStringList({"2", "15", QString::number(double(all.upper), 'f', 3),
+                          QString::number(double(all.lower), 'f', 3),
+                          QString::number(double(interval->low), 'f', 3), "to",
+                          QString::number(double(interval->high), 'f', 3)}));
+    QCOMPARE(row(QStringLiteral("text 1")).mid(0, 2), QStringList({"2", "15"}));
+    QCOMPARE(row(QStringLiteral("text 0")), QStringList({"0", "0", "-", "-", "-"}));
+    // Aligned: every line of the table is as long as the header.
+    const qsizetype width = lines[2].size();
+    for (qsizetype i = 3; i < lines.size(); ++i)
+        QCOMPARE(lines[i].size(), width);
+
+    // Usage errors: the usage on standard error, exit 2.
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("--frobnicate")}, QStringList{QStringLiteral("--export")},
+          QStringList{QStringLiteral("--database")},
+          QStringList{QStringLiteral("--report"), QStringLiteral("extra")}}) {
+        const Run bad = runVelmora(arguments);
+        QCOMPARE(bad.code, 2);
+        QVERIFY(bad.out.isEmpty());
+        QVERIFY2(bad.err.contains(QStringLiteral("Usage: velmora")), qPrintable(bad.err));
+    }
+    const Run help = runVelmora({QStringLiteral("--help")});
+    QCOMPARE(help.code, 0);
+    QVERIFY(help.out.contains(QStringLiteral("--no-record")));
+    QCOMPARE(runVelmora({QStringLiteral("--version")}).code, 0);
+
+    // A missing record is an error, and is not created.
+    const QString missing = f.dir.filePath(QStringLiteral("none/velmora.sqlite"));
+    const Run none
+            = runVelmora({QStringLiteral("--database"), missing, QStringLiteral("--report")});
+    QCOMPARE(none.code, 1);
+    QVERIFY(none.err.contains(QStringLiteral("does not exist")));
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("none"))));
+}
+
+void RecordTest::commandLineRefusesToReplaceAFile()
+{
+    Fixture f;
+    f.play({1});
+    f.form1()->close();
+    const QString target = f.dir.filePath(QStringLiteral("keep.csv"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("results I want to keep\n");
+    }
+    const Run refused = runVelmora(
+            {QStringLiteral("--database"), f.path, QStringLiteral("--export"), target});
+    QCOMPARE(refused.code, 1);
+    QVERIFY(refused.err.contains(QStringLiteral("already exists")));
+    QCOMPARE(fileBytes(target), QByteArray("results I want to keep\n"));
+
+    const QString fresh = f.dir.filePath(QStringLiteral("new.csv"));
+    QCOMPARE(runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--export"), fresh})
+                     .code,
+             0);
+    QCOMPARE(QString::fromUtf8(fileBytes(fresh)), exportOf(f.path));
+
+    // A record that is not one: refused, unchanged, nothing written.
+    const QString notes = f.dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("lab notes\n").repeated(50));
+    }
+    const Run bad = runVelmora(
+            {QStringLiteral("--database"), notes, QStringLiteral("--export"), QStringLiteral("-")});
+    QCOMPARE(bad.code, 1);
+    QVERIFY(bad.out.isEmpty());
+    QCOMPARE(fileBytes(notes), QByteArray("lab notes\n").repeated(50));
+}
+
+namespace {
+
+QProcess *startDriver(const QString &database, const QString &player, int text, int letters,
+                      bool close, QObject *parent)
+{
+    auto *process = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(env);
+    QStringList arguments{database, player, QString::number(text), QString::number(letters)};
+    if (close)
+        arguments << QStringLiteral("close");
+    process->start(QStringLiteral(DRIVER_BINARY), arguments);
+    return process;
+}
+
+// The expected export lines of a driver's game, from "text," on.
+QStringList driverTails(int text, int letters)
+{
+    QStringList lines;
+    const std::u32string whole = fullText(text);
+    for (int i = 0; i < letters; ++i) {
+        const char32_t letter = whole.at(static_cast<std::size_t>(i));
+        lines << QStringLiteral("%1,%2,%3,%4,\r\n")
+                         .arg(text)
+                         .arg(i)
+                         .arg(letter == U' ' ? QStringLiteral("\" \"") : letterText(letter))
+                         .arg(pressesFor(i));
+    }
+    return lines;
+}
+
+} // namespace
+
+void RecordTest::killedMidGameKeepsEverySolvedLetter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QProcess *driver = startDriver(path, QStringLiteral("killed"), 2, 57, false, this);
+    QVERIFY(driver->waitForStarted());
+    QByteArray out;
+    while (!out.contains("ready\n")) {
+        QVERIFY2(driver->waitForReadyRead(60000), driver->readAllStandardError().constData());
+        out += driver->readAllStandardOutput();
+    }
+    driver->kill(); // SIGKILL: no clean-up of any kind
+    QVERIFY(driver->waitForFinished());
+    QCOMPARE(driver->exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    QCOMPARE(tails(exportOf(path)), driverTails(2, 57));
+}
+
+void RecordTest::twoProgramsRecordAtOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QProcess *a = startDriver(path, QStringLiteral("a"), 0, 122, true, this);
+    QProcess *b = startDriver(path, QStringLiteral("b"), 1, 122, true, this);
+    for (QProcess *p : {a, b}) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        const QByteArray err = p->readAllStandardError();
+        QVERIFY2(!err.contains("error:"), err.constData());
+    }
+    const QString csv = exportOf(path);
+    QStringList fromA, fromB;
+    for (const QString &line : csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1)) {
+        const QString tail = line.section(u',', 3) + QStringLiteral(",\r\n");
+        (line.section(u',', 1, 1) == u"a" ? fromA : fromB) << tail;
+    }
+    QCOMPARE(fromA, driverTails(0, 122));
+    QCOMPARE(fromB, driverTails(1, 122));
+
+    store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = record.gameCounts();
+    QVERIFY(games);
+    QCOMPARE(games->size(), std::size_t{2});
+}
+
+QTEST_MAIN(RecordTest)
+#include "ui_record_test.moc"

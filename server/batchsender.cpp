@@ -81,7 +81,8 @@ bool BatchSender::send(const UploadBatch &batch)
             games.addPlain(uuidText(game.game));
             players.addQuoted(game.player);
             started.addQuoted(game.started.toUTC().toString(Qt::ISODateWithMs));
-            texts.addPlain(QString::number(game.textIndex));
+            texts.addPlain(game.textIndex < 0 ? QStringLiteral("NULL")
+                                              : QString::number(game.textIndex));
         }
         ok = run(QStringLiteral("INSERT INTO velmora.games (game, player, started, text_index)"
                                 " SELECT * FROM unnest(CAST(%1 AS uuid[]), CAST(%2 AS text[]),"

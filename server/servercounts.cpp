@@ -24,9 +24,9 @@ QStringList ServerCounts::players() const
     return QStringList(names.begin(), names.end());
 }
 
-AttemptHistogram ServerCounts::total() const
+PressCounts ServerCounts::total() const
 {
-    AttemptHistogram sum{};
+    PressCounts sum{};
     for (const GameCounts &game : games) {
         for (std::size_t k = 0; k < sum.size(); ++k)
             sum[k] += game.counts[k];

@@ -2,7 +2,7 @@
 
 #include "uploadbatch.h"
 
-#include "velmora/entropy.h"
+#include "velmora/statistics.h"
 
 #include <QMetaType>
 #include <QSqlError>
@@ -23,7 +23,7 @@ struct GameCounts
     QUuid game;
     QString player;
     int textIndex = 0;
-    AttemptHistogram counts{};
+    PressCounts counts{};
     std::int32_t letters = 0;
 };
 
@@ -36,7 +36,7 @@ struct ServerCounts
 
     qint64 letters() const;
     QStringList players() const;
-    AttemptHistogram total() const;
+    PressCounts total() const;
 };
 
 // Reads the counts of every game, sorted by player then game. False with

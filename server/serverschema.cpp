@@ -29,7 +29,7 @@ const QStringList kCreateStatements = {
                        " game uuid PRIMARY KEY,"
                        " player text NOT NULL,"
                        " started timestamptz NOT NULL,"
-                       " text_index smallint NOT NULL CHECK (text_index >= 0),"
+                       " text_index smallint CHECK (text_index >= 0),"
                        " received timestamptz NOT NULL DEFAULT now())"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS games_player ON velmora.games (player)"),
         // How a game ended (finished, reset, closed): a row of its own, so that

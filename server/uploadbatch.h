@@ -15,7 +15,7 @@ struct GameRecord
     QUuid game;
     QString player;
     QDateTime started; // UTC
-    int textIndex = 0;
+    int textIndex = 0; // -1: not known
 };
 
 // How a game ended: "finished", "reset" or "closed".

@@ -66,6 +66,25 @@ struct GameCounts
     PressCounts counts{};
 };
 
+// A recorded game that the shared server lacks in part: its row, its
+// outcome, or guesses up to `lastPosition` (the highest position among
+// the guesses handed on with it; -1 for none).
+struct UploadGame
+{
+    qint64 rowId = 0;
+    GameStart start;
+    QString outcome;
+    int lastPosition = -1;
+};
+
+// What waits to be sent to the shared server, oldest first: the guesses,
+// and every game they belong to or whose row or outcome the server lacks.
+struct UploadBacklog
+{
+    std::vector<UploadGame> games;
+    std::vector<ExportRow> guesses;
+};
+
 // The local record of play: one SQLite file, reached through Qt SQL.
 //
 // Schema (PRAGMA user_version 1, PRAGMA application_id kApplicationId):
@@ -77,6 +96,9 @@ struct GameCounts
 //   press_counts(game -> games.id, attempts, letters), PRIMARY KEY
 //           (game, attempts): kept by triggers on guesses, so that the
 //           statistics read a few rows per game instead of every guess.
+// Version 2 adds to games uploaded_through (the highest position the shared
+// server has confirmed, -1 for none) and uploaded_outcome (the outcome it
+// holds; NULL before the game's row was sent).
 // Later versions add to this by a migration (store.cpp, kMigrations): each
 // entry takes the schema from version i to i + 1 in one transaction, for
 // instance a passages table keyed by a text hash with a games column naming
@@ -98,7 +120,7 @@ struct GameCounts
 class Store
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -145,6 +167,13 @@ public:
     // Every recorded guess, by game start, game and position, handed to
     // `row` one at a time; false on failure (rows before it were handed on).
     bool forEachGuess(const std::function<void(const ExportRow &)> &row);
+
+    // The shared server's part. At most about `maxGuesses` guesses.
+    std::optional<UploadBacklog> uploadBacklog(int maxGuesses);
+    // The server holds everything in the backlog; one transaction.
+    bool markUploaded(const UploadBacklog &backlog);
+    // How many recorded guesses the server has not confirmed.
+    std::optional<qint64> pendingUploadCount();
 
     Failure failure() const { return m_failure; }
     // One sentence for the user, naming the file; empty without a failure.

@@ -474,7 +474,7 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     QCOMPARE(counts.games.size(), std::size_t(3)); // a game without letters counts for nothing
     QCOMPARE(counts.players(), (QStringList{"anna", "bob"}));
     QCOMPARE(counts.letters(), qint64(7));
-    velmora::AttemptHistogram total{};
+    velmora::PressCounts total{};
     for (const int attempts : {1, 8, 15, 22, 2, 9, 3})
         ++total[std::size_t(attempts - 1)];
     QCOMPARE(counts.total(), total);

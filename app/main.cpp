@@ -5,6 +5,8 @@
 #include "options.h"
 #include "program.h"
 #include "recorder.h"
+#include "serverlink.h"
+#include "serveroptions.h"
 
 #include <cstdio>
 
@@ -31,6 +33,14 @@ int main(int argc, char *argv[])
                 std::make_unique<velmora::store::Store>(options.database), options.player,
                 environment.reportError);
     velmora::ui::Program program(environment, recorder.get());
+    // The shared server, when one is configured: guesses go there from
+    // the local record, on a worker thread; stopped before the windows go.
+    const std::unique_ptr<velmora::server::ServerLink> serverLink
+            = velmora::app::startServerLink(options, recorder.get());
+    program.setServerLink(serverLink.get());
     program.show();
-    return app.exec();
+    const int status = app.exec();
+    if (serverLink)
+        serverLink->stop();
+    return status;
 }

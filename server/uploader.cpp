@@ -47,10 +47,21 @@ void Uploader::schedule(std::chrono::milliseconds delay)
         m_timer->start(delay);
 }
 
-void Uploader::publish()
+void Uploader::publish(bool recount)
 {
-    if (m_pending)
-        m_status.pendingGuesses = m_pending->pendingGuesses();
+    constexpr qint64 kCountEveryMs = 2000;
+    if (m_pending) {
+        if (recount || m_counted < 0 || !m_sinceCount.isValid()
+            || m_sinceCount.elapsed() >= kCountEveryMs) {
+            m_counted = m_pending->pendingGuesses();
+            m_sentAtCount = m_status.sentGuesses;
+            m_sinceCount.start();
+        }
+        m_status.pendingGuesses
+                = m_counted < 0
+                          ? -1
+                          : std::max<qint64>(0, m_counted - (m_status.sentGuesses - m_sentAtCount));
+    }
     emit statusChanged(m_status);
 }
 
@@ -134,7 +145,7 @@ void Uploader::tryNow()
     m_status.state = ServerState::Reachable;
     m_status.message.clear();
     m_status.sentGuesses += qint64(batch.guesses.size());
-    publish();
+    publish(false);
     schedule(std::chrono::milliseconds(0));
 }
 

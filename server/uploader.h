@@ -5,6 +5,7 @@
 #include "serverstatus.h"
 #include "serverurl.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <chrono>
@@ -60,7 +61,8 @@ private:
     bool ensureConnected();
     void failed(ServerState state, const QString &message);
     void schedule(std::chrono::milliseconds delay);
-    void publish();
+    // Sends the status; `recount` counts what waits anew.
+    void publish(bool recount = true);
 
     ServerUrl m_url;
     PendingRecordsFactory m_pendingFactory;
@@ -72,6 +74,11 @@ private:
     std::chrono::milliseconds m_retry{0};
     ServerStatus m_status;
     bool m_stopped = false;
+    // Counting what waits reads every waiting guess: done at most every
+    // few seconds, and between counts the guesses sent are taken off.
+    QElapsedTimer m_sinceCount;
+    qint64 m_counted = -1;
+    qint64 m_sentAtCount = 0;
 };
 
 } // namespace velmora::server

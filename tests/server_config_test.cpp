@@ -6,6 +6,8 @@
 #include "serverlink.h"
 #include "serversetting.h"
 #include "serverurl.h"
+#include "store.h"
+#include "storerecords.h"
 
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -382,11 +384,44 @@ void ServerConfigTest::unknownHost()
     const auto url = ServerUrl::parse(
             QStringLiteral("postgresql://lab:hunter2@velmora-test-host.invalid/velmora"), nullptr);
     QVERIFY(url);
-    ServerConnection connection(*url);
-    QCOMPARE(connection.open(), ServerState::Unreachable);
-    QVERIFY2(connection.message().contains(QStringLiteral("velmora-test-host.invalid")),
-             qPrintable(connection.message()));
-    QVERIFY(!connection.message().contains(QStringLiteral("hunter2")));
+    {
+        ServerConnection connection(*url);
+        QCOMPARE(connection.open(), ServerState::Unreachable);
+        QVERIFY2(connection.message().contains(QStringLiteral("velmora-test-host.invalid")),
+                 qPrintable(connection.message()));
+        QVERIFY(!connection.message().contains(QStringLiteral("hunter2")));
+    }
+
+    // Play recorded meanwhile stays, all of it waiting.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("record.sqlite"));
+    {
+        velmora::store::Store record(path);
+        velmora::store::GameStart game;
+        game.player = QStringLiteral("p");
+        for (int position = 0; position < 7; ++position)
+            QVERIFY(record.recordGuess(game, position, QStringLiteral("Α"), 1 + position));
+    }
+    UploaderTiming timing;
+    timing.firstRetry = std::chrono::milliseconds(20);
+    timing.longestRetry = std::chrono::milliseconds(50);
+    ServerLink link(*url, StoreRecords::factory(path), timing);
+    QStringList notices;
+    link.setNoticeReporter([&](const QString &line) { notices << line; });
+    int tries = 0;
+    connect(&link, &ServerLink::statusChanged, this, [&] { ++tries; });
+    link.start();
+    QTRY_VERIFY_WITH_TIMEOUT(tries >= 3, 20000);
+    QVERIFY(link.stop());
+    QCOMPARE(link.status().state, ServerState::Unreachable);
+    QCOMPARE(link.status().pendingGuesses, qint64(7));
+    QCOMPARE(notices.size(), qsizetype(1));
+    QVERIFY(notices.first().contains(QStringLiteral("cannot be reached")));
+    QVERIFY(!notices.first().contains(QStringLiteral("hunter2")));
+    velmora::store::Store record(path, {velmora::store::Store::Mode::ReadOnly, 5000});
+    int rows = 0;
+    QVERIFY(record.forEachGuess([&](const velmora::store::ExportRow &) { ++rows; }));
+    QCOMPARE(rows, 7);
 }
 
 QTEST_GUILESS_MAIN(ServerConfigTest)

@@ -28,6 +28,8 @@
 // divide by the calls of clickAndSettle.
 #include "errorbox.h"
 #include "program.h"
+#include "recorder.h"
+#include "store.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "velmora/game.h"
@@ -37,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -160,7 +163,9 @@ void measureClicks(benchmark::State &state, Scenario &scenario)
 class Board
 {
 public:
-    Board() : m_program(benchEnvironment()) { }
+    // With a recorder every right guess is committed to its record.
+    explicit Board(store::Recorder *recorder = nullptr)
+        : m_program(benchEnvironment(), recorder) { }
 
     bool show() { return showActive(form()); }
 
@@ -352,6 +357,26 @@ void BM_Click_RightGuess(benchmark::State &state)
     runOnBoard<RightGuesses>(state, 4);
 }
 
+// The same with the record of play on: each right guess is one committed
+// transaction in an SQLite file in a temporary folder.
+void BM_Click_RightGuessRecorded(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    store::Recorder recorder(
+            std::make_unique<store::Store>(dir.filePath(QStringLiteral("velmora.sqlite"))),
+            QStringLiteral("bench"), [](const QString &message) {
+                qFatal("ui_bench: the record failed: %s", qPrintable(message));
+            });
+    recorder.open();
+    Board board(&recorder);
+    if (!board.show()) {
+        state.SkipWithError("the main window did not become active");
+        return;
+    }
+    RightGuesses scenario(board, 4);
+    measureClicks(state, scenario);
+}
+
 void BM_Click_RightGuessFirstTry(benchmark::State &state)
 {
     runOnBoard<RightGuesses>(state, 1);
@@ -416,6 +441,7 @@ void BM_Click_Floor_BareButton(benchmark::State &state)
 
 BENCHMARK(BM_Click_Floor_BareButton)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuess)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Click_RightGuessRecorded)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuessFirstTry)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_WrongGuess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_Reset)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -479,6 +505,8 @@ private:
 
 // Below this many bare clicks a right-guess click counts as responsive.
 constexpr double kRightGuessBudget = 20.0;
+// The share that recording may add to a right-guess click.
+constexpr double kRecordingBudget = 0.10;
 
 void printSummary(std::FILE *out, const std::map<std::string, double> &microseconds)
 {
@@ -491,6 +519,7 @@ void printSummary(std::FILE *out, const std::map<std::string, double> &microseco
                  floor->second);
     const std::pair<const char *, const char *> rows[] = {
             {"BM_Click_RightGuess", "right guess"},
+            {"BM_Click_RightGuessRecorded", "right guess, recorded"},
             {"BM_Click_RightGuessFirstTry", "right guess, first try"},
             {"BM_Click_WrongGuess", "wrong guess"},
             {"BM_Click_Reset", "reset after play"},
@@ -508,6 +537,13 @@ void printSummary(std::FILE *out, const std::map<std::string, double> &microseco
         const double ratio = right->second / floor->second;
         std::fprintf(out, "Right guess within %.0fx the bare click: %s (%.2fx)\n",
                      kRightGuessBudget, ratio <= kRightGuessBudget ? "yes" : "NO", ratio);
+        const auto recorded = microseconds.find("BM_Click_RightGuessRecorded");
+        if (recorded != microseconds.end() && right->second > 0) {
+            const double added = recorded->second / right->second - 1;
+            std::fprintf(out, "Recording adds %.1f%% to a right guess (goal: at most %.0f%%): %s\n",
+                         100 * added, 100 * kRecordingBudget,
+                         added <= kRecordingBudget ? "yes" : "NO");
+        }
     }
 }
 

@@ -27,7 +27,8 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " started TEXT NOT NULL,"
                                " text_index INTEGER CHECK (text_index IS NULL OR text_index >= 0),"
                                " outcome TEXT NOT NULL DEFAULT 'playing'"
-                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')))"),
+                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')),"
+                               " press_counts BLOB)"),
                 QStringLiteral("CREATE INDEX games_started ON games (started)"),
                 QStringLiteral("CREATE TABLE guesses ("
                                " game INTEGER NOT NULL REFERENCES games (id),"
@@ -35,20 +36,6 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " letter TEXT NOT NULL,"
                                " attempts INTEGER NOT NULL CHECK (attempts BETWEEN 1 AND 25),"
                                " PRIMARY KEY (game, position)) WITHOUT ROWID"),
-                QStringLiteral("CREATE TABLE press_counts ("
-                               " game INTEGER NOT NULL REFERENCES games (id),"
-                               " attempts INTEGER NOT NULL,"
-                               " letters INTEGER NOT NULL,"
-                               " PRIMARY KEY (game, attempts)) WITHOUT ROWID"),
-                QStringLiteral("CREATE TRIGGER guesses_counted AFTER INSERT ON guesses BEGIN"
-                               " INSERT INTO press_counts (game, attempts, letters)"
-                               " VALUES (NEW.game, NEW.attempts, 1)"
-                               " ON CONFLICT (game, attempts) DO UPDATE SET letters = letters + 1;"
-                               " END"),
-                QStringLiteral("CREATE TRIGGER guesses_uncounted AFTER DELETE ON guesses BEGIN"
-                               " UPDATE press_counts SET letters = letters - 1"
-                               " WHERE game = OLD.game AND attempts = OLD.attempts;"
-                               " END"),
         },
         // Version 2: what the shared server has confirmed, per game. Within
         // a game letters are recorded in the order of their positions, so
@@ -112,14 +99,28 @@ struct Store::Connection
     QString name
             = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db;
+    std::optional<QSqlQuery> begin;
+    std::optional<QSqlQuery> commit;
     std::optional<QSqlQuery> insertGame;
+    std::optional<QSqlQuery> gameId;
     std::optional<QSqlQuery> insertGuess;
+    // The game whose row the last guess went to, and that row's id.
+    QUuid currentGame;
+    qint64 currentGameRow = 0;
     bool empty = false; // a read-only look at a database with no schema yet
+
+    void dropStatements()
+    {
+        begin.reset();
+        commit.reset();
+        insertGame.reset();
+        gameId.reset();
+        insertGuess.reset();
+    }
 
     ~Connection()
     {
-        insertGame.reset();
-        insertGuess.reset();
+        dropStatements();
         if (db.isValid())
             db.close();
         db = QSqlDatabase();
@@ -399,48 +400,114 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     Connection &c = *m_connection;
-    if (!c.insertGame) {
+    // Statements prepared once: a right guess is on the player's click.
+    if (!c.begin) {
+        c.begin.emplace(c.db);
+        c.commit.emplace(c.db);
         c.insertGame.emplace(c.db);
+        c.gameId.emplace(c.db);
         c.insertGuess.emplace(c.db);
-        if (!c.insertGame->prepare(
-                    QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
-                                   " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING"))
-            || !c.insertGuess->prepare(
-                    QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
-                                   " VALUES ((SELECT id FROM games WHERE uuid = ?), ?, ?, ?)")))
-            return failFromSql(c.insertGame->lastError().isValid() ? c.insertGame->lastError()
-                                                                   : c.insertGuess->lastError(),
-                               QStringLiteral("preparing to record"));
+        const std::pair<QSqlQuery *, QString> statements[] = {
+                {&*c.begin, QStringLiteral("BEGIN IMMEDIATE")},
+                {&*c.commit, QStringLiteral("COMMIT")},
+                {&*c.insertGame,
+                 QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome)"
+                                " VALUES (?, ?, ?, ?, 'playing') ON CONFLICT (uuid) DO NOTHING")},
+                {&*c.gameId, QStringLiteral("SELECT id FROM games WHERE uuid = ?")},
+                {&*c.insertGuess,
+                 QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
+                                " VALUES (?, ?, ?, ?)")},
+        };
+        for (const auto &[query, sql] : statements) {
+            if (!query->prepare(sql)) {
+                const QSqlError error = query->lastError();
+                c.dropStatements();
+                return failFromSql(error, QStringLiteral("preparing to record"));
+            }
+        }
     }
-    QSqlQuery control(c.db);
-    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return failFromSql(control.lastError(), QStringLiteral("recording a guess"));
-    const QString uuid = game.id.toString(QUuid::WithoutBraces);
-    c.insertGame->bindValue(0, uuid);
-    c.insertGame->bindValue(1, game.player);
-    c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
-    c.insertGame->bindValue(3, game.textIndex);
-    c.insertGuess->bindValue(0, uuid);
+    if (!c.begin->exec())
+        return failFromSql(c.begin->lastError(), QStringLiteral("recording a guess"));
+    auto rollBack = [&](const QSqlError &error) {
+        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording a guess"));
+    };
+
+    // The game's row comes with its first guess.
+    if (c.currentGame != game.id) {
+        const QString uuid = game.id.toString(QUuid::WithoutBraces);
+        c.insertGame->bindValue(0, uuid);
+        c.insertGame->bindValue(1, game.player);
+        c.insertGame->bindValue(2, game.started.toUTC().toString(Qt::ISODateWithMs));
+        c.insertGame->bindValue(3, game.textIndex);
+        if (!c.insertGame->exec())
+            return rollBack(c.insertGame->lastError());
+        c.gameId->bindValue(0, uuid);
+        if (!c.gameId->exec() || !c.gameId->next())
+            return rollBack(c.gameId->lastError());
+        c.currentGameRow = c.gameId->value(0).toLongLong();
+        c.gameId->finish();
+    }
+    c.insertGuess->bindValue(0, c.currentGameRow);
     c.insertGuess->bindValue(1, position);
     c.insertGuess->bindValue(2, letter);
     c.insertGuess->bindValue(3, attempts);
-    QSqlQuery *failed = nullptr;
-    if (!c.insertGame->exec())
-        failed = &*c.insertGame;
-    else if (!c.insertGuess->exec())
-        failed = &*c.insertGuess;
-    if (failed) {
-        const QSqlError error = failed->lastError();
-        control.exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("recording a guess"));
+    if (!c.insertGuess->exec())
+        return rollBack(c.insertGuess->lastError());
+    if (!c.commit->exec())
+        return rollBack(c.commit->lastError());
+    // Known to be in the file only once committed.
+    c.currentGame = game.id;
+    return true;
+}
+
+namespace {
+
+// A game's counts by press as stored with its outcome: 25 little-endian
+// 32-bit counts, k = 1..25.
+QByteArray countsBlob(const PressCounts &counts)
+{
+    QByteArray blob;
+    blob.reserve(static_cast<qsizetype>(counts.size()) * 4);
+    for (std::int64_t c : counts) {
+        const auto value = static_cast<quint32>(c);
+        for (int shift = 0; shift < 32; shift += 8)
+            blob.append(static_cast<char>((value >> shift) & 0xFF));
     }
-    if (!control.exec(QStringLiteral("COMMIT"))) {
-        const QSqlError error = control.lastError();
-        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("recording a guess"));
+    return blob;
+}
+
+bool readCountsBlob(const QByteArray &blob, PressCounts &counts)
+{
+    if (blob.size() != static_cast<qsizetype>(counts.size()) * 4)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(blob.constData());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const unsigned char *b = bytes + 4 * k;
+        counts[k] = static_cast<std::int64_t>(quint32(b[0]) | quint32(b[1]) << 8
+                                              | quint32(b[2]) << 16 | quint32(b[3]) << 24);
     }
     return true;
 }
+
+// The counts of one game from its guesses.
+bool countGuesses(QSqlQuery &query, qint64 game, PressCounts &counts)
+{
+    query.prepare(QStringLiteral(
+            "SELECT attempts, count(*) FROM guesses WHERE game = ? GROUP BY attempts"));
+    query.bindValue(0, game);
+    if (!query.exec())
+        return false;
+    counts.fill(0);
+    while (query.next()) {
+        const int attempts = query.value(0).toInt();
+        if (attempts >= 1 && attempts <= static_cast<int>(counts.size()))
+            counts[static_cast<std::size_t>(attempts - 1)] = query.value(1).toLongLong();
+    }
+    return !query.lastError().isValid();
+}
+
+} // namespace
 
 bool Store::setOutcome(const QUuid &game, Outcome outcome)
 {
@@ -448,13 +515,46 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
         return false;
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
-    // One statement is one transaction of its own.
-    QSqlQuery query(m_connection->db);
-    query.prepare(QStringLiteral("UPDATE games SET outcome = ? WHERE uuid = ?"));
-    query.bindValue(0, outcomeName(outcome));
-    query.bindValue(1, game.toString(QUuid::WithoutBraces));
-    if (!query.exec())
-        return failFromSql(query.lastError(), QStringLiteral("recording how a game ended"));
+    // The outcome and the game's counts by press, in one transaction: an
+    // ended game is read from its row, a game still playing from its
+    // guesses. A fresh query per statement: one that has held bound values
+    // passes them on to the next.
+    const QSqlDatabase &db = m_connection->db;
+    auto failed = [&](const QSqlQuery &query) {
+        const QSqlError error = query.lastError();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("recording how a game ended"));
+    };
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(begin.lastError(), QStringLiteral("recording how a game ended"));
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("SELECT id FROM games WHERE uuid = ?"));
+    find.bindValue(0, game.toString(QUuid::WithoutBraces));
+    if (!find.exec())
+        return failed(find);
+    if (!find.next()) { // no row: no letter of it was recorded
+        find.finish();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return true;
+    }
+    const qint64 id = find.value(0).toLongLong();
+    find.finish();
+    PressCounts counts{};
+    QSqlQuery count(db);
+    if (!countGuesses(count, id, counts))
+        return failed(count);
+    count.finish();
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE games SET outcome = ?, press_counts = ? WHERE id = ?"));
+    update.bindValue(0, outcomeName(outcome));
+    update.bindValue(1, countsBlob(counts));
+    update.bindValue(2, id);
+    if (!update.exec())
+        return failed(update);
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        return failed(commit);
     return true;
 }
 
@@ -465,33 +565,34 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     std::vector<GameCounts> games;
     if (m_connection->empty)
         return games;
+    auto failed = [&](const QSqlQuery &query) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games"));
+        return std::nullopt;
+    };
+    // One row per game with its counts; a game still playing, or whose
+    // program was killed, is counted from its guesses.
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
-    // One row per game; its counts as "attempts:letters" pairs.
     if (!query.exec(QStringLiteral(
-                "SELECT g.uuid, g.text_index,"
-                " (SELECT group_concat(p.attempts || ':' || p.letters) FROM press_counts p"
-                "  WHERE p.game = g.id AND p.letters > 0)"
-                " FROM games g ORDER BY g.started, g.id"))) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games"));
-        return std::nullopt;
-    }
+                "SELECT id, uuid, text_index, outcome = 'playing', press_counts FROM games"
+                " ORDER BY started, id")))
+        return failed(query);
+    std::vector<std::pair<qint64, std::size_t>> uncounted;
     while (query.next()) {
         GameCounts &game = games.emplace_back();
-        game.game = QUuid::fromString(query.value(0).toString());
-        game.textIndex = query.value(1).toInt();
-        const QString pairs = query.value(2).toString();
-        for (QStringView pair : QStringView(pairs).split(u',', Qt::SkipEmptyParts)) {
-            const qsizetype colon = pair.indexOf(u':');
-            const int attempts = pair.left(colon).toInt();
-            const qint64 letters = pair.mid(colon + 1).toLongLong();
-            if (attempts >= 1 && attempts <= static_cast<int>(game.counts.size()))
-                game.counts[static_cast<std::size_t>(attempts - 1)] += letters;
-        }
+        game.game = QUuid::fromString(query.value(1).toString());
+        game.textIndex = query.value(2).toInt();
+        if (query.value(3).toInt() != 0
+            || !readCountsBlob(query.value(4).toByteArray(), game.counts))
+            uncounted.emplace_back(query.value(0).toLongLong(), games.size() - 1);
     }
-    if (query.lastError().isValid()) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games"));
-        return std::nullopt;
+    if (query.lastError().isValid())
+        return failed(query);
+    QSqlQuery guesses(m_connection->db);
+    guesses.setForwardOnly(true);
+    for (const auto &[id, index] : uncounted) {
+        if (!countGuesses(guesses, id, games[index].counts))
+            return failed(guesses);
     }
     return games;
 }

@@ -90,12 +90,14 @@ struct UploadBacklog
 // Schema (PRAGMA user_version 1, PRAGMA application_id kApplicationId):
 //   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
 //         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER,
-//         outcome TEXT: playing | finished | reset | closed)
+//         outcome TEXT: playing | finished | reset | closed,
+//         press_counts BLOB: written with the outcome when the game ends,
+//           25 little-endian 32-bit counts of its letters by press, k = 1..25,
+//           so that the statistics read one row per game; NULL while the
+//           game is playing (or when its program was killed), and such a
+//           game is counted from its guesses)
 //   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
 //           attempts INTEGER 1..25), PRIMARY KEY (game, position)
-//   press_counts(game -> games.id, attempts, letters), PRIMARY KEY
-//           (game, attempts): kept by triggers on guesses, so that the
-//           statistics read a few rows per game instead of every guess.
 // Version 2 adds to games uploaded_through (the highest position the shared
 // server has confirmed, -1 for none) and uploaded_outcome (the outcome it
 // holds; NULL before the game's row was sent).

@@ -134,7 +134,7 @@ void StoreTest::recordsGamesAndGuessesInOrder()
     QVERIFY(store.recordGuess(earlier, 2, QStringLiteral("Η"), 4));
     // The same position twice is refused, the first one kept.
     QVERIFY(!store.recordGuess(earlier, 2, QStringLiteral("Λ"), 2));
-    QVERIFY(store.setOutcome(earlier.id, Outcome::Finished));
+    QVERIFY2(store.setOutcome(earlier.id, Outcome::Finished), qPrintable(store.errorMessage()));
 
     QStringList lines;
     QVERIFY(store.forEachGuess([&](const ExportRow &row) { lines << csvLine(row); }));

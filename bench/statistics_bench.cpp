@@ -1,0 +1,199 @@
+// How long the statistics window takes over a large record: a store of
+// 10,000 games of 120 letters, built once in a temporary folder. Reports,
+// as the median of several openings, the time from the request until the
+// window shows U and L of every group, the time until the intervals over
+// games arrive from the worker thread, and the longest the event loop was
+// kept from a 1 ms timer while they were computed. The floor is the same
+// opening over an empty record.
+#include "errorbox.h"
+#include "program.h"
+#include "recorder.h"
+#include "statisticswindow.h"
+#include "store.h"
+#include "unit1.h"
+#include "velmora/statistics.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int kGames = 10000;
+constexpr int kLetters = 120;
+constexpr int kOpenings = 5;
+
+ui::Environment benchEnvironment()
+{
+    ui::Environment environment;
+    environment.clock = [] {
+        return ClockTime{14, 7, 5};
+    };
+    environment.regionalSettings = [] {
+        RegionalSettings settings;
+        settings.decimalSeparator = U',';
+        return settings;
+    };
+    environment.reportError = [](const QString &message) {
+        qFatal("statistics_bench: %s", qPrintable(message));
+    };
+    return environment;
+}
+
+// Fills the record with games whose presses follow a fixed generator:
+// mostly first tries, a long tail.
+void fillRecord(const QString &path)
+{
+    {
+        store::Store record(path);
+        if (!record.open())
+            qFatal("statistics_bench: %s", qPrintable(record.errorMessage()));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+    db.setDatabaseName(path);
+    db.open();
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("BEGIN"));
+    QSqlQuery game(db), guess(db), counts(db);
+    game.prepare(QStringLiteral("INSERT INTO games (id, uuid, player, started, text_index, outcome)"
+                                " VALUES (?, ?, 'bench', ?, ?, 'playing')"));
+    guess.prepare(QStringLiteral("INSERT INTO guesses VALUES (?, ?, 'Α', ?)"));
+    Xoshiro256 random(7);
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int g = 1; g <= kGames; ++g) {
+        game.bindValue(0, g);
+        game.bindValue(1, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        game.bindValue(2, start.addSecs(g * 600).toString(Qt::ISODateWithMs));
+        game.bindValue(3, g % 3);
+        game.exec();
+        for (int p = 0; p < kLetters; ++p) {
+            int presses = 1;
+            while (presses < 25 && random.below(100) < 45)
+                ++presses;
+            guess.bindValue(0, g);
+            guess.bindValue(1, p);
+            guess.bindValue(2, presses);
+            guess.exec();
+        }
+    }
+    query.exec(QStringLiteral("COMMIT"));
+    query = QSqlQuery();
+    game = QSqlQuery();
+    guess = QSqlQuery();
+    counts = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    // Each game ends as in play, which stores its counts with its outcome.
+    store::Store record(path);
+    record.open();
+    const auto games = record.gameCounts();
+    for (const store::GameCounts &g : *games)
+        record.setOutcome(g.game, store::Outcome::Finished);
+}
+
+struct Timing
+{
+    double shownMs = 0;
+    double intervalsMs = 0;
+    double longestStallMs = 0;
+};
+
+// Opens a fresh program's statistics window over the record and times it.
+Timing openOnce(const QString &path, bool expectIntervals)
+{
+    store::Recorder recorder(std::make_unique<store::Store>(path), QStringLiteral("bench"),
+                             benchEnvironment().reportError);
+    recorder.open();
+    ui::Program program(benchEnvironment(), &recorder);
+    program.show();
+    QCoreApplication::processEvents();
+
+    Timing timing;
+    QElapsedTimer clock;
+    clock.start();
+    ui::StatisticsWindow *window = program.statistics();
+    QSignalSpy ready(window, &ui::StatisticsWindow::intervalsReady);
+    window->showStatistics();
+    QCoreApplication::processEvents();
+    timing.shownMs = clock.nsecsElapsed() / 1e6;
+    if (window->figure(QStringLiteral("allUpper")) == QStringLiteral("—") && expectIntervals)
+        qFatal("statistics_bench: no U shown");
+
+    if (expectIntervals) {
+        QElapsedTimer tick;
+        tick.start();
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            timing.longestStallMs = std::max(timing.longestStallMs, tick.nsecsElapsed() / 1e6);
+            tick.restart();
+        });
+        timer.start();
+        if (!ready.wait(120000))
+            qFatal("statistics_bench: the intervals never came");
+        timing.intervalsMs = clock.nsecsElapsed() / 1e6;
+    }
+    return timing;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.sqlite"));
+    const QString large = dir.filePath(QStringLiteral("large.sqlite"));
+    QElapsedTimer fill;
+    fill.start();
+    fillRecord(large);
+    std::printf("Record of %d games of %d letters built in %.1f s\n", kGames, kLetters,
+                fill.nsecsElapsed() / 1e9);
+
+    {
+        store::Store record(large, {store::Store::Mode::ReadOnly, 5000});
+        record.open();
+        QElapsedTimer read;
+        read.start();
+        const auto games = record.gameCounts();
+        std::printf("Reading the counts of %zu games: %.1f ms\n", games ? games->size() : 0,
+                    read.nsecsElapsed() / 1e6);
+    }
+
+    std::vector<double> floor, shown, intervals, stalls;
+    for (int i = 0; i < kOpenings; ++i) {
+        floor.push_back(openOnce(empty, false).shownMs);
+        const Timing t = openOnce(large, true);
+        shown.push_back(t.shownMs);
+        intervals.push_back(t.intervalsMs);
+        stalls.push_back(t.longestStallMs);
+    }
+    const double f = median(floor), s = median(shown);
+    std::printf("Statistics window, median of %d openings:\n", kOpenings);
+    std::printf("  empty record, U and L shown    %8.1f ms\n", f);
+    std::printf("  10,000 games, U and L shown    %8.1f ms  %5.2fx the empty record  (goal: at "
+                "most 100 ms: %s)\n",
+                s, s / f, s <= 100 ? "yes" : "NO");
+    std::printf("  10,000 games, intervals shown  %8.1f ms\n", median(intervals));
+    std::printf("  longest event-loop stall while the intervals were computed: %.1f ms\n",
+                median(stalls));
+    return 0;
+}

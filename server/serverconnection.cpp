@@ -22,13 +22,31 @@ QString nextConnectionName()
 // logs in reads them in English.
 void useUntranslatedMessagesInThisThread()
 {
-    thread_local bool done = false;
-    if (done)
-        return;
-    done = true;
-    const locale_t c = newlocale(LC_MESSAGES_MASK, "C", duplocale(LC_GLOBAL_LOCALE));
-    if (c != locale_t(0))
-        uselocale(c); // kept for the thread's lifetime
+    // Set for the thread's lifetime, and given back when it ends.
+    struct ThreadLocale
+    {
+        locale_t locale = locale_t(0);
+        ThreadLocale()
+        {
+            const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+            if (base == locale_t(0))
+                return;
+            locale = newlocale(LC_MESSAGES_MASK, "C", base);
+            if (locale == locale_t(0)) {
+                freelocale(base);
+                return;
+            }
+            uselocale(locale);
+        }
+        ~ThreadLocale()
+        {
+            if (locale != locale_t(0)) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(locale);
+            }
+        }
+    };
+    thread_local ThreadLocale messages;
 }
 
 } // namespace

@@ -106,6 +106,16 @@ void ServerProgramTest::initTestCase()
             QStringLiteral("CREATE ROLE velmora_owner LOGIN PASSWORD '%1'").arg(kOwnerPassword)));
     QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
                            QStringLiteral("CREATE DATABASE class OWNER velmora_owner")));
+    // The class's server as its teacher sets it up: the program makes the
+    // tables, the README's script the players' role.
+    const Run init = run({QStringLiteral("--init-server"), ownerUrl(kOwnerPassword)});
+    QVERIFY2(init.code == 0, qPrintable(init.err));
+    QVERIFY2(m_cluster.psql(QStringLiteral("class"), {}, nullptr,
+                            {QStringLiteral("-v"),
+                             QStringLiteral("player_password=") + kPlayerPassword,
+                             QStringLiteral("-f"),
+                             QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql")}),
+             qPrintable(m_cluster.error()));
 }
 
 void ServerProgramTest::initServerFromTheCommandLine_data()
@@ -115,8 +125,7 @@ void ServerProgramTest::initServerFromTheCommandLine_data()
     QTest::addColumn<QString>("said");
 
     QTest::newRow("wrong password") << "not-the-owner-pw" << 1 << "password authentication failed";
-    QTest::newRow("owner") << kOwnerPassword << 0 << "is set up";
-    QTest::newRow("owner again") << kOwnerPassword << 0 << "is set up";
+    QTest::newRow("owner, tables already there") << kOwnerPassword << 0 << "is set up";
 }
 
 void ServerProgramTest::initServerFromTheCommandLine()
@@ -130,13 +139,9 @@ void ServerProgramTest::initServerFromTheCommandLine()
     QVERIFY2(text.contains(said), qPrintable(text));
     QVERIFY2(!text.contains(password), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("velmora_owner:***@")));
-    if (code == 0) {
-        // The players' role of the README, once the tables are there.
-        m_cluster.psql(QStringLiteral("class"), {}, nullptr,
-                       {QStringLiteral("-v"), QStringLiteral("player_password=") + kPlayerPassword,
-                        QStringLiteral("-f"),
-                        QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql")});
-    }
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM velmora.schema_version")),
+             QStringLiteral("1"));
 }
 
 std::unique_ptr<ServerProgramTest::Session>

@@ -1,13 +1,15 @@
 // A test driver: the real windows over a real record, playing a number of
 // letters by itself, for the tests that kill it mid-game or run two at once.
-//   record_driver DATABASE PLAYER TEXT LETTERS [close]
+//   record_driver DATABASE PLAYER TEXT LETTERS [close|statistics]
 // Plays LETTERS letters of text TEXT (0..2) with the presses of
 // pressesFor(), printing "solved N" after each; then prints "ready" and
-// either waits to be killed or, with "close", closes the main window.
+// waits to be killed, or with "close" closes the main window, or with
+// "statistics" opens the statistics window (for a screenshot).
 #include "errorbox.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
+#include "statisticswindow.h"
 #include "store.h"
 
 #include <QTimer>
@@ -21,20 +23,25 @@ int main(int argc, char *argv[])
     ui::Application app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: record_driver DATABASE PLAYER TEXT LETTERS [close]\n");
+        std::fprintf(stderr,
+                     "usage: record_driver DATABASE PLAYER TEXT LETTERS [close|statistics]\n");
         return 2;
     }
     const int text = args[3].toInt();
     const int letters = args[4].toInt();
-    const bool close = args.size() > 5 && args[5] == QStringLiteral("close");
+    const QString then = args.size() > 5 ? args[5] : QString();
 
     ui::Environment environment;
     // The tens of the seconds choose the text.
     environment.clock = [text] {
         return ClockTime{14, 7, 10 * text + 5};
     };
+    // A 24-hour clock, so that the text is the one asked for; the decimal
+    // separator is the user's.
     environment.regionalSettings = [] {
-        return RegionalSettings{};
+        RegionalSettings settings;
+        settings.decimalSeparator = ui::Environment::system().regionalSettings().decimalSeparator;
+        return settings;
     };
     environment.reportError = [](const QString &message) {
         std::fprintf(stderr, "error: %s\n", qPrintable(message));
@@ -52,8 +59,10 @@ int main(int argc, char *argv[])
         }
         std::printf("ready\n");
         std::fflush(stdout);
-        if (close)
+        if (then == QStringLiteral("close"))
             program.form1()->close();
+        else if (then == QStringLiteral("statistics"))
+            program.statistics()->showStatistics();
     });
     return app.exec();
 }

@@ -87,7 +87,7 @@ StatisticsWindow::StatisticsWindow(Environment environment, const Game &game,
                 QStringLiteral("CSV (*.csv)"));
     };
     buildControls();
-    resize(980, 720);
+    resize(1200, 720);
 }
 
 StatisticsWindow::~StatisticsWindow() = default;
@@ -174,6 +174,10 @@ void StatisticsWindow::buildControls()
         categories << QString::number(k);
     sharesX->append(categories);
     sharesX->setTitleText(QStringLiteral("Προσπάθειες k"));
+    // 25 categories: small labels, so that each number fits under its bars.
+    QFont small = sharesX->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.75);
+    sharesX->setLabelsFont(small);
     m_sharesY = new QValueAxis;
     m_sharesY->setRange(0, 1);
     m_sharesY->setTitleText(QStringLiteral("q_k"));

@@ -21,7 +21,7 @@ esac
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev libqt6svg6
-    qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
+    qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
 )
 # The tests, the benchmarks, the sanitizers, the fuzzer, the checks of the
@@ -31,6 +31,7 @@ if [ "$mode" = test ]; then
         libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
         xvfb xauth clang-14 libclang-rt-14-dev valgrind
         desktop-file-utils appstream dpkg-dev file
+        postgresql-15 postgresql-client-15 postgresql-common util-linux
     )
 fi
 

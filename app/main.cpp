@@ -9,12 +9,12 @@
 #include "program.h"
 #include "quitwhenshown.h"
 #include "recorder.h"
+#include "serverlink.h"
+#include "serveroptions.h"
 #include "unit1.h"
 
 #include <QIcon>
 #include <QWindow>
-
-#include <QSettings>
 
 #include <cstdio>
 #include <memory>
@@ -57,8 +57,16 @@ int main(int argc, char *argv[])
             app::passageFileToPlay(options.passageFile, app::userSettings()), environment,
             recorder.get());
     ui::Program program(environment, recorder.get());
+    // The shared server, when one is configured: guesses go there from
+    // the local record, on a worker thread; stopped before the windows go.
+    const std::unique_ptr<server::ServerLink> serverLink
+            = app::startServerLink(options, recorder.get());
+    program.setServerLink(serverLink.get());
     program.show();
     if (options.quitWhenShown)
         new app::QuitWhenShown(program.form1()->windowHandle());
-    return application.exec();
+    const int status = application.exec();
+    if (serverLink)
+        serverLink->stop();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "options.h"
 #include "passageoptions.h"
 #include "passagesets.h"
+#include "serveroptions.h"
 #include "store.h"
 #include "velmora/statistics.h"
 
@@ -57,12 +58,26 @@ int fail(std::FILE *err, const QString &message)
 }
 
 // Writes the CSV to `out`, or to a new file; an existing file is never
-// replaced, and a failed export leaves no partial file behind.
+// replaced, and a failed export leaves no partial file behind. The rows
+// come from the local record, or from the shared server when one is
+// configured and --local is not given.
 int runExport(const Options &options, std::FILE *out, std::FILE *err)
 {
     store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
-    if (!record.open())
+    RowSource source = [&record](const RowSink &sink, QString *error) {
+        if (record.forEachGuess(sink))
+            return true;
+        *error = record.errorMessage();
+        return false;
+    };
+    QString sourceError;
+    if (options.server.useServer()) {
+        source = serverRowSource(options.server, &sourceError);
+        if (!source)
+            return fail(err, sourceError);
+    } else if (!record.open()) {
         return fail(err, record.errorMessage());
+    }
 
     const bool toStdout = options.exportFile == QStringLiteral("-");
     QSaveFile file(options.exportFile);
@@ -85,8 +100,8 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
             written = written && file.write(bytes) == bytes.size();
     };
     write(store::csvHeader());
-    if (!record.forEachGuess([&](const store::ExportRow &row) { write(store::csvLine(row)); }))
-        return fail(err, record.errorMessage()); // the unfinished file is discarded
+    if (!source([&](const store::ExportRow &row) { write(store::csvLine(row)); }, &sourceError))
+        return fail(err, sourceError); // the unfinished file is discarded
     if (toStdout)
         written = written && std::fflush(out) == 0;
     else
@@ -155,6 +170,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         parser.addOption(option);
     }
     addPassageOptions(parser);
+    parser.addOptions(serverCommandLineOptions());
 
     Options options;
     // Without an application object the parser cannot know the program name.
@@ -184,6 +200,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     const PassageOptions passages = passageOptions(parser);
     options.passageFile = passages.file;
     options.checkPassagesFile = passages.checkFile;
+    options.server = readServerOptions(parser, environment);
 
     if (parser.isSet(help))
         options.command = Options::Command::Help;
@@ -197,6 +214,10 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.error = QStringLiteral("--player needs a name.");
     else if (parser.isSet(database) && options.database.isEmpty())
         options.error = QStringLiteral("--database needs a file name.");
+    else if (!options.server.error.isEmpty())
+        options.error = options.server.error;
+    else if (!options.server.initServer.isEmpty())
+        options.command = Options::Command::InitServer;
     else if (parser.isSet(exportOption))
         options.command = Options::Command::Export;
     else if (parser.isSet(report))
@@ -208,6 +229,24 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     return options;
 }
 
+std::vector<ReportRow> reportRowsByText(const std::vector<std::pair<int, PressCounts>> &games)
+{
+    std::vector<ReportRow> rows{{QStringLiteral("all texts"), {}},
+                                {QStringLiteral("text 0"), {}},
+                                {QStringLiteral("text 1"), {}},
+                                {QStringLiteral("text 2"), {}}};
+    for (const auto &[textIndex, counts] : games) {
+        if (bounds(counts).letters == 0)
+            continue;
+        rows[0].games.push_back(counts);
+        if (textIndex >= 0 && textIndex <= 2)
+            rows[static_cast<std::size_t>(textIndex) + 1].games.push_back(counts);
+    }
+    for (std::size_t text = 1; text < rows.size(); ++text)
+        rows[text].passages = rows[text].games.empty() ? 0 : 1;
+    return rows;
+}
+
 QString reportText(const QString &database, QString *error)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
@@ -216,26 +255,10 @@ QString reportText(const QString &database, QString *error)
         *error = record.errorMessage();
         return {};
     }
-
-    struct Row
-    {
-        QString name;
-        std::vector<PressCounts> games;
-        std::size_t passages = 0; // distinct texts played
-    };
-    std::vector<Row> rows{{QStringLiteral("all texts"), {}},
-                          {QStringLiteral("text 0"), {}},
-                          {QStringLiteral("text 1"), {}},
-                          {QStringLiteral("text 2"), {}}};
-    for (const store::GameCounts &game : *games) {
-        if (bounds(game.counts).letters == 0)
-            continue;
-        rows[0].games.push_back(game.counts);
-        if (game.textIndex >= 0 && game.textIndex <= 2)
-            rows[static_cast<std::size_t>(game.textIndex) + 1].games.push_back(game.counts);
-    }
-    for (std::size_t text = 1; text < rows.size(); ++text)
-        rows[text].passages = rows[text].games.empty() ? 0 : 1;
+    std::vector<std::pair<int, PressCounts>> byText;
+    for (const store::GameCounts &game : *games)
+        byText.emplace_back(game.textIndex, game.counts);
+    std::vector<ReportRow> rows = reportRowsByText(byText);
     // Pooled per passage set: the built-in texts, and each passage file.
     const store::PassageSets sets = store::groupByPassageSet(*games);
     rows[0].passages = sets.distinctPassages;
@@ -243,6 +266,12 @@ QString reportText(const QString &database, QString *error)
         rows.push_back({set.name.isEmpty() ? QStringLiteral("built-in texts")
                                            : QStringLiteral("passages of ") + set.name,
                         set.games, set.passages.size()});
+    return reportTable(QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database)),
+                       rows);
+}
+
+QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
+{
 
     const QStringList header{QStringLiteral(""),
                              QStringLiteral("games"),
@@ -252,7 +281,7 @@ QString reportText(const QString &database, QString *error)
                              QStringLiteral("lower L"),
                              QStringLiteral("95% interval of U")};
     std::vector<QStringList> table{header};
-    for (const Row &row : rows) {
+    for (const ReportRow &row : rows) {
         const Bounds b = bounds(pooled(row.games));
         const auto interval = gameInterval(row.games);
         const bool any = b.letters > 0;
@@ -269,7 +298,7 @@ QString reportText(const QString &database, QString *error)
         for (qsizetype i = 0; i < line.size(); ++i)
             widths[static_cast<std::size_t>(i)]
                     = std::max(widths[static_cast<std::size_t>(i)], line[i].size());
-    QString text = QStringLiteral("Record of play: %1\n").arg(QDir::toNativeSeparators(database));
+    QString text = title + u'\n';
     text += QStringLiteral("Bits per letter; the interval is a percentile bootstrap over whole "
                            "games, shown from 2 games on.\n\n");
     for (const QStringList &line : table) {
@@ -305,9 +334,12 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return runExport(options, out, err);
     case Options::Command::CheckPassages:
         return runPassageCheck(options.checkPassagesFile, out, err);
+    case Options::Command::InitServer:
+        return runInitServer(options.server.initServer, out, err);
     case Options::Command::Report: {
         QString error;
-        const QString text = reportText(options.database, &error);
+        const QString text = options.server.useServer() ? serverReportText(options.server, &error)
+                                                        : reportText(options.database, &error);
         if (text.isEmpty())
             return fail(err, error);
         return writeAll(out, text.toUtf8()) && std::fflush(out) == 0 ? 0 : 1;

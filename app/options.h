@@ -1,10 +1,15 @@
 #pragma once
 
+#include "serveroptions.h"
+#include "velmora/statistics.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace velmora::app {
 
@@ -18,6 +23,7 @@ struct Options
         Export, // write every recorded guess as CSV and end
         Report, // print the statistics of the record and end
         CheckPassages, // print the passages of a passage file and end
+        InitServer, // set up the shared server's tables and end
         UsageError, // print `error` and the usage on standard error, end with 2
     };
 
@@ -28,6 +34,7 @@ struct Options
     QString exportFile; // "-" for standard output
     QString passageFile; // --passages; empty: the setting, else the built-in texts
     QString checkPassagesFile; // --check-passages
+    ServerOptions server; // the shared server, if any
     QString error;
     QString usage; // the help text
     // Quit with status 0 as soon as the main window is on screen: lets a
@@ -50,5 +57,17 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err);
 // The statistics of every game in the record as an aligned plain-text
 // table: overall and per text 0, 1, 2. Empty on failure, with `error` set.
 QString reportText(const QString &database, QString *error);
+
+// One line of the report: the games it covers, each as its counts.
+struct ReportRow
+{
+    QString name;
+    std::vector<PressCounts> games;
+    std::size_t passages = 0; // distinct texts played
+};
+// Rows for all texts and for texts 0, 1, 2 from games given as (text, counts).
+std::vector<ReportRow> reportRowsByText(const std::vector<std::pair<int, PressCounts>> &games);
+// The aligned table of the report under `title`.
+QString reportTable(const QString &title, const std::vector<ReportRow> &rows);
 
 } // namespace velmora::app

@@ -14,6 +14,7 @@
 #include "velmora/texts.h"
 
 #include <array>
+#include <map>
 
 namespace velmora::store {
 
@@ -71,6 +72,18 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " PRIMARY KEY (game, position)) WITHOUT ROWID"),
         },
         passagesMigration(),
+        // Version 3: what the shared server has confirmed, per game. Within
+        // a game letters are recorded in the order of their positions, so
+        // the highest position confirmed marks every guess up to it.
+        {
+                QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_through INTEGER NOT NULL"
+                               " DEFAULT -1"),
+                // The outcome the server holds: NULL before the game's row
+                // was sent.
+                QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_outcome TEXT"),
+                QStringLiteral("CREATE INDEX games_upload_pending ON games (id)"
+                               " WHERE uploaded_outcome IS NULL OR uploaded_outcome <> outcome"),
+        },
 }};
 
 // SQLite's primary result codes that decide the message.
@@ -735,6 +748,147 @@ QString textKey(std::u32string_view wholeText)
             = QString::fromUcs4(wholeText.data(), static_cast<qsizetype>(wholeText.size()))
                       .toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
+{
+    if (!open())
+        return std::nullopt;
+    UploadBacklog backlog;
+    if (m_connection->empty)
+        return backlog;
+    // One read transaction, so the games and guesses agree.
+    QSqlQuery control(m_connection->db);
+    if (!control.exec(QStringLiteral("BEGIN"))) {
+        failFromSql(control.lastError(), QStringLiteral("reading what waits for the server"));
+        return std::nullopt;
+    }
+    const auto failed = [&](const QSqlQuery &query) -> std::optional<UploadBacklog> {
+        const QSqlError error = query.lastError();
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        failFromSql(error, QStringLiteral("reading what waits for the server"));
+        return std::nullopt;
+    };
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT g.id, g.uuid, s.position, s.letter, s.attempts"
+                                 " FROM games g JOIN guesses s"
+                                 "  ON s.game = g.id AND s.position > g.uploaded_through"
+                                 " ORDER BY g.id, s.position LIMIT ?"));
+    query.bindValue(0, maxGuesses);
+    if (!query.exec())
+        return failed(query);
+    std::vector<qint64> gameIds;
+    std::vector<int> lastPositions;
+    while (query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        ExportRow &row = backlog.guesses.emplace_back();
+        row.game = QUuid::fromString(query.value(1).toString());
+        row.position = query.value(2).toInt();
+        row.letter = query.value(3).toString();
+        row.attempts = query.value(4).toInt();
+        if (gameIds.empty() || gameIds.back() != id) {
+            gameIds.push_back(id);
+            lastPositions.push_back(row.position);
+        }
+        lastPositions.back() = row.position;
+    }
+    if (query.lastError().isValid())
+        return failed(query);
+
+    const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
+                                           " passage FROM games ");
+    std::map<qint64, UploadGame> games;
+    const auto readGame = [&](QSqlQuery &from) {
+        UploadGame game;
+        game.rowId = from.value(0).toLongLong();
+        game.start.id = QUuid::fromString(from.value(1).toString());
+        game.start.player = from.value(2).toString();
+        game.start.started = QDateTime::fromString(from.value(3).toString(), Qt::ISODateWithMs);
+        game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
+        game.outcome = from.value(5).toString();
+        game.passage = from.value(6).toString();
+        games.emplace(game.rowId, game);
+    };
+    if (!query.exec(columns
+                    + QStringLiteral("WHERE uploaded_outcome IS NULL OR uploaded_outcome <> "
+                                     "outcome ORDER BY id LIMIT 1000")))
+        return failed(query);
+    while (query.next())
+        readGame(query);
+    QSqlQuery one(m_connection->db);
+    one.prepare(columns + QStringLiteral("WHERE id = ?"));
+    for (std::size_t i = 0; i < gameIds.size(); ++i) {
+        if (!games.count(gameIds[i])) {
+            one.bindValue(0, gameIds[i]);
+            if (!one.exec())
+                return failed(one);
+            if (one.next())
+                readGame(one);
+            one.finish();
+        }
+        games[gameIds[i]].lastPosition = lastPositions[i];
+    }
+    control.exec(QStringLiteral("COMMIT"));
+
+    std::map<QUuid, const UploadGame *> byUuid;
+    for (const auto &entry : games)
+        backlog.games.push_back(entry.second);
+    for (const UploadGame &game : backlog.games)
+        byUuid.emplace(game.start.id, &game);
+    for (ExportRow &row : backlog.guesses) {
+        const UploadGame *game = byUuid[row.game];
+        row.player = game->start.player;
+        row.started = game->start.started;
+        row.textIndex = game->start.textIndex;
+    }
+    return backlog;
+}
+
+bool Store::markUploaded(const UploadBacklog &backlog)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    QSqlQuery control(m_connection->db);
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
+    QSqlQuery query(m_connection->db);
+    query.prepare(QStringLiteral("UPDATE games SET uploaded_through = max(uploaded_through, ?),"
+                                 " uploaded_outcome = ? WHERE id = ?"));
+    for (const UploadGame &game : backlog.games) {
+        query.bindValue(0, game.lastPosition);
+        query.bindValue(1, game.outcome);
+        query.bindValue(2, game.rowId);
+        if (!query.exec()) {
+            const QSqlError error = query.lastError();
+            QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+            return failFromSql(error, QStringLiteral("noting what the server holds"));
+        }
+    }
+    if (!control.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = control.lastError();
+        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
+        return failFromSql(error, QStringLiteral("noting what the server holds"));
+    }
+    return true;
+}
+
+std::optional<qint64> Store::pendingUploadCount()
+{
+    if (!open())
+        return std::nullopt;
+    if (m_connection->empty)
+        return 0;
+    QSqlQuery query(m_connection->db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM games g JOIN guesses s"
+                                   " ON s.game = g.id AND s.position > g.uploaded_through"))
+        || !query.next()) {
+        failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
 }
 
 namespace {

@@ -77,9 +77,29 @@ struct GameCounts
     PressCounts counts{};
 };
 
+// A recorded game that the shared server lacks in part: its row, its
+// outcome, or guesses up to `lastPosition` (the highest position among
+// the guesses handed on with it; -1 for none).
+struct UploadGame
+{
+    qint64 rowId = 0;
+    GameStart start;
+    QString passage; // the key of the text played
+    QString outcome;
+    int lastPosition = -1;
+};
+
+// What waits to be sent to the shared server, oldest first: the guesses,
+// and every game they belong to or whose row or outcome the server lacks.
+struct UploadBacklog
+{
+    std::vector<UploadGame> games;
+    std::vector<ExportRow> guesses;
+};
+
 // The local record of play: one SQLite file, reached through Qt SQL.
 //
-// Schema (PRAGMA user_version 2, PRAGMA application_id kApplicationId):
+// Schema (PRAGMA user_version 3, PRAGMA application_id kApplicationId):
 //   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
 //         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER
 //         (NULL for a passage of the player's), outcome TEXT: playing |
@@ -95,11 +115,13 @@ struct GameCounts
 //           text played, once; the built-in texts are there from the start.
 //   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
 //           attempts INTEGER 1..25), PRIMARY KEY (game, position)
-// Later versions add to this by a migration (store.cpp, kMigrations): each
-// entry takes the schema from version i to i + 1 in one transaction, for
-// instance a passages table keyed by a text hash with a games column naming
-// the passage played, or an upload state per game. Migrations only go
-// forward; a file of a newer version is refused and left as it is.
+// Version 2 added the passages table and the passage columns of games;
+// version 3 adds to games uploaded_through (the highest position the shared
+// server has confirmed, -1 for none) and uploaded_outcome (the outcome it
+// holds; NULL before the game's row was sent).
+// Each migration (store.cpp, kMigrations) takes the schema from version i to
+// i + 1 in one transaction. Migrations only go forward; a file of a newer
+// version is refused and left as it is.
 //
 // The file is opened with a WAL journal and synchronous=NORMAL, and every
 // write is its own transaction begun IMMEDIATE, so that several programs
@@ -116,7 +138,7 @@ struct GameCounts
 class Store
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -165,6 +187,13 @@ public:
     // Every recorded guess, by game start, game and position, handed to
     // `row` one at a time; false on failure (rows before it were handed on).
     bool forEachGuess(const std::function<void(const ExportRow &)> &row);
+
+    // The shared server's part. At most about `maxGuesses` guesses.
+    std::optional<UploadBacklog> uploadBacklog(int maxGuesses);
+    // The server holds everything in the backlog; one transaction.
+    bool markUploaded(const UploadBacklog &backlog);
+    // How many recorded guesses the server has not confirmed.
+    std::optional<qint64> pendingUploadCount();
 
     Failure failure() const { return m_failure; }
     // One sentence for the user, naming the file; empty without a failure.

@@ -60,6 +60,7 @@ StatisticsWindow *Program::statistics()
                          &StatisticsWindow::refreshIfVisible);
         QObject::connect(m_form1.get(), &TForm1::gameReset, m_statistics,
                          &StatisticsWindow::refreshIfVisible);
+        m_statistics->setServerLink(m_serverLink);
     }
     return m_statistics;
 }

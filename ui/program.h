@@ -7,6 +7,9 @@
 namespace velmora::store {
 class Recorder;
 }
+namespace velmora::server {
+class ServerLink;
+}
 
 namespace velmora::ui {
 
@@ -30,6 +33,9 @@ public:
     TForm1 *form1() const { return m_form1.get(); }
     TForm2 *form2() const { return m_form2; }
     TForm3 *form3() const { return m_form3; }
+    // The shared server, shown in the statistics window; set before it
+    // is first opened.
+    void setServerLink(server::ServerLink *link) { m_serverLink = link; }
     // The statistics window, created at first use.
     StatisticsWindow *statistics();
 
@@ -43,6 +49,7 @@ private:
     Environment m_environment;
     store::Recorder *m_recorder;
     StatisticsWindow *m_statistics = nullptr;
+    server::ServerLink *m_serverLink = nullptr;
 };
 
 } // namespace velmora::ui

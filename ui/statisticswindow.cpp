@@ -1,6 +1,7 @@
 #include "statisticswindow.h"
 #include "passagesets.h"
 #include "recorder.h"
+#include "serversection.h"
 #include "velmora/game.h"
 
 #include <QBarCategoryAxis>
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -246,6 +248,36 @@ void StatisticsWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         refresh();
+    if (m_server)
+        m_server->setActive(true);
+}
+
+void StatisticsWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_server)
+        m_server->setActive(false);
+}
+
+void StatisticsWindow::setServerLink(server::ServerLink *link)
+{
+    if (m_server || !link)
+        return;
+    m_server = new ServerSection(m_environment, link, this);
+    // Below the table of this machine's figures, above the charts.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(2, m_server);
+    m_classShares = new QBarSet(QStringLiteral("Η τάξη"));
+    static_cast<QBarSeries *>(m_sharesView->chart()->series().constFirst())->append(m_classShares);
+    connect(m_server, &ServerSection::classCountsChanged, this, &StatisticsWindow::showClassCounts);
+    resize(width(), height() + 260);
+    if (isVisible())
+        m_server->setActive(true);
+}
+
+void StatisticsWindow::showClassCounts(const PressCounts &counts)
+{
+    m_classCounts = counts;
+    refreshCharts(m_shownSeries, m_shownGame, m_shownAll);
 }
 
 void StatisticsWindow::refreshIfVisible()
@@ -372,6 +404,9 @@ void StatisticsWindow::refreshPassageSets(
 void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,
                                      const PressCounts &all)
 {
+    m_shownSeries = series;
+    m_shownGame = game;
+    m_shownAll = all;
     QList<QPointF> upper, lower;
     upper.reserve(static_cast<qsizetype>(series.size()));
     lower.reserve(static_cast<qsizetype>(series.size()));
@@ -394,7 +429,9 @@ void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const Pr
 
     const std::int64_t gameLetters = bounds(game).letters;
     const std::int64_t allLetters = bounds(all).letters;
-    QList<qreal> gameValues, allValues;
+    const PressCounts classCounts = m_classCounts.value_or(PressCounts{});
+    const std::int64_t classLetters = bounds(classCounts).letters;
+    QList<qreal> gameValues, allValues, classValues;
     QStringList shareWords;
     double highest = 0;
     for (std::size_t i = 0; i < game.size(); ++i) {
@@ -402,11 +439,20 @@ void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const Pr
         const double p = allLetters ? static_cast<double>(all[i]) / allLetters : 0;
         gameValues << q;
         allValues << p;
-        highest = std::max({highest, q, p});
-        if (game[i] || all[i])
+        const double t = classLetters ? static_cast<double>(classCounts[i]) / classLetters : 0;
+        classValues << t;
+        highest = std::max({highest, q, p, t});
+        if (game[i] || all[i] || classCounts[i]) {
             shareWords << QStringLiteral("k = %1: αυτό το παιχνίδι %2, όλα τα παιχνίδια %3")
                                   .arg(i + 1)
                                   .arg(number(q), number(p));
+            if (m_classShares)
+                shareWords.last() += QStringLiteral(", η τάξη %1").arg(number(t));
+        }
+    }
+    if (m_classShares) {
+        m_classShares->remove(0, m_classShares->count());
+        m_classShares->append(classValues);
     }
     m_gameShares->remove(0, m_gameShares->count());
     m_gameShares->append(gameValues);

@@ -25,6 +25,9 @@ namespace store {
 class Recorder;
 struct GameCounts;
 } // namespace store
+namespace server {
+class ServerLink;
+}
 } // namespace velmora
 
 namespace velmora::ui {
@@ -45,6 +48,11 @@ public:
     StatisticsWindow(Environment environment, const Game &game, store::Recorder *recorder,
                      QWidget *parent = nullptr);
     ~StatisticsWindow() override;
+
+    // Adds the section of the class on the shared server, and the class's
+    // q_k to the chart.
+    void setServerLink(server::ServerLink *link);
+    class ServerSection *serverSection() const { return m_server; }
 
     // Where "Εξαγωγή…" writes; asks with a file dialog unless replaced.
     void setExportFileChooser(std::function<QString()> chooser);
@@ -70,6 +78,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildControls();
@@ -80,6 +89,7 @@ private:
     QString number(long double value) const;
     QString interval(const std::optional<Interval> &interval) const;
     void setFigure(const QString &name, const QString &text);
+    void showClassCounts(const PressCounts &counts);
 
     Environment m_environment;
     const Game &m_game;
@@ -97,6 +107,13 @@ private:
     QBarSet *m_gameShares = nullptr;
     QBarSet *m_allShares = nullptr;
     QValueAxis *m_sharesY = nullptr;
+    class ServerSection *m_server = nullptr;
+    QBarSet *m_classShares = nullptr;
+    std::optional<PressCounts> m_classCounts;
+    // What the charts show now, to redraw them when the class's counts come.
+    std::vector<Bounds> m_shownSeries;
+    PressCounts m_shownGame{};
+    PressCounts m_shownAll{};
     int m_generation = 0;
     int m_pending = 0;
 };

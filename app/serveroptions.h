@@ -1,0 +1,63 @@
+#pragma once
+
+#include "store.h"
+
+#include <QCommandLineOption>
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+class QCommandLineParser;
+class QProcessEnvironment;
+
+namespace velmora::server {
+class ServerLink;
+}
+namespace velmora::store {
+class Recorder;
+}
+
+namespace velmora::app {
+
+// The shared server's part of the command line.
+struct ServerOptions
+{
+    // The configured server (--database-server, else VELMORA_SERVER, else
+    // server/url in the configuration files); empty for none.
+    QString url;
+    QString origin; // where it was configured, for messages
+    QString initServer; // --init-server URL
+    bool local = false; // --local: report and export this machine's record
+    QString error; // a usage error
+
+    bool useServer() const { return !url.isEmpty() && !local; }
+};
+
+QList<QCommandLineOption> serverCommandLineOptions();
+ServerOptions readServerOptions(const QCommandLineParser &parser,
+                                const QProcessEnvironment &environment);
+
+// Starts sending the record's guesses to the configured server, or gives
+// null when none is configured or recording is off. A URL that cannot be
+// used is said on standard error, and play goes on without the server.
+std::unique_ptr<server::ServerLink> startServerLink(const struct Options &options,
+                                                    store::Recorder *recorder);
+
+// Sets up the server's tables with the rights of the URL's login; 0 done,
+// 1 failed (message on `err`), 2 a URL that cannot be used.
+int runInitServer(const QString &url, std::FILE *out, std::FILE *err);
+
+using RowSink = std::function<void(const store::ExportRow &)>;
+using RowSource = std::function<bool(const RowSink &, QString *error)>;
+// Every guess on the server, as the export writes it; null with *error set
+// when the server cannot be used.
+RowSource serverRowSource(const ServerOptions &options, QString *error);
+
+// The report over every player's games on the server: overall, per text
+// and per player. Empty on failure, with *error set.
+QString serverReportText(const ServerOptions &options, QString *error);
+
+} // namespace velmora::app

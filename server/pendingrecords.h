@@ -1,0 +1,32 @@
+#pragma once
+
+#include "uploadbatch.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace velmora::server {
+
+// The records on this machine that the server has not confirmed yet. The
+// uploader makes its own instance in its own thread, so an implementation
+// may hold a connection of that thread.
+class PendingRecords
+{
+public:
+    virtual ~PendingRecords() = default;
+
+    // The oldest records not yet confirmed, at most about `maxGuesses`
+    // guesses; empty when everything has been sent. On failure, an empty
+    // batch and *error set.
+    virtual UploadBatch next(int maxGuesses, QString *error) = 0;
+    // The server holds everything in the batch.
+    virtual bool markUploaded(const UploadBatch &batch, QString *error) = 0;
+    // How many guesses wait, or -1 if that cannot be told.
+    virtual qint64 pendingGuesses() = 0;
+};
+
+using PendingRecordsFactory = std::function<std::unique_ptr<PendingRecords>()>;
+
+} // namespace velmora::server

@@ -1,0 +1,187 @@
+#include "serverconnection.h"
+#include "serverschema.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+
+#include <clocale>
+#include <locale.h>
+
+namespace velmora::server {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("velmora-server-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// libpq writes its own messages in the language of the thread's locale;
+// they are read here to tell a refusal from silence, so the thread that
+// logs in reads them in English.
+void useUntranslatedMessagesInThisThread()
+{
+    // Set for the thread's lifetime, and given back when it ends.
+    struct ThreadLocale
+    {
+        locale_t locale = locale_t(0);
+        ThreadLocale()
+        {
+            const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+            if (base == locale_t(0))
+                return;
+            locale = newlocale(LC_MESSAGES_MASK, "C", base);
+            if (locale == locale_t(0)) {
+                freelocale(base);
+                return;
+            }
+            uselocale(locale);
+        }
+        ~ThreadLocale()
+        {
+            if (locale != locale_t(0)) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(locale);
+            }
+        }
+    };
+    thread_local ThreadLocale messages;
+}
+
+} // namespace
+
+QString describe(ServerState state)
+{
+    switch (state) {
+    case ServerState::NotConfigured:
+        return QStringLiteral("no server configured");
+    case ServerState::Connecting:
+        return QStringLiteral("connecting");
+    case ServerState::Reachable:
+        return QStringLiteral("reachable");
+    case ServerState::Unreachable:
+        return QStringLiteral("not reachable");
+    case ServerState::LoginRefused:
+        return QStringLiteral("login refused");
+    case ServerState::SchemaMissing:
+        return QStringLiteral("not set up (no tables)");
+    case ServerState::SchemaNewer:
+        return QStringLiteral("set up by a newer program");
+    case ServerState::Rejected:
+        return QStringLiteral("data refused");
+    }
+    return {};
+}
+
+bool isLoginRefusal(const QString &driverMessage)
+{
+    static const QStringList refusals = {
+            QStringLiteral("authentication failed"),
+            QStringLiteral("no password supplied"),
+            QStringLiteral("password authentication"),
+            QStringLiteral("pg_hba.conf"),
+            QStringLiteral("does not exist"),
+            QStringLiteral("permission denied"),
+            QStringLiteral("too many connections"),
+            QStringLiteral("server does not support ssl"),
+            QStringLiteral("certificate"),
+    };
+    for (const QString &refusal : refusals) {
+        if (driverMessage.contains(refusal, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+ServerConnection::ServerConnection(const ServerUrl &url) : m_url(url), m_name(nextConnectionName())
+{
+    useUntranslatedMessagesInThisThread();
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    m_url.applyTo(m_database);
+}
+
+ServerConnection::~ServerConnection()
+{
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QString ServerConnection::errorText(const QSqlError &error) const
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return m_url.scrub(text);
+}
+
+bool ServerConnection::openWithoutCheck()
+{
+    m_message.clear();
+    if (!m_database.isValid()) {
+        m_message = QStringLiteral("The PostgreSQL driver of Qt SQL (QPSQL) is not installed.");
+        return false;
+    }
+    m_database.close();
+    if (m_database.open())
+        return true;
+    m_message = errorText(m_database.lastError());
+    return false;
+}
+
+ServerState ServerConnection::open()
+{
+    if (!openWithoutCheck())
+        return isLoginRefusal(m_message) ? ServerState::LoginRefused : ServerState::Unreachable;
+    const SchemaCheck check = checkServerSchema(m_database);
+    switch (check.state) {
+    case SchemaState::Ready:
+        return ServerState::Reachable;
+    case SchemaState::Missing:
+        m_message = QStringLiteral("The server %1 has no Velmora tables; its owner sets it up "
+                                   "with velmora --init-server.")
+                            .arg(m_url.redacted());
+        m_database.close();
+        return ServerState::SchemaMissing;
+    case SchemaState::Newer:
+        m_message = QStringLiteral("The server %1 was set up by a newer program (tables of "
+                                   "version %2, this program knows %3).")
+                            .arg(m_url.redacted())
+                            .arg(check.version)
+                            .arg(schema::kVersion);
+        m_database.close();
+        return ServerState::SchemaNewer;
+    case SchemaState::Denied:
+        m_message = m_url.scrub(check.error);
+        m_database.close();
+        return ServerState::LoginRefused;
+    case SchemaState::Failed:
+        break;
+    }
+    m_message = m_url.scrub(check.error);
+    m_database.close();
+    return ServerState::Unreachable;
+}
+
+void ServerConnection::close()
+{
+    m_database.close();
+}
+
+bool ServerConnection::isOpen() const
+{
+    return m_database.isOpen();
+}
+
+bool ServerConnection::isConnectionLost(const QSqlError &error)
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
+    const QString code = error.nativeErrorCode();
+    // No SQL state: libpq lost the connection before the server answered.
+    return code.isEmpty() || code.startsWith(QLatin1String("08"))
+           || code.startsWith(QLatin1String("57P"));
+}
+
+} // namespace velmora::server

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "serverurl.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace velmora::server {
+
+// How things stand between this program and the shared server.
+enum class ServerState {
+    NotConfigured, // no server given: the program works on its own
+    Connecting, // not tried yet
+    Reachable, // logged in, tables ready
+    Unreachable, // no answer: down, wrong address, network gone
+    LoginRefused, // the server answered and refused this login
+    SchemaMissing, // logged in, but the server has not been set up
+    SchemaNewer, // set up by a newer program; left alone
+    Rejected, // the server refused the data sent
+};
+
+// A short English description of the state, for standard error and logs.
+QString describe(ServerState state);
+
+// One connection to the server, for use in the thread that made it (Qt SQL
+// connections belong to their thread). Removes its connection when
+// destroyed. Every message it gives has the password hidden.
+class ServerConnection
+{
+public:
+    explicit ServerConnection(const ServerUrl &url);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection &) = delete;
+    ServerConnection &operator=(const ServerConnection &) = delete;
+
+    const ServerUrl &url() const { return m_url; }
+
+    // Logs in and checks the tables: Reachable, or what stands in the way
+    // with message() saying why.
+    ServerState open();
+    // Logs in only (for setting the server up).
+    bool openWithoutCheck();
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase &database() { return m_database; }
+    const QString &message() const { return m_message; }
+
+    // Whether a failed statement means that the connection is gone (so
+    // that the next try must log in again) rather than that the server
+    // refused the statement.
+    static bool isConnectionLost(const class QSqlError &error);
+
+    // The driver's message for the error, password hidden.
+    QString errorText(const QSqlError &error) const;
+
+private:
+    ServerUrl m_url;
+    QString m_name;
+    QSqlDatabase m_database;
+    QString m_message;
+};
+
+// Whether a failed login was refused by the server (wrong password, unknown
+// user or database, not allowed by its rules) rather than not answered.
+bool isLoginRefusal(const QString &driverMessage);
+
+} // namespace velmora::server

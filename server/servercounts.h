@@ -1,0 +1,55 @@
+#pragma once
+
+#include "uploadbatch.h"
+
+#include "velmora/statistics.h"
+
+#include <QMetaType>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <vector>
+
+class QSqlDatabase;
+
+namespace velmora::server {
+
+// The attempt counts of one game on the server.
+struct GameCounts
+{
+    QUuid game;
+    QString player;
+    int textIndex = 0;
+    PressCounts counts{};
+    std::int32_t letters = 0;
+};
+
+// Every game on the server that has at least one guess, with its counts:
+// what the statistics of the class are computed from (whole games, so that
+// an interval can resample them).
+struct ServerCounts
+{
+    std::vector<GameCounts> games;
+
+    qint64 letters() const;
+    QStringList players() const;
+    PressCounts total() const;
+};
+
+// Reads the counts of every game, sorted by player then game. False with
+// *error set when the server did not answer.
+bool fetchServerCounts(QSqlDatabase &database, ServerCounts *counts, QSqlError *error);
+
+// Calls `row` for every guess on the server with its game, in the order of
+// the games' start then position. False with *error set when the server
+// did not answer.
+bool fetchServerGuesses(QSqlDatabase &database,
+                        const std::function<void(const GameRecord &, const GuessRecord &)> &row,
+                        QSqlError *error);
+
+} // namespace velmora::server
+
+Q_DECLARE_METATYPE(velmora::server::ServerCounts)

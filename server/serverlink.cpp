@@ -1,0 +1,132 @@
+#include "serverlink.h"
+
+#include <QThread>
+
+#include <cstdio>
+
+namespace velmora::server {
+
+namespace {
+
+constexpr unsigned long kStopWaitMs = 10000;
+
+void printToStandardError(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QString noticeFor(const ServerUrl &url, const ServerStatus &status)
+{
+    const QString server = url.redacted();
+    switch (status.state) {
+    case ServerState::LoginRefused:
+        return QStringLiteral("velmora: the server %1 refused the login: %2. Guesses are kept "
+                              "on this machine and sent once the login is accepted.")
+                .arg(server, status.message);
+    case ServerState::SchemaMissing:
+    case ServerState::SchemaNewer:
+        return QStringLiteral("velmora: %1 Guesses are kept on this machine.").arg(status.message);
+    case ServerState::Unreachable:
+        return QStringLiteral("velmora: the server %1 cannot be reached: %2. Guesses are kept "
+                              "on this machine and sent when it can.")
+                .arg(server, status.message);
+    case ServerState::Rejected:
+        return QStringLiteral("velmora: the server %1 refused the guesses sent: %2. They are "
+                              "kept on this machine.")
+                .arg(server, status.message);
+    case ServerState::NotConfigured:
+    case ServerState::Connecting:
+    case ServerState::Reachable:
+        break;
+    }
+    return {};
+}
+
+ServerLink::ServerLink(ServerUrl url, PendingRecordsFactory pending, UploaderTiming timing,
+                       QObject *parent)
+    : QObject(parent), m_url(url), m_report(printToStandardError)
+{
+    qRegisterMetaType<ServerStatus>();
+    qRegisterMetaType<ServerCounts>();
+    m_status.state = ServerState::Connecting;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("velmora-uploader"));
+    m_uploader = new Uploader(std::move(url), std::move(pending), timing);
+    m_uploader->moveToThread(m_thread);
+    connect(m_thread, &QThread::started, m_uploader, &Uploader::start);
+    // Runs in the worker thread once its event loop has ended, so that the
+    // connection is closed in the thread that opened it.
+    connect(m_thread, &QThread::finished, m_uploader, &Uploader::stop, Qt::DirectConnection);
+    connect(m_uploader, &Uploader::statusChanged, this, &ServerLink::onStatus);
+    connect(m_uploader, &Uploader::countsReady, this, &ServerLink::countsReady);
+    connect(m_uploader, &Uploader::countsFailed, this, &ServerLink::countsFailed);
+}
+
+ServerLink::~ServerLink()
+{
+    stop();
+}
+
+void ServerLink::setNoticeReporter(std::function<void(const QString &)> reporter)
+{
+    m_report = std::move(reporter);
+}
+
+void ServerLink::start()
+{
+    if (m_thread && !m_thread->isRunning())
+        m_thread->start();
+}
+
+bool ServerLink::stop()
+{
+    if (!m_thread)
+        return true;
+    if (m_thread->isRunning()) {
+        m_thread->quit();
+        if (!m_thread->wait(kStopWaitMs)) {
+            // A login or a statement that the network holds up: leave the
+            // thread to end with the process rather than block it. What
+            // it was sending stays recorded here and goes next time.
+            m_report(QStringLiteral("velmora: the server %1 did not answer in time; unsent "
+                                    "guesses stay on this machine.")
+                             .arg(m_url.redacted()));
+            m_thread = nullptr;
+            m_uploader = nullptr;
+            return false;
+        }
+    }
+    delete m_uploader;
+    m_uploader = nullptr;
+    delete m_thread;
+    m_thread = nullptr;
+    return true;
+}
+
+void ServerLink::recordsAdded()
+{
+    if (m_uploader)
+        QMetaObject::invokeMethod(m_uploader, &Uploader::wake, Qt::QueuedConnection);
+}
+
+void ServerLink::refreshCounts()
+{
+    if (m_uploader)
+        QMetaObject::invokeMethod(m_uploader, &Uploader::fetchCounts, Qt::QueuedConnection);
+}
+
+void ServerLink::onStatus(const ServerStatus &status)
+{
+    m_status = status;
+    const QString notice = noticeFor(m_url, status);
+    if (!notice.isEmpty() && !m_noticed.contains(int(status.state))) {
+        m_noticed.insert(int(status.state));
+        m_report(notice);
+    }
+    emit statusChanged(status);
+}
+
+} // namespace velmora::server

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "serverconnection.h"
+
+#include <QMetaType>
+#include <QString>
+
+namespace velmora::server {
+
+// What the uploader tells the rest of the program after each try.
+struct ServerStatus
+{
+    ServerState state = ServerState::NotConfigured;
+    // Why the server cannot be used (password hidden); empty when it can.
+    QString message;
+    // Guesses recorded here and not yet confirmed by the server; -1 if
+    // unknown.
+    qint64 pendingGuesses = -1;
+    // Guesses confirmed by the server during this run.
+    qint64 sentGuesses = 0;
+};
+
+} // namespace velmora::server
+
+Q_DECLARE_METATYPE(velmora::server::ServerStatus)

@@ -1,0 +1,51 @@
+#include "storerecords.h"
+
+namespace velmora::server {
+
+StoreRecords::StoreRecords(const QString &databasePath)
+    : m_store(std::make_unique<store::Store>(databasePath))
+{ }
+
+PendingRecordsFactory StoreRecords::factory(const QString &databasePath)
+{
+    return [databasePath]() -> std::unique_ptr<PendingRecords> {
+        return std::make_unique<StoreRecords>(databasePath);
+    };
+}
+
+UploadBatch StoreRecords::next(int maxGuesses, QString *error)
+{
+    UploadBatch batch;
+    auto backlog = m_store->uploadBacklog(maxGuesses);
+    if (!backlog) {
+        *error = m_store->errorMessage();
+        return batch;
+    }
+    m_last = std::move(*backlog);
+    for (const store::UploadGame &game : m_last.games) {
+        batch.games.push_back(
+                {game.start.id, game.start.player, game.start.started, game.start.textIndex,
+                 game.passage});
+        if (game.outcome != store::outcomeName(store::Outcome::Playing))
+            batch.ends.push_back({game.start.id, game.outcome});
+    }
+    batch.guesses.reserve(m_last.guesses.size());
+    for (const store::ExportRow &row : m_last.guesses)
+        batch.guesses.push_back({row.game, row.position, row.letter, row.attempts});
+    return batch;
+}
+
+bool StoreRecords::markUploaded(const UploadBatch &, QString *error)
+{
+    if (m_store->markUploaded(m_last))
+        return true;
+    *error = m_store->errorMessage();
+    return false;
+}
+
+qint64 StoreRecords::pendingGuesses()
+{
+    return m_store->pendingUploadCount().value_or(-1);
+}
+
+} // namespace velmora::server

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <vector>
+
+namespace velmora::server {
+
+// A game as recorded on the player's machine.
+struct GameRecord
+{
+    QUuid game;
+    QString player;
+    QDateTime started; // UTC
+    int textIndex = 0; // -1: not known
+    QString passage; // the key of the text played; empty: not known
+};
+
+// How a game ended: "finished", "reset" or "closed".
+struct GameEndRecord
+{
+    QUuid game;
+    QString outcome;
+};
+
+// One right guess: the letter at this position (from 0) of the game's text
+// took this many presses (1 to 25).
+struct GuessRecord
+{
+    QUuid game;
+    int position = 0;
+    QString letter;
+    int attempts = 1;
+};
+
+// What one upload sends in one transaction. Every game that a guess or an
+// end refers to is among the games, so that a batch stands on its own even
+// on a server that has lost earlier ones. `token` is the sender's own
+// bookmark, handed back when the batch is confirmed.
+struct UploadBatch
+{
+    std::vector<GameRecord> games;
+    std::vector<GameEndRecord> ends;
+    std::vector<GuessRecord> guesses;
+    QList<qint64> token;
+
+    bool isEmpty() const { return games.empty() && ends.empty() && guesses.empty(); }
+};
+
+} // namespace velmora::server

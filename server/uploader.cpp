@@ -1,0 +1,175 @@
+#include "uploader.h"
+#include "batchsender.h"
+#include "serverconnection.h"
+
+#include <QTimer>
+
+namespace velmora::server {
+
+Uploader::Uploader(ServerUrl url, PendingRecordsFactory pending, UploaderTiming timing)
+    : m_url(std::move(url)), m_pendingFactory(std::move(pending)), m_timing(timing)
+{
+    m_status.state = ServerState::Connecting;
+}
+
+Uploader::~Uploader() = default;
+
+void Uploader::start()
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &Uploader::tryNow);
+    m_pending = m_pendingFactory();
+    tryNow();
+}
+
+void Uploader::wake()
+{
+    // While waiting out a failure, new records do not shorten the wait.
+    if (m_stopped || !m_timer || m_retry.count() > 0)
+        return;
+    schedule(std::chrono::milliseconds(0));
+}
+
+void Uploader::stop()
+{
+    m_stopped = true;
+    if (m_timer)
+        m_timer->stop();
+    m_sender.reset();
+    m_connection.reset();
+    m_pending.reset();
+}
+
+void Uploader::schedule(std::chrono::milliseconds delay)
+{
+    if (!m_stopped)
+        m_timer->start(delay);
+}
+
+void Uploader::publish(bool recount)
+{
+    constexpr qint64 kCountEveryMs = 2000;
+    if (m_pending) {
+        if (recount || m_counted < 0 || !m_sinceCount.isValid()
+            || m_sinceCount.elapsed() >= kCountEveryMs) {
+            m_counted = m_pending->pendingGuesses();
+            m_sentAtCount = m_status.sentGuesses;
+            m_sinceCount.start();
+        }
+        m_status.pendingGuesses
+                = m_counted < 0
+                          ? -1
+                          : std::max<qint64>(0, m_counted - (m_status.sentGuesses - m_sentAtCount));
+    }
+    emit statusChanged(m_status);
+}
+
+void Uploader::failed(ServerState state, const QString &message)
+{
+    m_status.state = state;
+    m_status.message = message;
+    m_retry = m_retry.count() == 0 ? m_timing.firstRetry
+                                   : std::min(m_retry * 2, m_timing.longestRetry);
+    publish();
+    schedule(m_retry);
+}
+
+bool Uploader::ensureConnected()
+{
+    if (m_connection && m_connection->isOpen() && m_sender)
+        return true;
+    m_sender.reset();
+    if (!m_connection)
+        m_connection = std::make_unique<ServerConnection>(m_url);
+    const ServerState state = m_connection->open();
+    if (state != ServerState::Reachable) {
+        failed(state, m_connection->message());
+        return false;
+    }
+    m_sender = std::make_unique<BatchSender>(*m_connection);
+    return true;
+}
+
+void Uploader::tryNow()
+{
+    if (m_stopped)
+        return;
+    if (!m_pending) {
+        failed(ServerState::Rejected, QStringLiteral("The local record cannot be read."));
+        return;
+    }
+    if (!ensureConnected())
+        return;
+
+    QString error;
+    const UploadBatch batch = m_pending->next(m_timing.batchGuesses, &error);
+    if (!error.isEmpty()) {
+        // The local file is busy or unreadable: the server is fine, the
+        // records wait.
+        m_status.state = ServerState::Reachable;
+        m_status.message = error;
+        publish();
+        schedule(m_timing.longestRetry);
+        return;
+    }
+    if (batch.isEmpty()) {
+        m_retry = std::chrono::milliseconds(0);
+        m_status.state = ServerState::Reachable;
+        m_status.message.clear();
+        publish();
+        schedule(m_timing.poll);
+        return;
+    }
+    if (!m_sender->send(batch)) {
+        const QSqlError sqlError = m_sender->error();
+        const QString message = m_connection->errorText(sqlError);
+        if (ServerConnection::isConnectionLost(sqlError)) {
+            m_sender.reset();
+            m_connection->close();
+            failed(ServerState::Unreachable, message);
+        } else {
+            failed(ServerState::Rejected, message);
+        }
+        return;
+    }
+    if (!m_pending->markUploaded(batch, &error)) {
+        // Sent but not marked: the next try sends it again, which the
+        // server ignores.
+        m_status.message = error;
+        publish();
+        schedule(m_timing.longestRetry);
+        return;
+    }
+    m_retry = std::chrono::milliseconds(0);
+    m_status.state = ServerState::Reachable;
+    m_status.message.clear();
+    m_status.sentGuesses += qint64(batch.guesses.size());
+    publish(false);
+    schedule(std::chrono::milliseconds(0));
+}
+
+void Uploader::fetchCounts()
+{
+    if (m_stopped)
+        return;
+    if (!m_connection || !m_connection->isOpen() || !m_sender) {
+        emit countsFailed(m_status.message.isEmpty() ? describe(m_status.state) : m_status.message);
+        return;
+    }
+    ServerCounts counts;
+    QSqlError error;
+    if (fetchServerCounts(m_connection->database(), &counts, &error)) {
+        emit countsReady(counts);
+        return;
+    }
+    const QString message = m_connection->errorText(error);
+    emit countsFailed(message);
+    if (ServerConnection::isConnectionLost(error)) {
+        m_sender.reset();
+        m_connection->close();
+        failed(ServerState::Unreachable, message);
+    }
+}
+
+} // namespace velmora::server

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "pendingrecords.h"
+#include "servercounts.h"
+#include "serverstatus.h"
+#include "serverurl.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class QTimer;
+
+namespace velmora::server {
+
+class BatchSender;
+
+struct UploaderTiming
+{
+    // First wait after a failure; doubled after each further failure up to
+    // the longest.
+    std::chrono::milliseconds firstRetry{1000};
+    std::chrono::milliseconds longestRetry{30000};
+    // How often to look for records when nothing has said there are new
+    // ones (another program may share the local file).
+    std::chrono::milliseconds poll{5000};
+    int batchGuesses = 10000;
+};
+
+// Sends the records that wait on this machine to the server. Lives in a
+// worker thread of its own (see ServerLink): logs in, sends batches until
+// nothing waits, and when the server cannot be used, tries again later with
+// growing waits. Every try ends in a status.
+class Uploader : public QObject
+{
+    Q_OBJECT
+public:
+    Uploader(ServerUrl url, PendingRecordsFactory pending, UploaderTiming timing);
+    ~Uploader() override;
+
+public slots:
+    // In the worker thread: opens the records and makes the first try.
+    void start();
+    // New records were written: send them soon.
+    void wake();
+    // Reads the class's counts from the server; answers with
+    // countsReady or countsFailed.
+    void fetchCounts();
+    // Closes the connection and the records; nothing more is tried.
+    void stop();
+
+signals:
+    void statusChanged(const velmora::server::ServerStatus &status);
+    void countsReady(const velmora::server::ServerCounts &counts);
+    void countsFailed(const QString &message);
+
+private:
+    void tryNow();
+    bool ensureConnected();
+    void failed(ServerState state, const QString &message);
+    void schedule(std::chrono::milliseconds delay);
+    // Sends the status; `recount` counts what waits anew.
+    void publish(bool recount = true);
+
+    ServerUrl m_url;
+    PendingRecordsFactory m_pendingFactory;
+    UploaderTiming m_timing;
+    std::unique_ptr<PendingRecords> m_pending;
+    std::unique_ptr<class ServerConnection> m_connection;
+    std::unique_ptr<BatchSender> m_sender;
+    QTimer *m_timer = nullptr;
+    std::chrono::milliseconds m_retry{0};
+    ServerStatus m_status;
+    bool m_stopped = false;
+    // Counting what waits reads every waiting guess: done at most every
+    // few seconds, and between counts the guesses sent are taken off.
+    QElapsedTimer m_sinceCount;
+    qint64 m_counted = -1;
+    qint64 m_sentAtCount = 0;
+};
+
+} // namespace velmora::server

@@ -1,0 +1,368 @@
+// A class on one server: clients that record into their own local files
+// and upload from worker threads, against a PostgreSQL 15 cluster that the
+// test starts itself (tests/postgres). The server must end up with every
+// guess once: with thirty clients at once, with the server stopped and
+// started in the middle of play, and across runs of the program.
+#include "postgrescluster.h"
+#include "serverconnection.h"
+#include "serverlink.h"
+#include "serverschema.h"
+#include "store.h"
+#include "storerecords.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace velmora;
+using namespace velmora::server;
+using velmora::testing::PostgresCluster;
+
+namespace {
+
+const QString kPlayerPassword = QStringLiteral("class-secret");
+const QString kLetters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ ");
+
+ServerUrl urlOf(const QString &text)
+{
+    QString error;
+    const auto url = ServerUrl::parse(text, &error);
+    if (!url)
+        qFatal("%s", qPrintable(error));
+    return *url;
+}
+
+// Plays `games` games of `letters` letters into the file at `path`, as one
+// player's program would: a guess at a time, each committed before the
+// next, the uploader told after each. Runs in its own thread (the store's
+// connection belongs to it).
+void play(const QString &path, const QString &player, int games, int letters, int seed,
+          ServerLink *link, const std::function<void(int)> &afterGame = {})
+{
+    store::Store record(path);
+    for (int g = 0; g < games; ++g) {
+        store::GameStart game;
+        game.player = player;
+        game.textIndex = (seed + g) % 3;
+        for (int position = 0; position < letters; ++position) {
+            const int attempts = 1 + (position * 7 + g * 3 + seed) % 25;
+            if (!record.recordGuess(game, position, kLetters.at((position + g) % kLetters.size()),
+                                    attempts))
+                qFatal("%s", qPrintable(record.errorMessage()));
+            if (link)
+                link->recordsAdded();
+        }
+        record.setOutcome(game.id, g % 2 ? store::Outcome::Finished : store::Outcome::Reset);
+        if (link)
+            link->recordsAdded();
+        if (afterGame)
+            afterGame(g);
+    }
+}
+
+// Every guess of a local file as "game|position|letter|attempts".
+QStringList localLines(const QString &path)
+{
+    store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
+    QStringList lines;
+    record.forEachGuess([&](const store::ExportRow &row) {
+        lines << QStringLiteral("%1|%2|%3|%4")
+                         .arg(row.game.toString(QUuid::WithoutBraces))
+                         .arg(row.position)
+                         .arg(row.letter)
+                         .arg(row.attempts);
+    });
+    return lines;
+}
+
+qint64 pendingIn(const QString &path)
+{
+    store::Store record(path);
+    return record.pendingUploadCount().value_or(-1);
+}
+
+UploaderTiming quickTiming()
+{
+    UploaderTiming timing;
+    timing.firstRetry = std::chrono::milliseconds(50);
+    timing.longestRetry = std::chrono::milliseconds(400);
+    timing.poll = std::chrono::milliseconds(200);
+    timing.batchGuesses = 500;
+    return timing;
+}
+
+} // namespace
+
+class ServerClassTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void thirtyClientsAtOnce();
+    void serverStoppedAndStartedDuringPlay();
+    void pendingGuessesGoInALaterRun();
+    void refusedServersLoseNothingLocally_data();
+    void refusedServersLoseNothingLocally();
+    void olderRecordIsMigratedWithEverythingPending();
+
+private:
+    QString playerUrl() const
+    {
+        return m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
+                                QStringLiteral("class"));
+    }
+    QStringList serverLines();
+    QString serverValue(const QString &sql)
+    {
+        return m_cluster.value(QStringLiteral("class"), sql);
+    }
+
+    PostgresCluster m_cluster;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+QStringList ServerClassTest::serverLines()
+{
+    QString output;
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("SELECT game, position, letter, attempts FROM velmora.guesses"),
+                   &output);
+    QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+void ServerClassTest::initTestCase()
+{
+    QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
+    QVERIFY(m_cluster.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE class")));
+    QVERIFY(m_cluster.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE blank")));
+    ServerConnection admin(
+            urlOf(m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("class"))));
+    QVERIFY(admin.openWithoutCheck());
+    QCOMPARE(initServerSchema(admin.database()), QString());
+    QVERIFY2(m_cluster.psql(QStringLiteral("class"), {}, nullptr,
+                            {QStringLiteral("-v"),
+                             QStringLiteral("player_password=") + kPlayerPassword,
+                             QStringLiteral("-f"),
+                             QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql")}),
+             qPrintable(m_cluster.error()));
+}
+
+void ServerClassTest::init()
+{
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_cluster.start());
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerClassTest::thirtyClientsAtOnce()
+{
+    constexpr int kClients = 30;
+    constexpr int kGames = 50;
+    constexpr int kLettersPerGame = 24;
+    std::vector<std::unique_ptr<ServerLink>> links;
+    QStringList paths;
+    for (int c = 0; c < kClients; ++c) {
+        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
+        links.push_back(std::make_unique<ServerLink>(
+                urlOf(playerUrl()), StoreRecords::factory(paths.last()), quickTiming()));
+        links.back()->setNoticeReporter(
+                [](const QString &line) { qWarning("%s", qPrintable(line)); });
+        links.back()->start();
+    }
+    std::atomic<int> finished = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            play(paths[c], QStringLiteral("μαθητής %1").arg(c), kGames, kLettersPerGame, c,
+                 links[std::size_t(c)].get());
+            ++finished;
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.load(), kClients, 300000);
+    for (std::thread &client : clients)
+        client.join();
+    for (int c = 0; c < kClients; ++c)
+        QTRY_COMPARE_WITH_TIMEOUT(links[std::size_t(c)]->status().pendingGuesses, qint64(0),
+                                  120000);
+    for (auto &link : links)
+        QVERIFY(link->stop());
+
+    QStringList expected;
+    for (const QString &path : paths) {
+        expected << localLines(path);
+        QCOMPARE(pendingIn(path), qint64(0));
+    }
+    expected.sort();
+    QCOMPARE(expected.size(), qsizetype(kClients * kGames * kLettersPerGame));
+    QCOMPARE(serverLines(), expected);
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.games")),
+             QString::number(kClients * kGames));
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(DISTINCT player) FROM velmora.games")),
+             QString::number(kClients));
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.game_ends WHERE outcome = "
+                                        "'finished'")),
+             QString::number(kClients * kGames / 2));
+}
+
+void ServerClassTest::serverStoppedAndStartedDuringPlay()
+{
+    constexpr int kClients = 4;
+    std::vector<std::unique_ptr<ServerLink>> links;
+    QStringList paths;
+    for (int c = 0; c < kClients; ++c) {
+        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
+        links.push_back(std::make_unique<ServerLink>(
+                urlOf(playerUrl()), StoreRecords::factory(paths.last()), quickTiming()));
+        links.back()->setNoticeReporter([](const QString &) {});
+        links.back()->start();
+    }
+    // The clients play on through a stop, an immediate (crash-like) stop
+    // and two starts of the server, made by the test's own thread.
+    std::atomic<int> gamesPlayed = 0;
+    std::atomic<int> finished = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            play(paths[c], QStringLiteral("p%1").arg(c), 40, 30, c, links[std::size_t(c)].get(),
+                 [&](int) {
+                     ++gamesPlayed;
+                     QThread::msleep(15);
+                 });
+            ++finished;
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 20, 60000);
+    QVERIFY(m_cluster.stop());
+    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 60, 60000);
+    for (auto &link : links)
+        QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Unreachable, 30000);
+    QVERIFY(m_cluster.start());
+    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 100, 60000);
+    QVERIFY(m_cluster.stop(true));
+    QTest::qWait(300);
+    QVERIFY(m_cluster.start());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.load(), kClients, 120000);
+    for (std::thread &client : clients)
+        client.join();
+    for (auto &link : links)
+        QTRY_COMPARE_WITH_TIMEOUT(link->status().pendingGuesses, qint64(0), 120000);
+    for (auto &link : links)
+        QVERIFY(link->stop());
+
+    QStringList expected;
+    for (const QString &path : paths)
+        expected << localLines(path);
+    expected.sort();
+    QCOMPARE(expected.size(), qsizetype(kClients * 40 * 30));
+    QCOMPARE(serverLines(), expected);
+}
+
+void ServerClassTest::pendingGuessesGoInALaterRun()
+{
+    const QString path = m_files->filePath(QStringLiteral("later.sqlite"));
+    // First run: the server is down the whole time.
+    QVERIFY(m_cluster.stop());
+    {
+        ServerLink link(urlOf(playerUrl()), StoreRecords::factory(path), quickTiming());
+        link.setNoticeReporter([](const QString &) {});
+        link.start();
+        std::thread client([&] { play(path, QStringLiteral("later"), 5, 20, 1, &link); });
+        client.join();
+        QTRY_COMPARE_WITH_TIMEOUT(link.status().state, ServerState::Unreachable, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(100), 30000);
+        QVERIFY(link.stop());
+    }
+    QCOMPARE(pendingIn(path), qint64(100));
+    // Second run: nothing new is played; what waited goes.
+    QVERIFY(m_cluster.start());
+    ServerLink link(urlOf(playerUrl()), StoreRecords::factory(path), quickTiming());
+    link.start();
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().state, ServerState::Reachable, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 30000);
+    QVERIFY(link.stop());
+    QStringList expected = localLines(path);
+    expected.sort();
+    QCOMPARE(serverLines(), expected);
+    QCOMPARE(serverValue(QStringLiteral("SELECT string_agg(outcome, ',' ORDER BY outcome) FROM "
+                                        "velmora.game_ends")),
+             QStringLiteral("finished,finished,reset,reset,reset"));
+}
+
+void ServerClassTest::refusedServersLoseNothingLocally_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("state");
+    QTest::newRow("wrong password") << "wrong-password" << int(ServerState::LoginRefused);
+    QTest::newRow("server without tables") << "blank" << int(ServerState::SchemaMissing);
+}
+
+void ServerClassTest::refusedServersLoseNothingLocally()
+{
+    QFETCH(QString, url);
+    QFETCH(int, state);
+    const QString text
+            = url == QLatin1String("blank")
+                      ? m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("blank"))
+                      : m_cluster.tcpUrl(QStringLiteral("velmora_player"), QStringLiteral("not-it"),
+                                         QStringLiteral("class"));
+    const QString path = m_files->filePath(QStringLiteral("refused.sqlite"));
+    ServerLink link(urlOf(text), StoreRecords::factory(path), quickTiming());
+    QStringList notices;
+    link.setNoticeReporter([&](const QString &line) { notices << line; });
+    link.start();
+    std::thread client([&] { play(path, QStringLiteral("p"), 3, 15, 2, &link); });
+    client.join();
+    QTRY_COMPARE_WITH_TIMEOUT(int(link.status().state), state, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(45), 30000);
+    QTest::qWait(500); // a few more tries
+    QVERIFY(link.stop());
+    QCOMPARE(notices.size(), qsizetype(1));
+    QVERIFY(!notices.first().contains(QStringLiteral("not-it")));
+    QCOMPARE(localLines(path).size(), qsizetype(45));
+    QCOMPARE(pendingIn(path), qint64(45));
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.guesses")),
+             QStringLiteral("0"));
+}
+
+void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
+{
+    // A record written before uploads existed: the same file with the
+    // upload columns taken away and the version set back.
+    const QString path = m_files->filePath(QStringLiteral("old.sqlite"));
+    play(path, QStringLiteral("old"), 2, 12, 3, nullptr);
+    {
+        QSqlDatabase raw
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path);
+        QVERIFY(raw.open());
+        QSqlQuery query(raw);
+        for (const char *sql :
+             {"DROP INDEX games_upload_pending", "ALTER TABLE games DROP COLUMN uploaded_through",
+              "ALTER TABLE games DROP COLUMN uploaded_outcome", "PRAGMA user_version = 2"})
+            QVERIFY2(query.exec(QLatin1String(sql)), qPrintable(query.lastError().text()));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    QCOMPARE(pendingIn(path), qint64(24));
+
+    ServerLink link(urlOf(playerUrl()), StoreRecords::factory(path), quickTiming());
+    link.start();
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 30000);
+    QVERIFY(link.stop());
+    QStringList expected = localLines(path);
+    expected.sort();
+    QCOMPARE(serverLines(), expected);
+}
+
+QTEST_GUILESS_MAIN(ServerClassTest)
+#include "server_class_test.moc"

@@ -1,0 +1,506 @@
+// The shared server for real: a PostgreSQL 15 cluster made and started by
+// the test in a temporary folder (tests/postgres), set up by the program,
+// with the players' role of the README, uploads that never duplicate, the
+// uploader through refusals and a server that goes away and comes back.
+#include "batchsender.h"
+#include "postgrescluster.h"
+#include "server_memory_records.h"
+#include "serverconnection.h"
+#include "servercounts.h"
+#include "serverlink.h"
+#include "serverschema.h"
+#include "serverurl.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora::server;
+using velmora::testing::MemoryRecords;
+using velmora::testing::PostgresCluster;
+
+namespace {
+
+const QString kOwnerPassword = QStringLiteral("owner-secret");
+const QString kPlayerPassword = QStringLiteral("player-secret");
+const QString kLetters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ ");
+
+ServerUrl urlOf(const QString &text)
+{
+    QString error;
+    const auto url = ServerUrl::parse(text, &error);
+    if (!url)
+        qFatal("%s", qPrintable(error));
+    return *url;
+}
+
+// A game of `letters` solved letters with attempts that follow from the
+// seed, added to the records.
+QUuid addGame(MemoryRecords &records, const QString &player, int letters, int seed)
+{
+    GameRecord game;
+    game.game = QUuid::createUuid();
+    game.player = player;
+    game.started = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC).addSecs(seed);
+    game.textIndex = seed % 3;
+    records.addGame(game);
+    for (int position = 0; position < letters; ++position) {
+        GuessRecord guess;
+        guess.game = game.game;
+        guess.position = position;
+        guess.letter = kLetters.at((position + seed) % kLetters.size());
+        guess.attempts = 1 + (position * 7 + seed) % 25;
+        records.addGuess(guess);
+    }
+    return game.game;
+}
+
+QString guessLine(const QUuid &game, int position, const QString &letter, int attempts)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+            .arg(game.toString(QUuid::WithoutBraces))
+            .arg(position)
+            .arg(letter)
+            .arg(attempts);
+}
+
+QStringList expectedLines(MemoryRecords &records)
+{
+    QStringList lines;
+    for (const GuessRecord &guess : records.guesses())
+        lines << guessLine(guess.game, guess.position, guess.letter, guess.attempts);
+    lines.sort();
+    return lines;
+}
+
+} // namespace
+
+class ServerPostgresTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void initServerIsIdempotent();
+    void initServerRefusesNewerTables();
+    void passwordSources_data();
+    void passwordSources();
+    void playersRoleInsertsAndReadsOnly();
+    void resendingAddsNothing();
+    void refusalsAreToldOnceAndLoseNothing_data();
+    void refusalsAreToldOnceAndLoseNothing();
+    void uploaderSendsEverythingAcrossARestart();
+    void unreadableLocalRecordWaits();
+    void countsAndGuessesOfTheClass();
+
+private:
+    QStringList serverLines(const QString &database);
+
+    PostgresCluster m_cluster;
+};
+
+QStringList ServerPostgresTest::serverLines(const QString &database)
+{
+    QString output;
+    if (!m_cluster.psql(database,
+                        QStringLiteral("SELECT game, position, letter, attempts FROM "
+                                       "velmora.guesses ORDER BY 1, 2"),
+                        &output))
+        qWarning("%s", qPrintable(m_cluster.error()));
+    QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+void ServerPostgresTest::initTestCase()
+{
+    QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
+    QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
+                            QStringLiteral("CREATE ROLE velmora_owner LOGIN PASSWORD '%1'")
+                                    .arg(kOwnerPassword)),
+             qPrintable(m_cluster.error()));
+    for (const char *database : {"class", "blank", "newer", "spare"}) {
+        QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
+                                QStringLiteral("CREATE DATABASE %1 OWNER velmora_owner")
+                                        .arg(QLatin1String(database))),
+                 qPrintable(m_cluster.error()));
+    }
+    // The class's server, set up by its owner, with the players' role.
+    ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
+                                                  QStringLiteral("class"))));
+    QVERIFY2(owner.openWithoutCheck(), qPrintable(owner.message()));
+    QCOMPARE(initServerSchema(owner.database()), QString());
+    const QString script = QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql");
+    QVERIFY2(m_cluster.psql(QStringLiteral("class"), {}, nullptr,
+                            {QStringLiteral("-v"),
+                             QStringLiteral("player_password=") + kPlayerPassword,
+                             QStringLiteral("-f"), script}),
+             qPrintable(m_cluster.error()));
+}
+
+void ServerPostgresTest::initServerIsIdempotent()
+{
+    const QString catalog = QStringLiteral(
+            "SELECT string_agg(c.relname || ':' || c.relkind::text || ':' || "
+            "pg_get_userbyid(c.relowner), ',' ORDER BY c.relname) FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'velmora'");
+    const QString before = m_cluster.value(QStringLiteral("class"), catalog);
+    QVERIFY2(before.contains(QStringLiteral("guesses:r:velmora_owner")),
+             qPrintable(before + m_cluster.error()));
+    QVERIFY(before.contains(QStringLiteral("games_player:i:velmora_owner")));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("INSERT INTO velmora.games VALUES "
+                                  "('00000000-0000-0000-0000-000000000001', 'kept', now(), 0)"));
+
+    ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
+                                                  QStringLiteral("class"))));
+    QVERIFY(owner.openWithoutCheck());
+    QCOMPARE(initServerSchema(owner.database()), QString());
+    QCOMPARE(m_cluster.value(QStringLiteral("class"), catalog), before);
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
+                                            "velmora.schema_version")),
+             QStringLiteral("1:1"));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT player FROM velmora.games WHERE game = "
+                                            "'00000000-0000-0000-0000-000000000001'")),
+             QStringLiteral("kept"));
+    m_cluster.psql(QStringLiteral("class"), QStringLiteral("DELETE FROM velmora.games"));
+}
+
+void ServerPostgresTest::initServerRefusesNewerTables()
+{
+    ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
+                                                  QStringLiteral("newer"))));
+    QVERIFY(owner.openWithoutCheck());
+    QCOMPARE(initServerSchema(owner.database()), QString());
+    QVERIFY(m_cluster.psql(QStringLiteral("newer"),
+                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (2)")));
+    const QString error = initServerSchema(owner.database());
+    QVERIFY2(error.contains(QStringLiteral("newer")), qPrintable(error));
+    QCOMPARE(owner.open(), ServerState::SchemaNewer);
+}
+
+void ServerPostgresTest::passwordSources_data()
+{
+    QTest::addColumn<QString>("urlPassword");
+    QTest::addColumn<QString>("environmentPassword");
+    QTest::addColumn<QString>("passwordFileLine");
+    QTest::addColumn<int>("state");
+
+    const int reachable = int(ServerState::Reachable);
+    const int refused = int(ServerState::LoginRefused);
+    QTest::newRow("in the URL") << kPlayerPassword << ""
+                                << "" << reachable;
+    QTest::newRow("PGPASSWORD") << "" << kPlayerPassword << "" << reachable;
+    QTest::newRow("password file")
+            << ""
+            << ""
+            << "127.0.0.1:*:class:velmora_player:" + kPlayerPassword << reachable;
+    QTest::newRow("wrong password") << "not-the-password"
+                                    << ""
+                                    << "" << refused;
+    QTest::newRow("none at all") << ""
+                                 << ""
+                                 << "" << refused;
+}
+
+void ServerPostgresTest::passwordSources()
+{
+    QFETCH(QString, urlPassword);
+    QFETCH(QString, environmentPassword);
+    QFETCH(QString, passwordFileLine);
+    QFETCH(int, state);
+
+    QTemporaryDir folder;
+    const QString passwordFile = folder.filePath(QStringLiteral("pgpass"));
+    {
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(passwordFileLine.toUtf8() + '\n');
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    qputenv("PGPASSFILE", passwordFile.toUtf8());
+    if (environmentPassword.isEmpty())
+        qunsetenv("PGPASSWORD");
+    else
+        qputenv("PGPASSWORD", environmentPassword.toUtf8());
+
+    ServerConnection player(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"), urlPassword,
+                                                   QStringLiteral("class"))));
+    const ServerState reached = player.open();
+    qunsetenv("PGPASSWORD");
+    qunsetenv("PGPASSFILE");
+    QVERIFY2(int(reached) == state, qPrintable(player.message()));
+    if (!urlPassword.isEmpty())
+        QVERIFY2(!player.message().contains(urlPassword), qPrintable(player.message()));
+}
+
+void ServerPostgresTest::playersRoleInsertsAndReadsOnly()
+{
+    ServerConnection player(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
+                                                   kPlayerPassword, QStringLiteral("class"))));
+    QCOMPARE(player.open(), ServerState::Reachable);
+
+    MemoryRecords records;
+    addGame(records, QStringLiteral("ρόλος"), 5, 1);
+    QString error;
+    auto view = records.factory(std::shared_ptr<MemoryRecords>(&records, [](auto *) {}))();
+    const UploadBatch batch = view->next(100, &error);
+    BatchSender sender(player);
+    QVERIFY2(sender.send(batch), qPrintable(sender.error().text()));
+    QSqlQuery query(player.database());
+    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM velmora.guesses")));
+    QVERIFY(query.next());
+    QVERIFY(query.value(0).toInt() >= 5);
+
+    const QStringList forbidden = {
+            QStringLiteral("UPDATE velmora.guesses SET attempts = 1"),
+            QStringLiteral("DELETE FROM velmora.guesses"),
+            QStringLiteral("UPDATE velmora.games SET player = 'x'"),
+            QStringLiteral("DELETE FROM velmora.games"),
+            QStringLiteral("DELETE FROM velmora.game_ends"),
+            QStringLiteral("DELETE FROM velmora.schema_version"),
+            QStringLiteral("TRUNCATE velmora.guesses"),
+            QStringLiteral("DROP TABLE velmora.guesses"),
+            QStringLiteral("CREATE TABLE velmora.extra (x int)"),
+            QStringLiteral("INSERT INTO velmora.guesses SELECT game, position + 1000, letter, "
+                           "attempts FROM velmora.guesses ON CONFLICT (game, position) DO UPDATE "
+                           "SET attempts = 1"),
+    };
+    for (const QString &statement : forbidden) {
+        QVERIFY2(!query.exec(statement), qPrintable(statement));
+        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+    }
+    // Nor can the players' role set a server up.
+    ServerConnection intruder(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
+                                                     kPlayerPassword, QStringLiteral("spare"))));
+    QVERIFY(intruder.openWithoutCheck());
+    QVERIFY(!initServerSchema(intruder.database()).isEmpty());
+    QCOMPARE(m_cluster.value(QStringLiteral("spare"),
+                             QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = "
+                                            "'velmora'")),
+             QStringLiteral("0"));
+    QCOMPARE(serverLines(QStringLiteral("class")).size(), qsizetype(5));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::resendingAddsNothing()
+{
+    ServerConnection owner(
+            urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), QStringLiteral("class"))));
+    QCOMPARE(owner.open(), ServerState::Reachable);
+    auto records = std::make_shared<MemoryRecords>();
+    const QUuid first = addGame(*records, QStringLiteral("άννα"), 30, 2);
+    addGame(*records, QStringLiteral("O'Brien \"quoted\" \\"), 12, 3);
+    records->addEnd({first, QStringLiteral("finished")});
+    auto view = records->factory(records)();
+    QString error;
+    const UploadBatch all = view->next(1000, &error);
+    const UploadBatch part = view->next(10, &error);
+
+    BatchSender sender(owner);
+    QVERIFY2(sender.send(part), qPrintable(sender.error().text()));
+    QVERIFY2(sender.send(all), qPrintable(sender.error().text()));
+    QVERIFY2(sender.send(all), qPrintable(sender.error().text()));
+    QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT string_agg(player, '/' ORDER BY player) FROM "
+                                            "velmora.games")),
+             QStringLiteral("O'Brien \"quoted\" \\/άννα"));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM velmora.game_ends")),
+             QStringLiteral("1"));
+
+    // A batch with a row the server refuses is not kept in part.
+    UploadBatch bad = all;
+    bad.guesses.push_back({first, 999, QStringLiteral("Α"), 26});
+    QVERIFY(!sender.send(bad));
+    QVERIFY(!ServerConnection::isConnectionLost(sender.error()));
+    QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("hint");
+
+    // Made in the test body: the cluster's port is known only then.
+    QTest::newRow("wrong password") << "tcp:velmora_player:wrong-secret:class"
+                                    << int(ServerState::LoginRefused) << "password";
+    QTest::newRow("unknown user") << "tcp:nobody_here:x-secret:class"
+                                  << int(ServerState::LoginRefused) << "nobody_here";
+    QTest::newRow("unknown database") << "tcp:velmora_player:" + kPlayerPassword + ":nodb"
+                                      << int(ServerState::LoginRefused) << "nodb";
+    QTest::newRow("server without tables")
+            << "socket:velmora_owner::blank" << int(ServerState::SchemaMissing) << "--init-server";
+    QTest::newRow("newer tables") << "socket:velmora_owner::newer" << int(ServerState::SchemaNewer)
+                                  << "newer";
+    QTest::newRow("nothing listens")
+            << "closed:velmora_player:x-secret:class" << int(ServerState::Unreachable) << "refused";
+}
+
+void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
+{
+    QFETCH(QString, url);
+    QFETCH(int, state);
+    QFETCH(QString, hint);
+    const QStringList parts = url.split(u':');
+    QString text;
+    if (parts[0] == QLatin1String("tcp"))
+        text = m_cluster.tcpUrl(parts[1], parts[2], parts[3]);
+    else if (parts[0] == QLatin1String("socket"))
+        text = m_cluster.socketUrl(parts[1], parts[3]);
+    else
+        text = QStringLiteral("postgresql://%1:%2@127.0.0.1:1/%3")
+                       .arg(parts[1], parts[2], parts[3]);
+
+    auto records = std::make_shared<MemoryRecords>();
+    addGame(*records, QStringLiteral("player"), 20, 4);
+    UploaderTiming timing;
+    timing.firstRetry = std::chrono::milliseconds(20);
+    timing.longestRetry = std::chrono::milliseconds(60);
+    ServerLink link(urlOf(text), records->factory(records), timing);
+    QStringList notices;
+    link.setNoticeReporter([&](const QString &line) { notices << line; });
+    int statuses = 0;
+    connect(&link, &ServerLink::statusChanged, this, [&](const ServerStatus &status) {
+        if (int(status.state) == state)
+            ++statuses;
+    });
+    link.start();
+    QTRY_VERIFY_WITH_TIMEOUT(statuses >= 3, 20000);
+    QVERIFY(link.stop());
+
+    QCOMPARE(int(link.status().state), state);
+    QCOMPARE(link.status().pendingGuesses, qint64(20));
+    QCOMPARE(records->pending(), qint64(20));
+    QCOMPARE(notices.size(), qsizetype(1));
+    QVERIFY2(notices.first().contains(hint), qPrintable(notices.first()));
+    for (const QString &secret :
+         {QStringLiteral("wrong-secret"), QStringLiteral("x-secret"), kPlayerPassword}) {
+        QVERIFY2(!notices.first().contains(secret), qPrintable(notices.first()));
+        QVERIFY(!link.status().message.contains(secret));
+    }
+}
+
+void ServerPostgresTest::uploaderSendsEverythingAcrossARestart()
+{
+    auto records = std::make_shared<MemoryRecords>();
+    for (int game = 0; game < 40; ++game)
+        addGame(*records, QStringLiteral("p%1").arg(game % 4), 120, game);
+    UploaderTiming timing;
+    timing.firstRetry = std::chrono::milliseconds(50);
+    timing.longestRetry = std::chrono::milliseconds(200);
+    timing.batchGuesses = 150;
+    ServerLink link(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
+                                           QStringLiteral("class"))),
+                    records->factory(records), timing);
+    QStringList notices;
+    link.setNoticeReporter([&](const QString &line) { notices << line; });
+    link.start();
+    QTRY_VERIFY_WITH_TIMEOUT(link.status().sentGuesses > 0, 20000);
+    QVERIFY2(m_cluster.stop(), qPrintable(m_cluster.error()));
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().state, ServerState::Unreachable, 20000);
+    QVERIFY(link.status().pendingGuesses > 0);
+
+    // Play goes on while the server is away.
+    for (int game = 40; game < 50; ++game) {
+        addGame(*records, QStringLiteral("late"), 30, game);
+        link.recordsAdded();
+    }
+    QTest::qWait(300);
+    QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
+    QTRY_COMPARE_WITH_TIMEOUT(records->pending(), qint64(0), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().state, ServerState::Reachable, 20000);
+    QVERIFY(link.stop());
+    QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
+    QCOMPARE(notices.size(), qsizetype(1));
+    QVERIFY(notices.first().contains(QStringLiteral("cannot be reached")));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::unreadableLocalRecordWaits()
+{
+    auto records = std::make_shared<MemoryRecords>();
+    addGame(*records, QStringLiteral("p"), 10, 7);
+    records->failNextRead();
+    UploaderTiming timing;
+    timing.longestRetry = std::chrono::milliseconds(100);
+    ServerLink link(
+            urlOf(m_cluster.socketUrl(QStringLiteral("velmora_player"), QStringLiteral("class"))),
+            records->factory(records), timing);
+    QStringList messages;
+    connect(&link, &ServerLink::statusChanged, this,
+            [&](const ServerStatus &status) { messages << status.message; });
+    link.start();
+    QTRY_COMPARE_WITH_TIMEOUT(records->pending(), qint64(0), 20000);
+    QVERIFY(link.stop());
+    QVERIFY(messages.contains(QStringLiteral("the record is locked")));
+    QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::countsAndGuessesOfTheClass()
+{
+    auto records = std::make_shared<MemoryRecords>();
+    // Attempts 1 + (7 * position + seed) % 25: game a (seed 0) of 4
+    // letters takes 1, 8, 15, 22; game b (seed 1) of 2 takes 2, 9; game c
+    // (seed 2, another player) of 1 takes 3.
+    const QUuid a = addGame(*records, QStringLiteral("anna"), 4, 0);
+    const QUuid b = addGame(*records, QStringLiteral("anna"), 2, 1);
+    const QUuid c = addGame(*records, QStringLiteral("bob"), 1, 2);
+    GameRecord empty{QUuid::createUuid(), QStringLiteral("carl"), QDateTime::currentDateTimeUtc(),
+                     0, {}};
+    records->addGame(empty);
+
+    ServerConnection owner(
+            urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), QStringLiteral("class"))));
+    QCOMPARE(owner.open(), ServerState::Reachable);
+    QString error;
+    BatchSender sender(owner);
+    QVERIFY(sender.send(records->factory(records)()->next(100, &error)));
+
+    ServerCounts counts;
+    QSqlError sqlError;
+    QVERIFY2(fetchServerCounts(owner.database(), &counts, &sqlError), qPrintable(sqlError.text()));
+    QCOMPARE(counts.games.size(), std::size_t(3)); // a game without letters counts for nothing
+    QCOMPARE(counts.players(), (QStringList{"anna", "bob"}));
+    QCOMPARE(counts.letters(), qint64(7));
+    velmora::PressCounts total{};
+    for (const int attempts : {1, 8, 15, 22, 2, 9, 3})
+        ++total[std::size_t(attempts - 1)];
+    QCOMPARE(counts.total(), total);
+    for (const GameCounts &game : counts.games) {
+        const int expected = game.game == a ? 4 : game.game == b ? 2 : 1;
+        QCOMPARE(game.letters, expected);
+        QCOMPARE(game.player, game.game == c ? QStringLiteral("bob") : QStringLiteral("anna"));
+    }
+
+    QStringList exported;
+    QVERIFY(fetchServerGuesses(
+            owner.database(),
+            [&](const GameRecord &game, const GuessRecord &guess) {
+                exported << QStringLiteral("%1 %2 %3 %4 %5")
+                                    .arg(game.player, game.started.toString(Qt::ISODate))
+                                    .arg(guess.position)
+                                    .arg(guess.letter)
+                                    .arg(guess.attempts);
+            },
+            &sqlError));
+    QCOMPARE(exported.size(), qsizetype(7));
+    QCOMPARE(exported.first(), QStringLiteral("anna 2024-03-01T09:00:00Z 0 Α 1"));
+    QCOMPARE(exported.last(), QStringLiteral("bob 2024-03-01T09:00:02Z 0 Γ 3"));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+QTEST_GUILESS_MAIN(ServerPostgresTest)
+#include "server_postgres_test.moc"

@@ -1,0 +1,243 @@
+#include "serversection.h"
+#include "serverlink.h"
+
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velmora::ui {
+
+namespace {
+
+constexpr char16_t kDash[] = u"—";
+
+struct Column
+{
+    const char16_t *caption;
+    const char *name;
+};
+constexpr std::array<Column, 6> kColumns{{
+        {u"Παίκτες", "classPlayers"},
+        {u"Παιχνίδια", "classGames"},
+        {u"Γράμματα", "classLetters"},
+        {u"Άνω όριο U", "classUpper"},
+        {u"Κάτω όριο L", "classLower"},
+        {u"Διάστημα 95% του U", "classInterval"},
+}};
+
+QString waiting(qint64 pending)
+{
+    if (pending < 0)
+        return QString();
+    if (pending == 0)
+        return QStringLiteral(" Όλα τα γράμματα αυτού του υπολογιστή έχουν σταλεί.");
+    return QStringLiteral(" %1 γράμματα περιμένουν να σταλούν.").arg(pending);
+}
+
+} // namespace
+
+ServerSection::ServerSection(Environment environment, server::ServerLink *link, QWidget *parent)
+    : QGroupBox(QStringLiteral("Η τάξη στον διακομιστή"), parent),
+      m_environment(std::move(environment)),
+      m_link(link),
+      m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("serverSection"));
+    auto *layout = new QVBoxLayout(this);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("serverStatus"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_status);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(18);
+    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+        auto *header = new QLabel(QString::fromUtf16(kColumns[c].caption), this);
+        QFont bold = header->font();
+        bold.setBold(true);
+        header->setFont(bold);
+        header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(header, 0, int(c));
+        auto *value = new QLabel(QString::fromUtf16(kDash), this);
+        value->setObjectName(QString::fromLatin1(kColumns[c].name));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setAccessibleName(QStringLiteral("Τάξη, ") + header->text());
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_figures[value->objectName()] = value;
+        grid->addWidget(value, 1, int(c));
+    }
+    layout->addLayout(grid);
+
+    m_table = new QTableWidget(0, 6, this);
+    m_table->setObjectName(QStringLiteral("playersTable"));
+    m_table->setAccessibleName(QStringLiteral("Ανά παίκτη"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Παίκτης"), QStringLiteral("Παιχνίδια"),
+                                        QStringLiteral("Γράμματα"), QStringLiteral("U"),
+                                        QStringLiteral("L"), QStringLiteral("Διάστημα 95%")});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setMinimumHeight(110);
+    layout->addWidget(m_table);
+
+    m_timer->setInterval(3000);
+    connect(m_timer, &QTimer::timeout, m_link, &server::ServerLink::refreshCounts);
+    connect(m_link, &server::ServerLink::statusChanged, this, &ServerSection::showStatus);
+    connect(m_link, &server::ServerLink::countsReady, this, &ServerSection::showCounts);
+    showStatus(m_link->status());
+}
+
+void ServerSection::setRefreshInterval(int milliseconds)
+{
+    m_timer->setInterval(milliseconds);
+}
+
+void ServerSection::setActive(bool active)
+{
+    if (active == m_timer->isActive())
+        return;
+    if (active) {
+        m_link->refreshCounts();
+        m_timer->start();
+    } else {
+        m_timer->stop();
+    }
+}
+
+QString ServerSection::figure(const QString &name) const
+{
+    const auto it = m_figures.find(name);
+    return it == m_figures.end() ? QString() : it->second->text();
+}
+
+QString ServerSection::number(long double value) const
+{
+    QString text = QString::number(static_cast<double>(value), 'f', 3);
+    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
+    return text.replace(u'.', QString::fromUcs4(&separator, 1));
+}
+
+QString ServerSection::interval(const std::optional<Interval> &interval) const
+{
+    if (!interval)
+        return QString::fromUtf16(kDash);
+    return number(interval->low) + QStringLiteral(" – ") + number(interval->high);
+}
+
+void ServerSection::showStatus(const server::ServerStatus &status)
+{
+    const QString server = m_link->url().redacted();
+    QString text;
+    switch (status.state) {
+    case server::ServerState::NotConfigured:
+        text = QStringLiteral("Δεν έχει οριστεί διακομιστής.");
+        break;
+    case server::ServerState::Connecting:
+        text = QStringLiteral("Σύνδεση με τον διακομιστή %1…").arg(server);
+        break;
+    case server::ServerState::Reachable:
+        text = QStringLiteral("Διακομιστής %1: συνδεδεμένος.").arg(server);
+        break;
+    case server::ServerState::Unreachable:
+        text = QStringLiteral("Ο διακομιστής %1 δεν είναι προσβάσιμος (%2). Τα γράμματα "
+                              "φυλάσσονται εδώ και θα σταλούν μόλις γίνει προσβάσιμος.")
+                       .arg(server, status.message);
+        break;
+    case server::ServerState::LoginRefused:
+        text = QStringLiteral("Ο διακομιστής %1 αρνήθηκε τη σύνδεση (%2). Τα γράμματα "
+                              "φυλάσσονται εδώ.")
+                       .arg(server, status.message);
+        break;
+    case server::ServerState::SchemaMissing:
+        text = QStringLiteral("Ο διακομιστής %1 δεν έχει ετοιμαστεί: ο διαχειριστής του τρέχει "
+                              "velmora --init-server. Τα γράμματα φυλάσσονται εδώ.")
+                       .arg(server);
+        break;
+    case server::ServerState::SchemaNewer:
+        text = QStringLiteral("Ο διακομιστής %1 ετοιμάστηκε από νεότερη έκδοση του Velmora. Τα "
+                              "γράμματα φυλάσσονται εδώ.")
+                       .arg(server);
+        break;
+    case server::ServerState::Rejected:
+        text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τα γράμματα (%2). Φυλάσσονται εδώ.")
+                       .arg(server, status.message);
+        break;
+    }
+    m_status->setText(text + waiting(status.pendingGuesses));
+}
+
+ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts)
+{
+    Figures figures;
+    std::vector<PressCounts> all;
+    std::map<QString, std::vector<PressCounts>> byPlayer;
+    for (const server::GameCounts &game : counts.games) {
+        all.push_back(game.counts);
+        byPlayer[game.player].push_back(game.counts);
+    }
+    figures.players = byPlayer.size();
+    figures.games = all.size();
+    figures.total = pooled(all);
+    figures.bounds = bounds(figures.total);
+    figures.interval = gameInterval(all);
+    for (const auto &[name, games] : byPlayer)
+        figures.perPlayer.push_back(
+                {name, games.size(), bounds(pooled(games)), gameInterval(games)});
+    return figures;
+}
+
+void ServerSection::showCounts(const server::ServerCounts &counts)
+{
+    // One computation at a time; counts that come meanwhile wait for the
+    // next tick.
+    if (m_computing)
+        return;
+    m_computing = true;
+    auto *watcher = new QFutureWatcher<Figures>(this);
+    connect(watcher, &QFutureWatcher<Figures>::finished, this, [this, watcher] {
+        m_computing = false;
+        watcher->deleteLater();
+        showFigures(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([counts] { return compute(counts); }));
+}
+
+void ServerSection::showFigures(const Figures &figures)
+{
+    const bool any = figures.bounds.letters > 0;
+    const QString dash = QString::fromUtf16(kDash);
+    m_figures.at(QStringLiteral("classPlayers"))->setText(QString::number(figures.players));
+    m_figures.at(QStringLiteral("classGames"))->setText(QString::number(figures.games));
+    m_figures.at(QStringLiteral("classLetters"))->setText(QString::number(figures.bounds.letters));
+    m_figures.at(QStringLiteral("classUpper"))->setText(any ? number(figures.bounds.upper) : dash);
+    m_figures.at(QStringLiteral("classLower"))->setText(any ? number(figures.bounds.lower) : dash);
+    m_figures.at(QStringLiteral("classInterval"))->setText(interval(figures.interval));
+
+    m_table->setRowCount(int(figures.perPlayer.size()));
+    for (std::size_t r = 0; r < figures.perPlayer.size(); ++r) {
+        const PlayerFigures &player = figures.perPlayer[r];
+        const QStringList cells{player.name,
+                                QString::number(player.games),
+                                QString::number(player.bounds.letters),
+                                number(player.bounds.upper),
+                                number(player.bounds.lower),
+                                interval(player.interval)};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_table->setItem(int(r), c, item);
+        }
+    }
+    emit classCountsChanged(figures.total);
+    emit figuresShown();
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "environment.h"
+#include "servercounts.h"
+#include "serverstatus.h"
+#include "velmora/statistics.h"
+
+#include <QGroupBox>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QTableWidget;
+class QTimer;
+
+namespace velmora::server {
+class ServerLink;
+}
+
+namespace velmora::ui {
+
+// The class on the shared server, in the statistics window: how things
+// stand with the server and how many guesses wait, then players, games,
+// letters, U, L and the interval over all players' games, and a table per
+// player. While active it asks for fresh counts every few seconds; the
+// counts are read on the uploader's thread and the figures computed on a
+// worker thread, so the window never waits for the server.
+class ServerSection : public QGroupBox
+{
+    Q_OBJECT
+public:
+    ServerSection(Environment environment, server::ServerLink *link, QWidget *parent = nullptr);
+
+    // Refreshing runs while the window is shown.
+    void setActive(bool active);
+    void setRefreshInterval(int milliseconds);
+
+    QString figure(const QString &name) const;
+    QTableWidget *playersTable() const { return m_table; }
+
+signals:
+    // The class's counts, pooled over every game on the server.
+    void classCountsChanged(const velmora::PressCounts &counts);
+    // Fresh figures are shown.
+    void figuresShown();
+
+private:
+    struct PlayerFigures
+    {
+        QString name;
+        std::size_t games = 0;
+        Bounds bounds;
+        std::optional<Interval> interval;
+    };
+    struct Figures
+    {
+        std::size_t players = 0;
+        std::size_t games = 0;
+        PressCounts total{};
+        Bounds bounds;
+        std::optional<Interval> interval;
+        std::vector<PlayerFigures> perPlayer;
+    };
+    static Figures compute(const server::ServerCounts &counts);
+
+    void showStatus(const server::ServerStatus &status);
+    void showCounts(const server::ServerCounts &counts);
+    void showFigures(const Figures &figures);
+    QString number(long double value) const;
+    QString interval(const std::optional<Interval> &interval) const;
+
+    Environment m_environment;
+    server::ServerLink *m_link;
+    QTimer *m_timer;
+    QLabel *m_status;
+    std::map<QString, QLabel *> m_figures;
+    QTableWidget *m_table;
+    int m_generation = 0;
+    bool m_computing = false;
+};
+
+} // namespace velmora::ui

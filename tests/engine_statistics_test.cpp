@@ -53,8 +53,10 @@ TEST_P(BothBounds, MatchTheHandWorkedValues)
     const BoundsCase &c = GetParam();
     const Bounds b = bounds(counts(c.presses));
     EXPECT_EQ(b.letters, static_cast<std::int64_t>(c.presses.size()));
-    EXPECT_NEAR(static_cast<double>(b.upper), static_cast<double>(c.upper), 1e-15);
-    EXPECT_NEAR(static_cast<double>(b.lower), static_cast<double>(c.lower), 1e-15);
+    // A few units in the last place of a double: the sums run in extended
+    // precision, which valgrind's memcheck only emulates with doubles.
+    EXPECT_NEAR(static_cast<double>(b.upper), static_cast<double>(c.upper), 1e-13);
+    EXPECT_NEAR(static_cast<double>(b.lower), static_cast<double>(c.lower), 1e-13);
     EXPECT_EQ(b.upper, upperBound(counts(c.presses)));
     EXPECT_EQ(b.lower, lowerBound(counts(c.presses)));
 }

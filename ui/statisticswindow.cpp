@@ -148,9 +148,16 @@ void StatisticsWindow::buildControls()
     m_boundsX = new QValueAxis;
     m_boundsX->setTitleText(QStringLiteral("Γράμματα"));
     m_boundsX->setLabelFormat(QStringLiteral("%d"));
+    // Whole numbers of letters as ticks, whole bits up the side.
+    m_boundsX->setTickType(QValueAxis::TicksDynamic);
+    m_boundsX->setTickAnchor(0);
     auto *boundsY = new QValueAxis;
     boundsY->setTitleText(QStringLiteral("bit ανά γράμμα"));
     boundsY->setRange(0, static_cast<double>(kMaxBits));
+    boundsY->setTickType(QValueAxis::TicksDynamic);
+    boundsY->setTickAnchor(0);
+    boundsY->setTickInterval(1);
+    boundsY->setLabelFormat(QStringLiteral("%d"));
     boundsChart->addAxis(m_boundsX, Qt::AlignBottom);
     boundsChart->addAxis(boundsY, Qt::AlignLeft);
     for (QLineSeries *series : {m_upperSeries, m_lowerSeries}) {
@@ -179,10 +186,12 @@ void StatisticsWindow::buildControls()
         categories << QString::number(k);
     sharesX->append(categories);
     sharesX->setTitleText(QStringLiteral("Προσπάθειες k"));
-    // 25 categories: small labels, so that each number fits under its bars.
+    // 25 categories: small labels, never cut to an ellipsis, so that each
+    // number shows under its bars.
     QFont small = sharesX->labelsFont();
     small.setPointSizeF(small.pointSizeF() * 0.75);
     sharesX->setLabelsFont(small);
+    sharesX->setTruncateLabels(false);
     m_sharesY = new QValueAxis;
     m_sharesY->setRange(0, 1);
     m_sharesY->setTitleText(QStringLiteral("q_k"));
@@ -420,7 +429,18 @@ void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const Pr
     }
     m_upperSeries->replace(upper);
     m_lowerSeries->replace(lower);
-    m_boundsX->setRange(0, std::max<double>(10, static_cast<double>(series.size())));
+    const double letters = std::max<double>(10, static_cast<double>(series.size()));
+    m_boundsX->setRange(0, letters);
+    // About ten ticks at most, at 1, 2 or 5 times a power of ten letters.
+    double step = 1;
+    for (double scale = 1; letters / step > 10; scale *= 10) {
+        for (double factor : {1.0, 2.0, 5.0}) {
+            step = factor * scale;
+            if (letters / step <= 10)
+                break;
+        }
+    }
+    m_boundsX->setTickInterval(step);
     m_boundsView->setAccessibleDescription(
             series.empty() ? QStringLiteral("Κανένα γράμμα δεν έχει βρεθεί ακόμη σε αυτό το "
                                             "παιχνίδι.")

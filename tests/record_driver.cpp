@@ -39,9 +39,8 @@ int main(int argc, char *argv[])
     // A 24-hour clock, so that the text is the one asked for; the decimal
     // separator is the user's.
     environment.regionalSettings = [] {
-        RegionalSettings settings;
-        settings.decimalSeparator = ui::Environment::system().regionalSettings().decimalSeparator;
-        return settings;
+        return RegionalSettings{.decimalSeparator
+                                = ui::Environment::system().regionalSettings().decimalSeparator};
     };
     environment.reportError = [](const QString &message) {
         std::fprintf(stderr, "error: %s\n", qPrintable(message));

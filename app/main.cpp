@@ -2,6 +2,7 @@
 // window runs and ends, else the windows are created and the event loop
 // runs until the main window is closed.
 #include "appinfo.h"
+#include "application.h"
 #include "errorbox.h"
 #include "options.h"
 #include "passageoptions.h"

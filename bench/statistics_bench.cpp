@@ -5,7 +5,7 @@
 // games arrive from the worker thread, and the longest the event loop was
 // kept from a 1 ms timer while they were computed. The floor is the same
 // opening over an empty record.
-#include "errorbox.h"
+#include "application.h"
 #include "program.h"
 #include "recorder.h"
 #include "statisticswindow.h"

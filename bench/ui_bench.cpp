@@ -26,7 +26,7 @@
 // run it under valgrind --tool=callgrind --toggle-collect='*clickAndSettle*'
 // with --benchmark_filter=BM_Click_RightGuess/ (or another scenario) and
 // divide by the calls of clickAndSettle.
-#include "errorbox.h"
+#include "application.h"
 #include "program.h"
 #include "recorder.h"
 #include "store.h"

@@ -5,7 +5,7 @@
 // pressesFor(), printing "solved N" after each; then prints "ready" and
 // waits to be killed, or with "close" closes the main window, or with
 // "statistics" opens the statistics window (for a screenshot).
-#include "errorbox.h"
+#include "application.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"

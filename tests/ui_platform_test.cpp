@@ -1,3 +1,4 @@
+#include "application.h"
 #include "errorbox.h"
 #include "regionalsettings.h"
 #include "velmora/textchoice.h"

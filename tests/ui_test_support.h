@@ -3,10 +3,10 @@
 // Shared helpers for the window tests: an environment whose clock, regional
 // settings and error reporting the test controls, and a driver that plays
 // the main window through its keys as a player would.
+#include "designedwindow.h"
 #include "environment.h"
 #include "unit1.h"
 #include "velmora/texts.h"
-#include "widgets.h"
 
 #include <QPushButton>
 #include <QStringList>

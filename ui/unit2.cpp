@@ -1,6 +1,8 @@
 #include "unit2.h"
+#include "captionlabel.h"
 #include "descriptions.h"
 #include "design.h"
+#include "keybutton.h"
 
 #include <QMouseEvent>
 

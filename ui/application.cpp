@@ -1,0 +1,27 @@
+#include "application.h"
+#include "errorbox.h"
+
+namespace velmora::ui {
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv), m_reportError(showErrorBox)
+{ }
+
+void Application::setErrorReporter(std::function<void(const QString &)> reporter)
+{
+    m_reportError = std::move(reporter);
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        m_reportError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        m_reportError(QStringLiteral("Unexpected error"));
+    }
+    return false;
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,23 @@
+#include "statictext.h"
+
+namespace velmora::ui {
+
+QLabel *makeStaticText(const QString &objectName, const QString &text, QRect geometry,
+                       Qt::Alignment alignment, const QFont &font, const QColor &colour,
+                       QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace velmora::ui

@@ -1,21 +1,9 @@
 #include "captionlabel.h"
+#include "design.h"
 
 #include <QEvent>
 
 namespace velmora::ui {
-
-namespace {
-
-void setColours(QWidget *widget, const QColor &text, const QColor &background)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Window, background);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-} // namespace
 
 CaptionLabel::CaptionLabel(const QString &objectName, QWidget *parent, QPoint place,
                            const QFont &font, const QColor &text, const QColor &background,
@@ -24,7 +12,7 @@ CaptionLabel::CaptionLabel(const QString &objectName, QWidget *parent, QPoint pl
 {
     setObjectName(objectName);
     setFont(font);
-    setColours(this, text, background);
+    paint(this, {.text = text, .background = background});
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -4,6 +4,10 @@
 #include <QFont>
 #include <QSize>
 
+#include <optional>
+
+class QWidget;
+
 namespace velmora::ui {
 
 // Fixed stand-ins for the colours the windows were designed with. The
@@ -28,6 +32,20 @@ enum class Weight { Regular, Bold };
 
 // A font of the given face with a character height of `pixels`.
 QFont designFont(Face face, int pixels, Weight weight = Weight::Regular);
+
+// The colours a control is drawn with; a colour left unset keeps the one
+// the control inherits.
+struct Style
+{
+    std::optional<QColor> text{}; // captions and titles
+    std::optional<QColor> background{}; // fills the control's whole area
+    std::optional<QColor> editText{}; // the text of an editor
+    std::optional<QColor> editBase{}; // the area of an editor behind its text
+};
+
+// Puts `style` on `widget`: the one place the designed colours reach a
+// control's palette.
+void paint(QWidget *widget, const Style &style);
 
 // The frame the windows were designed with: the outer size less this gives
 // the client area.

@@ -16,10 +16,7 @@ DesignedWindow::DesignedWindow(const QString &objectName, const QString &caption
 {
     setObjectName(objectName);
     setWindowTitle(caption);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colour);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    paint(this, {.background = colour});
 
     const QSize client = outerSize - kDesignFrame;
     m_content->setFixedSize(client);
@@ -28,8 +25,7 @@ DesignedWindow::DesignedWindow(const QString &objectName, const QString &caption
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidgetResizable(false);
     m_scrollArea->setWidget(m_content);
-    m_scrollArea->viewport()->setAutoFillBackground(true);
-    m_scrollArea->viewport()->setPalette(palette);
+    paint(m_scrollArea->viewport(), {.background = colour});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,4 +1,5 @@
 #include "statictext.h"
+#include "design.h"
 
 namespace velmora::ui {
 
@@ -12,9 +13,7 @@ QLabel *makeStaticText(const QString &objectName, const QString &text, QRect geo
     label->setWordWrap(true);
     label->setAlignment(alignment | Qt::AlignTop);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    paint(label, {.text = colour});
     label->setFocusPolicy(Qt::NoFocus);
     label->setGeometry(geometry);
     return label;

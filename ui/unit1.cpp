@@ -88,10 +88,7 @@ QGroupBox *makePanel(const QString &objectName, const QString &title, QRect geom
     box->setObjectName(objectName);
     box->setGeometry(geometry);
     box->setFont(font);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, colour);
-    box->setPalette(palette);
-    box->setAutoFillBackground(true);
+    paint(box, {.background = colour});
     box->setFocusPolicy(Qt::NoFocus);
     return box;
 }
@@ -138,9 +135,7 @@ void TForm1::buildControls()
     auto *attemptsPanel = makePanel(QStringLiteral("GroupBox3"), QStringLiteral("ΠΡΟΣΠΑΘΕΙΕΣ"),
                                     {56, 192, 593, 97}, colour::hotLight,
                                     designFont(Face::Dotum, 16, Weight::Bold), groupbox2);
-    QPalette titlePalette = attemptsPanel->palette();
-    titlePalette.setColor(QPalette::WindowText, colour::yellow);
-    attemptsPanel->setPalette(titlePalette);
+    paint(attemptsPanel, {.text = colour::yellow});
     m_attempts = new CaptionLabel(QStringLiteral("TProspathia"), attemptsPanel, {97, 18},
                                   designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
                                   colour::hotLight, CaptionLabel::Anchor::Right);
@@ -156,10 +151,7 @@ void TForm1::buildControls()
     m_history->setWordWrapMode(QTextOption::WrapAnywhere);
     m_history->setTabChangesFocus(true);
     m_history->document()->setDocumentMargin(1);
-    QPalette historyPalette = m_history->palette();
-    historyPalette.setColor(QPalette::Base, colour::hotLight);
-    historyPalette.setColor(QPalette::Text, colour::yellow);
-    m_history->setPalette(historyPalette);
+    paint(m_history, {.editText = colour::yellow, .editBase = colour::hotLight});
     connect(m_history, &QPlainTextEdit::textChanged, this,
             [this] { runHandler(m_environment, [this] { Memo1Change(); }); });
 

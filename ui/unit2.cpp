@@ -30,11 +30,7 @@ TForm2::TForm2(Environment environment, QWidget *parent)
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(false);
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette palette = m_value->palette();
-    palette.setColor(QPalette::WindowText, colour::red);
-    palette.setColor(QPalette::Window, colour::yellow);
-    m_value->setPalette(palette);
-    m_value->setAutoFillBackground(true);
+    paint(m_value, {.text = colour::red, .background = colour::yellow});
     m_value->setMinimumSize(0, 0);
     // A click on the value opens the statistics.
     m_value->setCursor(Qt::PointingHandCursor);

@@ -20,7 +20,11 @@ using namespace velmora;
 
 int main(int argc, char *argv[])
 {
-    ui::Application app(argc, argv);
+    const auto reportError = [](const QString &message) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(message));
+        std::fflush(stderr);
+    };
+    ui::Application app(argc, argv, reportError);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
         std::fprintf(stderr,
@@ -42,10 +46,7 @@ int main(int argc, char *argv[])
         return RegionalSettings{.decimalSeparator
                                 = ui::Environment::system().regionalSettings().decimalSeparator};
     };
-    environment.reportError = [](const QString &message) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(message));
-        std::fflush(stderr);
-    };
+    environment.reportError = reportError;
     store::Recorder recorder(std::make_unique<store::Store>(args[1]), args[2],
                              environment.reportError);
     ui::Program program(environment, &recorder);

@@ -1,16 +1,10 @@
 #include "application.h"
-#include "errorbox.h"
 
 namespace velmora::ui {
 
-Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_reportError(showErrorBox)
+Application::Application(int &argc, char **argv, std::function<void(const QString &)> reportError)
+    : QApplication(argc, argv), m_reportError(std::move(reportError))
 { }
-
-void Application::setErrorReporter(std::function<void(const QString &)> reporter)
-{
-    m_reportError = std::move(reporter);
-}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

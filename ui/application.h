@@ -8,13 +8,13 @@
 namespace velmora::ui {
 
 // The application object: catches any exception that escapes an event
-// handler, reports it and lets the event loop go on.
+// handler, reports it through `reportError` (the environment's reporter, so
+// that one path shows every error) and lets the event loop go on.
 class Application : public QApplication
 {
 public:
-    Application(int &argc, char **argv);
+    Application(int &argc, char **argv, std::function<void(const QString &)> reportError);
 
-    void setErrorReporter(std::function<void(const QString &)> reporter);
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:

@@ -128,8 +128,8 @@ void TForm1::buildControls()
     credit->setCaption(QStringLiteral("By Tamirovel"));
     credit->setAccessibleDescription(QStringLiteral("Δημιουργός· ανοίγει το παράθυρο πληροφοριών"));
     credit->setCursor(Qt::PointingHandCursor);
-    connect(credit, &ClickableLabel::clicked, this,
-            [this] { runHandler(m_environment, [this] { emit creditClicked(); }); });
+    connectHandler(credit, &ClickableLabel::clicked, this, m_environment,
+                   [this] { emit creditClicked(); });
 
     // The attempts panel: the counter and the history of counts.
     auto *attemptsPanel = makePanel(QStringLiteral("GroupBox3"), QStringLiteral("ΠΡΟΣΠΑΘΕΙΕΣ"),
@@ -152,8 +152,8 @@ void TForm1::buildControls()
     m_history->setTabChangesFocus(true);
     m_history->document()->setDocumentMargin(1);
     paint(m_history, {.editText = colour::yellow, .editBase = colour::hotLight});
-    connect(m_history, &QPlainTextEdit::textChanged, this,
-            [this] { runHandler(m_environment, [this] { Memo1Change(); }); });
+    connectHandler(m_history, &QPlainTextEdit::textChanged, this, m_environment,
+                   [this] { Memo1Change(); });
 
     // The entropy panel.
     auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
@@ -169,8 +169,8 @@ void TForm1::buildControls()
     // Either one opens the statistics.
     for (ClickableLabel *label : {entropyTitle, m_entropy}) {
         label->setCursor(Qt::PointingHandCursor);
-        connect(label, &ClickableLabel::clicked, this,
-                [this] { runHandler(m_environment, [this] { emit statisticsRequested(); }); });
+        connectHandler(label, &ClickableLabel::clicked, this, m_environment,
+                       [this] { emit statisticsRequested(); });
     }
 
     auto *keyboard
@@ -194,8 +194,8 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
                 {place.left, place.top, place.width, place.height}, keyFont, keyboard);
         m_keys[index] = button;
         button->setAccessibleDescription(letterName(index));
-        connect(button, &QPushButton::clicked, this,
-                [this, index] { runHandler(m_environment, [this, index] { ButClick(index); }); });
+        connectHandler(button, &QPushButton::clicked, this, m_environment,
+                       [this, index] { ButClick(index); });
         connect(button, &KeyButton::arrowPressed, this,
                 [this, button](bool forward) { moveFocus(button, forward, true); });
     }
@@ -204,8 +204,8 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
                                   {400, 128, 89, 89}, keyboard->font(), keyboard);
     m_resetButton->setAccessibleDescription(
             QStringLiteral("Νέο παιχνίδι: κρύβει ξανά το κείμενο και μηδενίζει τις μετρήσεις"));
-    connect(m_resetButton, &QPushButton::clicked, this,
-            [this] { runHandler(m_environment, [this] { FormCreate(); }); });
+    connectHandler(m_resetButton, &QPushButton::clicked, this, m_environment,
+                   [this] { FormCreate(); });
     connect(m_resetButton, &KeyButton::arrowPressed, this,
             [this](bool forward) { moveFocus(m_resetButton, forward, true); });
 

@@ -46,10 +46,9 @@ TForm2::TForm2(Environment environment, QWidget *parent)
             QStringLiteral("Νέο παιχνίδι με κείμενο που επιλέγεται ξανά"));
     close->setAccessibleDescription(QStringLiteral("Κλείνει το πρόγραμμα"));
     setTabOrder(playAgain, close);
-    connect(playAgain, &QPushButton::clicked, this,
-            [this] { runHandler(m_environment, [this] { Button1Click(); }); });
-    connect(close, &QPushButton::clicked, this,
-            [this] { runHandler(m_environment, [this] { Button2Click(); }); });
+    connectHandler(playAgain, &QPushButton::clicked, this, m_environment,
+                   [this] { Button1Click(); });
+    connectHandler(close, &QPushButton::clicked, this, m_environment, [this] { Button2Click(); });
     // The arrow keys move between the two buttons, as Tab does.
     for (KeyButton *button : {playAgain, close}) {
         connect(button, &KeyButton::arrowPressed, this, [playAgain, close, button] {

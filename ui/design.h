@@ -15,7 +15,6 @@ namespace velmora::ui {
 namespace colour {
 inline const QColor background{0x00, 0x4E, 0x98}; // desktop background
 inline const QColor hotLight{0x00, 0x66, 0xCC}; // hot-track
-inline const QColor menuText{Qt::black};
 inline const QColor windowText{Qt::black};
 inline const QColor buttonHighlight{Qt::white};
 inline const QColor white{0xFF, 0xFF, 0xFF};

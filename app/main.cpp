@@ -2,6 +2,7 @@
 // window runs and ends, else the windows are created and the event loop
 // runs until the main window is closed.
 #include "appinfo.h"
+#include "application.h"
 #include "errorbox.h"
 #include "options.h"
 #include "passageoptions.h"
@@ -41,21 +42,21 @@ int main(int argc, char *argv[])
         return app::runCommand(options, stdout, stderr);
     }
 
-    ui::Application application(argc, argv);
+    ui::Environment environment = ui::Environment::system();
+    ui::Application application(argc, argv, environment.reportError);
     // Desktops match the windows to the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kApplicationId));
     QGuiApplication::setWindowIcon(
             QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(app::kApplicationId))));
 
-    ui::Environment environment = ui::Environment::system();
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)
         recorder = std::make_unique<store::Recorder>(
                 std::make_unique<store::Store>(options.database), options.player,
                 environment.reportError);
-    const auto passages = app::usePassageFile(
-            app::passageFileToPlay(options.passageFile, app::userSettings()), environment,
-            recorder.get());
+    const auto passages
+            = app::usePassageFile(app::passageFileToPlay(options.passageFile, app::userSettings()),
+                                  environment, recorder.get());
     ui::Program program(environment, recorder.get());
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.

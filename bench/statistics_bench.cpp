@@ -5,6 +5,7 @@
 // games arrive from the worker thread, and the longest the event loop was
 // kept from a 1 ms timer while they were computed. The floor is the same
 // opening over an empty record.
+#include "application.h"
 #include "errorbox.h"
 #include "program.h"
 #include "recorder.h"
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
+    ui::Application app(argc, argv, ui::showErrorBox);
     QTemporaryDir dir;
     const QString empty = dir.filePath(QStringLiteral("empty.sqlite"));
     const QString large = dir.filePath(QStringLiteral("large.sqlite"));

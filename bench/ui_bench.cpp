@@ -26,6 +26,7 @@
 // run it under valgrind --tool=callgrind --toggle-collect='*clickAndSettle*'
 // with --benchmark_filter=BM_Click_RightGuess/ (or another scenario) and
 // divide by the calls of clickAndSettle.
+#include "application.h"
 #include "errorbox.h"
 #include "program.h"
 #include "recorder.h"
@@ -576,7 +577,7 @@ int main(int argc, char **argv)
     }
 
     benchmark::Initialize(&argc, argv);
-    ui::Application app(argc, argv);
+    ui::Application app(argc, argv, ui::showErrorBox);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 

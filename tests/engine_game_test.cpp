@@ -18,12 +18,7 @@ std::string u8(const std::u32string &s)
 
 // A 24-hour clock with a leading zero: the tens digit of the seconds picks
 // the text, so second 10 * t + 5 chooses text t.
-RegionalSettings plainSettings()
-{
-    RegionalSettings s;
-    s.decimalSeparator = U',';
-    return s;
-}
+const RegionalSettings kPlainSettings{.decimalSeparator = U','};
 
 ClockTime timeForText(int text)
 {
@@ -51,7 +46,7 @@ class GameTest : public testing::Test
 protected:
     void start(int text)
     {
-        game.setRegionalSettings(plainSettings());
+        game.setRegionalSettings(kPlainSettings);
         game.setHistoryText(U"22,22,22\n22,22\n22");
         ASSERT_FALSE(game.reset(timeForText(text)));
         ASSERT_EQ(game.textIndex(), text);
@@ -272,12 +267,11 @@ TEST_F(GameTest, FailedTextChoiceStillCompletesTheReset)
     start(2);
     solve(3);
     game.pressKey(wrongKeys(currentLetter()).front());
-    RegionalSettings longMarker = plainSettings();
-    longMarker.twelveHour = true;
-    longMarker.markerFirst = true;
-    longMarker.amMarker = U"ABCDEFG";
-    longMarker.pmMarker = U"ABCDEFG";
-    game.setRegionalSettings(longMarker);
+    game.setRegionalSettings({.twelveHour = true,
+                              .markerFirst = true,
+                              .amMarker = U"ABCDEFG",
+                              .pmMarker = U"ABCDEFG",
+                              .decimalSeparator = U','});
     const auto error = game.reset(timeForText(0));
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), "'G' is not a valid integer value");
@@ -295,10 +289,8 @@ TEST_F(GameTest, FailedTextChoiceStillCompletesTheReset)
 
 TEST_F(GameTest, FailedTextChoiceAtStartPlaysTextZero)
 {
-    RegionalSettings s;
-    s.twelveHour = s.markerFirst = true;
-    s.amMarker = s.pmMarker = U"";
-    game.setRegionalSettings(s);
+    game.setRegionalSettings(
+            {.twelveHour = true, .markerFirst = true, .amMarker = U"", .pmMarker = U""});
     EXPECT_TRUE(game.reset({10, 7, 35}));
     EXPECT_EQ(game.textIndex(), 0);
 }
@@ -376,9 +368,7 @@ TEST_F(GameTest, DecimalSeparatorAppliesFromTheNextValue)
     solve(1);
     solve(2);
     EXPECT_EQ(u8(game.entropyText()), "0,91829583405449");
-    RegionalSettings dot = plainSettings();
-    dot.decimalSeparator = U'.';
-    game.setRegionalSettings(dot);
+    game.setRegionalSettings({.decimalSeparator = U'.'});
     EXPECT_EQ(u8(game.entropyText()), "0,91829583405449");
     solve(3);
     EXPECT_EQ(u8(game.entropyText()), "1.5");

@@ -7,25 +7,6 @@ using namespace velmora;
 
 namespace {
 
-RegionalSettings twentyFourHour(bool leadingZero)
-{
-    RegionalSettings s;
-    s.leadingZero = leadingZero;
-    return s;
-}
-
-RegionalSettings twelveHour(bool leadingZero, bool markerFirst, std::u32string am = U"AM",
-                            std::u32string pm = U"PM")
-{
-    RegionalSettings s;
-    s.twelveHour = true;
-    s.leadingZero = leadingZero;
-    s.markerFirst = markerFirst;
-    s.amMarker = std::move(am);
-    s.pmMarker = std::move(pm);
-    return s;
-}
-
 struct ChoiceCase
 {
     const char *name;
@@ -65,39 +46,39 @@ TEST_P(TextChoice, TimeTextAndChosenText)
 
 // clang-format off
 const ChoiceCase kChoiceCases[] = {
-    {"h24_zero_tens3", twentyFourHour(true), {14, 7, 35}, U"14:07:35", 0},
-    {"h24_zero_tens4", twentyFourHour(true), {14, 7, 47}, U"14:07:47", 1},
-    {"h24_zero_morning", twentyFourHour(true), {9, 7, 25}, U"09:07:25", 2},
-    {"h24_nozero_onedigit_units", twentyFourHour(false), {9, 7, 35}, U"9:07:35", 2},
-    {"h24_nozero_twodigit", twentyFourHour(false), {14, 7, 35}, U"14:07:35", 0},
-    {"h24_midnight", twentyFourHour(false), {0, 0, 4}, U"0:00:04", 1},
-    {"h12_markerlast_morning", twelveHour(false, false), {9, 7, 35}, U"9:07:35 AM", 2},
-    {"h12_markerlast_afternoon", twelveHour(false, false), {14, 7, 35}, U"2:07:35 PM", 2},
-    {"h12_midnight_is_12", twelveHour(false, false), {0, 7, 35}, U"12:07:35 AM", 0},
-    {"h12_noon_is_12", twelveHour(false, false), {12, 7, 15}, U"12:07:15 PM", 1},
-    {"h12_leadingzero", twelveHour(true, false), {13, 0, 59}, U"01:00:59 PM", 2},
-    {"h12_11pm", twelveHour(false, false), {23, 59, 9}, U"11:59:09 PM", 0},
-    {"marker2_first_onedigit", twelveHour(false, true, U"πμ", U"μμ"), {9, 7, 35}, U"πμ 9:07:35", 1},
-    {"marker2_first_twodigit", twelveHour(false, true, U"πμ", U"μμ"), {22, 37, 5}, U"μμ 10:37:05", 0},
-    {"separator_dot", [] { auto s = twentyFourHour(true); s.timeSeparator = U'.'; return s; }(),
+    {"h24_zero_tens3", {.leadingZero = true}, {14, 7, 35}, U"14:07:35", 0},
+    {"h24_zero_tens4", {.leadingZero = true}, {14, 7, 47}, U"14:07:47", 1},
+    {"h24_zero_morning", {.leadingZero = true}, {9, 7, 25}, U"09:07:25", 2},
+    {"h24_nozero_onedigit_units", {.leadingZero = false}, {9, 7, 35}, U"9:07:35", 2},
+    {"h24_nozero_twodigit", {.leadingZero = false}, {14, 7, 35}, U"14:07:35", 0},
+    {"h24_midnight", {.leadingZero = false}, {0, 0, 4}, U"0:00:04", 1},
+    {"h12_markerlast_morning", {.twelveHour = true, .leadingZero = false, .amMarker = U"AM", .pmMarker = U"PM"}, {9, 7, 35}, U"9:07:35 AM", 2},
+    {"h12_markerlast_afternoon", {.twelveHour = true, .leadingZero = false, .amMarker = U"AM", .pmMarker = U"PM"}, {14, 7, 35}, U"2:07:35 PM", 2},
+    {"h12_midnight_is_12", {.twelveHour = true, .leadingZero = false, .amMarker = U"AM", .pmMarker = U"PM"}, {0, 7, 35}, U"12:07:35 AM", 0},
+    {"h12_noon_is_12", {.twelveHour = true, .leadingZero = false, .amMarker = U"AM", .pmMarker = U"PM"}, {12, 7, 15}, U"12:07:15 PM", 1},
+    {"h12_leadingzero", {.twelveHour = true, .leadingZero = true, .amMarker = U"AM", .pmMarker = U"PM"}, {13, 0, 59}, U"01:00:59 PM", 2},
+    {"h12_11pm", {.twelveHour = true, .leadingZero = false, .amMarker = U"AM", .pmMarker = U"PM"}, {23, 59, 9}, U"11:59:09 PM", 0},
+    {"marker2_first_onedigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"πμ", .pmMarker = U"μμ"}, {9, 7, 35}, U"πμ 9:07:35", 1},
+    {"marker2_first_twodigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"πμ", .pmMarker = U"μμ"}, {22, 37, 5}, U"μμ 10:37:05", 0},
+    {"separator_dot", {.leadingZero = true, .timeSeparator = U'.'},
      {8, 5, 52}, U"08.05.52", 2},
     // A marker in front pushes the clock to the right; the seventh character
     // can then be the separator, the space or part of the marker.
-    {"marker0_twodigit", twelveHour(false, true, U"", U""), {10, 7, 35}, U" 10:07:35", -1},
-    {"marker0_onedigit", twelveHour(false, true, U"", U""), {9, 7, 35}, U" 9:07:35", 0},
-    {"marker1_onedigit", twelveHour(false, true, U"a", U"p"), {9, 7, 35}, U"a 9:07:35", -1},
-    {"marker1_twodigit", twelveHour(false, true, U"a", U"p"), {10, 7, 35}, U"a 10:07:35", 1},
-    {"marker3_twodigit", twelveHour(true, true, U"a.m", U"p.m"), {10, 7, 35}, U"a.m 10:07:35", -1},
-    {"marker3_onedigit", twelveHour(false, true, U"a.m", U"p.m"), {9, 7, 35}, U"a.m 9:07:35", 0},
-    {"marker4_onedigit", twelveHour(false, true, U"vorm", U"nachm"), {9, 7, 35}, U"vorm 9:07:35", -1},
-    {"marker4_twodigit", twelveHour(true, true, U"vorm", U"nachm"), {9, 7, 35}, U"vorm 09:07:35", 0},
-    {"marker5_onedigit", twelveHour(false, true, U"AAAAA", U"P"), {9, 7, 35}, U"AAAAA 9:07:35", 0},
-    {"tamil_marker_letter", twelveHour(false, true, U"முற்பகல்", U"பிற்பகல்"), {9, 7, 35},
+    {"marker0_twodigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"", .pmMarker = U""}, {10, 7, 35}, U" 10:07:35", -1},
+    {"marker0_onedigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"", .pmMarker = U""}, {9, 7, 35}, U" 9:07:35", 0},
+    {"marker1_onedigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"a", .pmMarker = U"p"}, {9, 7, 35}, U"a 9:07:35", -1},
+    {"marker1_twodigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"a", .pmMarker = U"p"}, {10, 7, 35}, U"a 10:07:35", 1},
+    {"marker3_twodigit", {.twelveHour = true, .leadingZero = true, .markerFirst = true, .amMarker = U"a.m", .pmMarker = U"p.m"}, {10, 7, 35}, U"a.m 10:07:35", -1},
+    {"marker3_onedigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"a.m", .pmMarker = U"p.m"}, {9, 7, 35}, U"a.m 9:07:35", 0},
+    {"marker4_onedigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"vorm", .pmMarker = U"nachm"}, {9, 7, 35}, U"vorm 9:07:35", -1},
+    {"marker4_twodigit", {.twelveHour = true, .leadingZero = true, .markerFirst = true, .amMarker = U"vorm", .pmMarker = U"nachm"}, {9, 7, 35}, U"vorm 09:07:35", 0},
+    {"marker5_onedigit", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"AAAAA", .pmMarker = U"P"}, {9, 7, 35}, U"AAAAA 9:07:35", 0},
+    {"tamil_marker_letter", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"முற்பகல்", .pmMarker = U"பிற்பகல்"}, {9, 7, 35},
      U"முற்பகல் 9:07:35", -1},
-    {"marker6_is_space", twelveHour(false, true, U"ABCDEF", U"P"), {9, 7, 35}, U"ABCDEF 9:07:35", -1},
-    {"marker7_letter", twelveHour(false, true, U"ABCDEFG", U"P"), {9, 7, 35}, U"ABCDEFG 9:07:35", -1},
-    {"marker1_afternoon", twelveHour(false, true, U"ABCDEFGH", U"P"), {15, 7, 35}, U"P 3:07:35", -1},
-    {"marker8_morning", twelveHour(false, true, U"ABCDEFGH", U"P"), {3, 7, 35}, U"ABCDEFGH 3:07:35", -1},
+    {"marker6_is_space", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"ABCDEF", .pmMarker = U"P"}, {9, 7, 35}, U"ABCDEF 9:07:35", -1},
+    {"marker7_letter", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"ABCDEFG", .pmMarker = U"P"}, {9, 7, 35}, U"ABCDEFG 9:07:35", -1},
+    {"marker1_afternoon", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"ABCDEFGH", .pmMarker = U"P"}, {15, 7, 35}, U"P 3:07:35", -1},
+    {"marker8_morning", {.twelveHour = true, .leadingZero = false, .markerFirst = true, .amMarker = U"ABCDEFGH", .pmMarker = U"P"}, {3, 7, 35}, U"ABCDEFGH 3:07:35", -1},
 };
 // clang-format on
 
@@ -113,7 +94,11 @@ TEST(TextChoiceSweep, EveryMarkerLengthInFrontGivesADigitOrTheConversionError)
     // marker.
     for (int k = 0; k <= 8; ++k) {
         for (int hour : {9, 10}) {
-            const auto s = twelveHour(false, true, std::u32string(k, U'x'), U"y");
+            const RegionalSettings s{.twelveHour = true,
+                                     .leadingZero = false,
+                                     .markerFirst = true,
+                                     .amMarker = std::u32string(k, U'x'),
+                                     .pmMarker = U"y"};
             const std::u32string clock = hour == 9 ? U"9:07:35" : U"10:07:35";
             std::u32string expected = std::u32string(k, U'x') + U" " + clock;
             EXPECT_EQ(toUtf8(longTimeText(s, {hour, 7, 35})), toUtf8(expected));
@@ -128,10 +113,10 @@ TEST(TextChoiceSweep, EveryMarkerLengthInFrontGivesADigitOrTheConversionError)
 
 TEST(TextChoiceSweep, SecondsDecideTheTextUnderATwoDigitHour)
 {
-    const auto s = twentyFourHour(true);
+    const RegionalSettings s{.leadingZero = true};
     for (int second = 0; second < 60; ++second)
         EXPECT_EQ(chooseText(s, {14, 7, second}), (second / 10) % 3) << second;
-    const auto oneDigit = twentyFourHour(false);
+    const RegionalSettings oneDigit{.leadingZero = false};
     for (int second = 0; second < 60; ++second)
         EXPECT_EQ(chooseText(oneDigit, {9, 7, second}), (second % 10) % 3) << second;
 }

@@ -5,7 +5,7 @@
 // pressesFor(), printing "solved N" after each; then prints "ready" and
 // waits to be killed, or with "close" closes the main window, or with
 // "statistics" opens the statistics window (for a screenshot).
-#include "errorbox.h"
+#include "application.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
@@ -20,7 +20,11 @@ using namespace velmora;
 
 int main(int argc, char *argv[])
 {
-    ui::Application app(argc, argv);
+    const auto reportError = [](const QString &message) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(message));
+        std::fflush(stderr);
+    };
+    ui::Application app(argc, argv, reportError);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
         std::fprintf(stderr,
@@ -39,14 +43,10 @@ int main(int argc, char *argv[])
     // A 24-hour clock, so that the text is the one asked for; the decimal
     // separator is the user's.
     environment.regionalSettings = [] {
-        RegionalSettings settings;
-        settings.decimalSeparator = ui::Environment::system().regionalSettings().decimalSeparator;
-        return settings;
+        return RegionalSettings{.decimalSeparator
+                                = ui::Environment::system().regionalSettings().decimalSeparator};
     };
-    environment.reportError = [](const QString &message) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(message));
-        std::fflush(stderr);
-    };
+    environment.reportError = reportError;
     store::Recorder recorder(std::make_unique<store::Store>(args[1]), args[2],
                              environment.reportError);
     ui::Program program(environment, &recorder);

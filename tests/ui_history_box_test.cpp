@@ -76,7 +76,10 @@ private slots:
     void drop();
 
 private:
-    QPlainTextEdit *box() const { return m_form->findChild<QPlainTextEdit *>("Memo1"); }
+    QPlainTextEdit *box() const
+    {
+        return velmora::test::control<QPlainTextEdit>(m_form.get(), QStringLiteral("Memo1"));
+    }
     // The box and the game hold the same text, and it is `expected`.
     void verifyHistory(const QString &expected);
 
@@ -106,7 +109,7 @@ void HistoryBoxTest::cleanup()
 void HistoryBoxTest::verifyHistory(const QString &expected)
 {
     QCOMPARE(box()->toPlainText(), expected);
-    QCOMPARE(QString::fromStdU32String(m_form->game().historyText()), expected);
+    QCOMPARE(velmora::test::q(m_form->game().historyText()), expected);
 }
 
 void HistoryBoxTest::paste_data()

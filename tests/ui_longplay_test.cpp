@@ -54,22 +54,7 @@ namespace {
 constexpr std::array<quint64, 4> kDefaultSeeds{20080216, 1, 4242, 987654321};
 constexpr int kDefaultEvents = 25000;
 
-// The text as a QString, code point by code point: QString::fromUcs4 would
-// take a leading U+FEFF for a byte order mark and drop it.
-QString q(std::u32string_view text)
-{
-    QString out;
-    out.reserve(static_cast<qsizetype>(text.size()));
-    for (const char32_t c : text) {
-        if (QChar::requiresSurrogates(c)) {
-            out += QChar(QChar::highSurrogate(c));
-            out += QChar(QChar::lowSurrogate(c));
-        } else {
-            out += QChar(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
+using velmora::test::q;
 
 std::u32string u32(const std::string &ascii)
 {
@@ -112,34 +97,37 @@ struct SettingsCase
     RegionalSettings settings;
 };
 
-RegionalSettings makeSettings(bool twelveHour, bool leadingZero, bool markerFirst,
-                              std::u32string am, std::u32string pm, char32_t timeSeparator,
-                              char32_t decimalSeparator)
-{
-    RegionalSettings s;
-    s.twelveHour = twelveHour;
-    s.leadingZero = leadingZero;
-    s.markerFirst = markerFirst;
-    s.amMarker = std::move(am);
-    s.pmMarker = std::move(pm);
-    s.timeSeparator = timeSeparator;
-    s.decimalSeparator = decimalSeparator;
-    return s;
-}
-
 const std::vector<SettingsCase> &settingsCases()
 {
     static const std::vector<SettingsCase> cases{
-            {"24-hour, decimal comma", makeSettings(false, true, false, U"", U"", U':', U',')},
+            {"24-hour, decimal comma", {.decimalSeparator = U','}},
             {"24-hour, no leading zero, decimal point",
-             makeSettings(false, false, false, U"", U"", U':', U'.')},
-            {"12-hour, marker after", makeSettings(true, false, false, U"πμ", U"μμ", U':', U',')},
+             {.leadingZero = false, .decimalSeparator = U'.'}},
+            {"12-hour, marker after",
+             {.twelveHour = true,
+              .leadingZero = false,
+              .amMarker = U"πμ",
+              .pmMarker = U"μμ",
+              .decimalSeparator = U','}},
             {"12-hour, short marker first, Arabic decimal separator",
-             makeSettings(true, true, true, U"ص", U"م", U':', U'\u066B')},
+             {.twelveHour = true,
+              .markerFirst = true,
+              .amMarker = U"ص",
+              .pmMarker = U"م",
+              .decimalSeparator = U'\u066B'}},
             {"12-hour, 7-letter marker first",
-             makeSettings(true, true, true, U"ΠΡΩΙΝΟΣ", U"ΑΠΟΓΕΥΜ", U':', U'.')},
+             {.twelveHour = true,
+              .markerFirst = true,
+              .amMarker = U"ΠΡΩΙΝΟΣ",
+              .pmMarker = U"ΑΠΟΓΕΥΜ",
+              .decimalSeparator = U'.'}},
             {"12-hour, 3-letter marker first, dotted clock",
-             makeSettings(true, true, true, U"a.m", U"p.m", U'.', U',')},
+             {.twelveHour = true,
+              .markerFirst = true,
+              .amMarker = U"a.m",
+              .pmMarker = U"p.m",
+              .timeSeparator = U'.',
+              .decimalSeparator = U','}},
     };
     return cases;
 }
@@ -408,15 +396,15 @@ LongPlay::LongPlay(quint64 seed) : m_seed(seed), m_random(seed)
     // windows are children of the main window and reuse its object names.
     for (int i = 0; i < Game::kMaskCount; ++i)
         m_maskLabels[static_cast<std::size_t>(i)]
-                = m_form1->content()->findChild<QLabel *>(QStringLiteral("Label%1").arg(i + 1));
-    m_attemptsLabel = m_form1->content()->findChild<QLabel *>(QStringLiteral("TProspathia"));
-    m_entropyLabel = m_form1->content()->findChild<QLabel *>(QStringLiteral("Entropy"));
-    m_credit = m_form1->content()->findChild<QWidget *>(QStringLiteral("Label7"));
-    m_history = m_form1->content()->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-    m_resultLabel = m_form2->content()->findChild<QLabel *>(QStringLiteral("Label1"));
-    m_playAgain = m_form2->content()->findChild<QPushButton *>(QStringLiteral("Button1"));
-    m_close = m_form2->content()->findChild<QPushButton *>(QStringLiteral("Button2"));
-    m_aboutOk = m_form3->content()->findChild<QPushButton *>(QStringLiteral("Button1"));
+                = test::control<QLabel>(m_form1, QStringLiteral("Label%1").arg(i + 1));
+    m_attemptsLabel = test::control<QLabel>(m_form1, QStringLiteral("TProspathia"));
+    m_entropyLabel = test::control<QLabel>(m_form1, QStringLiteral("Entropy"));
+    m_credit = test::control(m_form1, QStringLiteral("Label7"));
+    m_history = test::control<QPlainTextEdit>(m_form1, QStringLiteral("Memo1"));
+    m_resultLabel = test::control<QLabel>(m_form2, QStringLiteral("Label1"));
+    m_playAgain = test::control<QPushButton>(m_form2, QStringLiteral("Button1"));
+    m_close = test::control<QPushButton>(m_form2, QStringLiteral("Button2"));
+    m_aboutOk = test::control<QPushButton>(m_form3, QStringLiteral("Button1"));
 
     QObject::connect(m_form1, &ui::TForm1::closed, [this] { ++m_closedSignals; });
     QObject::connect(m_history->document(), &QTextDocument::contentsChange,

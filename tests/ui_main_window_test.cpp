@@ -27,23 +27,12 @@ using velmora::test::fullText;
 
 namespace {
 
-QString qs(std::u32string_view text)
-{
-    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString qs(char32_t letter)
-{
-    return qs(std::u32string_view(&letter, 1));
-}
-
-QString qs(std::string_view ascii)
-{
-    return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size()));
-}
+using velmora::test::keyName;
+using velmora::test::latin1;
+using velmora::test::q;
 
 // A mask with every letter hidden.
-const QString kFreshMask = QStringLiteral(" _").repeated(kLineWidth);
+const QString kFreshMask = velmora::test::freshMask();
 
 // The designed history box has five lines; a reset leaves each as two spaces.
 const QString kBlankHistory = QStringLiteral("  \n").repeated(4) + QStringLiteral("  ");
@@ -57,18 +46,12 @@ const QStringList kTabOrder{
         "ButX", "ButC", "ButV", "ButB", "ButN", "ButM", "ButSPACE", "Button1", "Memo1",
 };
 
-// The name of the key that enters `letter`.
-QString keyFor(char32_t letter)
-{
-    return qs(kAlphabet.at(letterIndex(letter).value()).key);
-}
-
 // The names of the 25 keys in alphabetical order.
 QStringList allKeys()
 {
     QStringList names;
     for (const Symbol &symbol : kAlphabet)
-        names << qs(symbol.key);
+        names << latin1(symbol.key);
     return names;
 }
 
@@ -76,7 +59,7 @@ QStringList allKeys()
 QStringList wrongKeysFor(char32_t letter)
 {
     QStringList names = allKeys();
-    names.removeOne(keyFor(letter));
+    names.removeOne(keyName(letter));
     return names;
 }
 
@@ -86,7 +69,7 @@ QString maskOf(std::u32string_view line, int solved)
     QString mask;
     for (int column = 0; column < kLineWidth; ++column) {
         mask += u' ';
-        mask += column < solved ? qs(line[static_cast<std::size_t>(column)]) : QStringLiteral("_");
+        mask += column < solved ? q(line[static_cast<std::size_t>(column)]) : QStringLiteral("_");
     }
     return mask;
 }
@@ -108,12 +91,11 @@ int lettersBeforeFullStop(int text)
 // a long marker pushes a letter into the seventh place of the time text.
 RegionalSettings markerFirst(const QString &marker)
 {
-    RegionalSettings settings;
-    settings.twelveHour = true;
-    settings.markerFirst = true;
-    settings.amMarker = settings.pmMarker = marker.toStdU32String();
-    settings.decimalSeparator = U',';
-    return settings;
+    return {.twelveHour = true,
+            .markerFirst = true,
+            .amMarker = marker.toStdU32String(),
+            .pmMarker = marker.toStdU32String(),
+            .decimalSeparator = U','};
 }
 
 QString conversionMessage(const QString &offending)
@@ -259,28 +241,19 @@ void MainWindowTest::resetTo(int text)
 template<typename T>
 T *MainWindowTest::child(const QString &name) const
 {
-    T *widget = m_form->findChild<T *>(name);
-    if (!widget)
-        qFatal("the main window has no %s called %s", T::staticMetaObject.className(),
-               qPrintable(name));
-    return widget;
+    return test::control<T>(m_form.get(), name);
 }
 
 void MainWindowTest::solve(int presses)
 {
-    const char32_t letter = currentLetter();
-    const QStringList wrong = wrongKeysFor(letter);
-    for (int i = 0; i < presses - 1; ++i)
-        click(wrong.at(i));
-    click(keyFor(letter));
+    test::solve(m_form.get(), presses);
     ++m_solved;
 }
 
 void MainWindowTest::playToEnd()
 {
-    const int letters = lettersBeforeFullStop(m_text);
-    for (int i = 0; i < letters; ++i)
-        solve(pressesFor(i));
+    test::playToEnd(m_form.get(), pressesFor);
+    m_solved = m_form->game().text().letters();
 }
 
 QString MainWindowTest::focusName() const
@@ -430,7 +403,7 @@ void MainWindowTest::keyLayout()
     // A Greek key shows the letter it enters.
     const auto index = keyIndex(name.toStdString());
     if (name != "ButA" && index && kAlphabet[*index].letter != U' ')
-        QCOMPARE(key->text(), qs(kAlphabet[*index].letter));
+        QCOMPARE(key->text(), q(kAlphabet[*index].letter));
 }
 
 // --- Playing with the mouse ---------------------------------------------
@@ -530,9 +503,9 @@ void MainWindowTest::twentyFourWrongKeysLeaveTheRightOne()
         if (QTest::currentTestFailed())
             return;
     }
-    QCOMPARE(enabledKeys(), QStringList{keyFor(letter)});
+    QCOMPARE(enabledKeys(), QStringList{keyName(letter)});
 
-    click(keyFor(letter));
+    click(keyName(letter));
     ++m_solved;
     QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",25  "));
     QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
@@ -584,7 +557,7 @@ void MainWindowTest::wholeText()
 
     // The last line keeps the underscore of its full stop.
     QCOMPARE(caption("Label4").right(2), QStringLiteral(" _"));
-    const QString entropy = qs(formatGeneral(estimateEntropy(counts, letters), U','));
+    const QString entropy = q(formatGeneral(estimateEntropy(counts, letters), U','));
     QCOMPARE(caption("Entropy"), entropy);
     QCOMPARE(history()->toPlainText().split(u'\n').first(), firstLine);
     QCOMPARE(results.count(), letters);
@@ -1185,7 +1158,7 @@ void MainWindowTest::maskDescription_data()
     // The closing full stop is never found: it stays hidden.
     QTest::newRow("last line done")
             << 3 << maskOf(textLine(3), 23)
-            << "Γραμμή 4 του κειμένου: βρέθηκαν «" + qs(textLine(3).substr(0, 23))
+            << "Γραμμή 4 του κειμένου: βρέθηκαν «" + q(textLine(3).substr(0, 23))
                        + "», 10 γράμματα κρυμμένα";
 }
 
@@ -1278,12 +1251,12 @@ void MainWindowTest::exceptionInAHandlerIsReportedAndPlayGoesOn()
     // A reset would have blanked the history and the mask.
     QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",2  "));
     QCOMPARE(caption("Label1"), mask);
-    QVERIFY(mask.startsWith(QString::fromStdU32String(U" \u0391 _")));
+    QVERIFY(mask.startsWith(q(U" \u0391 _")));
     QCOMPARE(caption("Entropy"), entropy);
     QCOMPARE(caption("TProspathia"), QStringLiteral("0"));
     m_env.clockFails = false;
     solve(1);
-    QVERIFY(caption("Label1").startsWith(QString::fromStdU32String(U" \u0391 \u039D")));
+    QVERIFY(caption("Label1").startsWith(q(U" \u0391 \u039D")));
     QCOMPARE(m_env.errors.size(), 1);
 }
 
@@ -1300,7 +1273,8 @@ void MainWindowTest::longEstimateIsCutOffAtItsCap()
     QCOMPARE(caption("Entropy"), value);
     const QLabel *entropy = child<QLabel>("Entropy");
     const int advance = entropy->fontMetrics().horizontalAdvance(value);
-    QVERIFY2(advance > 369, qPrintable(QStringLiteral("the value is only %1 px wide").arg(advance)));
+    QVERIFY2(advance > 369,
+             qPrintable(QStringLiteral("the value is only %1 px wide").arg(advance)));
     QCOMPARE(entropy->width(), 369);
     // The copy for the result window is whole.
     QCOMPARE(results.last().at(0).toString(), value);

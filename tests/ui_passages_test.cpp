@@ -41,20 +41,7 @@ const QString kFirst = QStringLiteral("ΕΝ ΑΡΧΗ ΗΝ Ο ΛΟΓΟΣ ΚΑΙ �
 const QString kSecond
         = QStringLiteral("ΜΗΝΙΝ ΑΕΙΔΕ ΘΕΑ ΠΗΛΗΙΑΔΕΩ ΑΧΙΛΗΟΣ ΟΥΛΟΜΕΝΗΝ Η ΜΥΡΙ ΑΧΑΙΟΙΣ ΑΛΓΕ ΕΘΗΚΕ");
 
-template<typename T = QWidget>
-T *control(const DesignedWindow *window, const QString &name)
-{
-    T *found = window->content()->findChild<T *>(name);
-    if (!found)
-        qFatal("%s has no control %s", qPrintable(window->objectName()), qPrintable(name));
-    return found;
-}
-
-QString keyName(char32_t letter)
-{
-    const std::string_view name = kAlphabet.at(letterIndex(letter).value()).key;
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
+using velmora::test::control;
 
 // The four masks of `text` with its first `solved` symbols shown.
 QStringList masksOf(const QString &text, int solved)
@@ -72,10 +59,7 @@ QStringList masksOf(const QString &text, int solved)
     return masks;
 }
 
-QString qs(const std::u32string &text)
-{
-    return QString::fromStdU32String(text);
-}
+using velmora::test::q;
 
 class PassagesWindowTest : public QObject
 {
@@ -105,10 +89,7 @@ private:
     {
         TForm1 *form = program.form1();
         for (int i = 0; i < text.size(); ++i) {
-            const char32_t letter = text.at(i).unicode();
-            const char32_t wrong = letter == U'Α' ? U'Β' : U'Α';
-            QTest::mouseClick(control<QPushButton>(form, keyName(wrong)), Qt::LeftButton);
-            QTest::mouseClick(control<QPushButton>(form, keyName(letter)), Qt::LeftButton);
+            QCOMPARE(test::solve(form, 2), char32_t(text.at(i).unicode()));
             QCOMPARE(program.form2()->isVisible(), i + 1 == text.size());
         }
         QCOMPARE(shownMasks(form), masksOf(text, static_cast<int>(text.size())));
@@ -144,7 +125,7 @@ private slots:
         Program program(environment);
         program.show();
         QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
-        QCOMPARE(qs(program.form1()->game().text().whole()), kFirst + u'.');
+        QCOMPARE(q(program.form1()->game().text().whole()), kFirst + u'.');
         QCOMPARE(shownMasks(program.form1()), masksOf(kFirst, 0));
         playToEnd(program, kFirst);
         if (QTest::currentTestFailed())
@@ -158,7 +139,7 @@ private slots:
         QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
                           Qt::LeftButton);
         QVERIFY(!program.form2()->isVisible());
-        QCOMPARE(qs(program.form1()->game().text().whole()), kSecond + u'.');
+        QCOMPARE(q(program.form1()->game().text().whole()), kSecond + u'.');
         QCOMPARE(shownMasks(program.form1()), masksOf(kSecond, 0));
         playToEnd(program, kSecond);
         QVERIFY(fake.errors.isEmpty());
@@ -199,7 +180,7 @@ private slots:
         Program program(environment, &recorder);
         program.show();
         QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
-        QCOMPARE(qs(program.form1()->game().text().whole()), kSecond + u'.');
+        QCOMPARE(q(program.form1()->game().text().whole()), kSecond + u'.');
         playToEnd(program, kSecond);
         if (QTest::currentTestFailed())
             return;
@@ -247,7 +228,7 @@ private slots:
         // Both now played once by anna: "play again" takes either.
         QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
                           Qt::LeftButton);
-        const QString next = qs(program.form1()->game().text().whole()).chopped(1);
+        const QString next = q(program.form1()->game().text().whole()).chopped(1);
         QVERIFY2(next == kFirst || next == kSecond, qPrintable(next));
     }
 
@@ -303,7 +284,7 @@ private slots:
         QVERIFY(deck);
         QVERIFY(environment.nextPassage);
         Program program(environment);
-        const QString played = qs(program.form1()->game().text().whole());
+        const QString played = q(program.form1()->game().text().whole());
         QVERIFY2(played == kFirst + u'.' || played == kSecond + u'.', qPrintable(played));
         QVERIFY(fake.errors.isEmpty());
     }

@@ -1,3 +1,4 @@
+#include "application.h"
 #include "errorbox.h"
 #include "regionalsettings.h"
 #include "velmora/textchoice.h"
@@ -7,12 +8,17 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace velmora;
 using namespace velmora::ui;
 
 namespace {
+
+// Where the application object sends what escapes an event handler; a test
+// puts its own reporter here for a while.
+std::function<void(const QString &)> g_reportError = showErrorBox;
 
 QString timeText(const RegionalSettings &settings, ClockTime time)
 {
@@ -268,9 +274,10 @@ void PlatformTest::errorBoxShowsCaptionIconAndText()
 
 void PlatformTest::exceptionInHandlerReachesReporter()
 {
-    auto *app = static_cast<Application *>(QCoreApplication::instance());
     QStringList reported;
-    app->setErrorReporter([&](const QString &message) { reported << message; });
+    g_reportError = [&](const QString &message) {
+        reported << message;
+    };
     ThrowingObject object;
     QEvent event(QEvent::User);
     QCOMPARE(QCoreApplication::sendEvent(&object, &event), false);
@@ -280,12 +287,12 @@ void PlatformTest::exceptionInHandlerReachesReporter()
     QCoreApplication::processEvents();
     QCOMPARE(object.handled, 2);
     QCOMPARE(reported.size(), 2);
-    app->setErrorReporter(showErrorBox);
+    g_reportError = showErrorBox;
 }
 
 int main(int argc, char *argv[])
 {
-    Application app(argc, argv);
+    Application app(argc, argv, [](const QString &message) { g_reportError(message); });
     PlatformTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -42,11 +42,6 @@ QString exportOf(const QString &path)
     return csv;
 }
 
-QString letterText(char32_t letter)
-{
-    return QString::fromUcs4(&letter, 1);
-}
-
 // The program over a record in a temporary folder, on a fixed clock.
 struct Fixture
 {
@@ -89,7 +84,7 @@ struct Fixture
             lines << QStringLiteral("%1,%2,%3,%4,%5\r\n")
                              .arg(form1()->game().textIndex())
                              .arg(position)
-                             .arg(letter == U' ' ? QStringLiteral("\" \"") : letterText(letter))
+                             .arg(letter == U' ' ? QStringLiteral("\" \"") : q(letter))
                              .arg(p)
                              .arg(QString());
         }
@@ -520,7 +515,7 @@ QStringList driverTails(int text, int letters)
         lines << QStringLiteral("%1,%2,%3,%4,\r\n")
                          .arg(text)
                          .arg(i)
-                         .arg(letter == U' ' ? QStringLiteral("\" \"") : letterText(letter))
+                         .arg(letter == U' ' ? QStringLiteral("\" \"") : q(letter))
                          .arg(pressesFor(i));
     }
     return lines;

@@ -32,27 +32,27 @@ namespace {
 constexpr int kWentOn = 7;
 constexpr int kHung = 99;
 
+// How the About window is put away.
+enum class AboutAway { Click, Enter, CloseBox };
+// What is done to the About window before its OK should have the focus.
+enum class AboutStep { None, Tab, Backtab, Reactivate, Reopen };
+// Which window the player leaves the main window for, and how it goes.
+enum class Away { AboutOk, AboutClose, PlayAgain, ResultClose };
+// What the player does with both secondary windows open.
+enum class Action { Close, ResultCloseBox, AboutOk, AboutCloseBox };
+
+using velmora::test::control;
+
 // A masked line with every letter hidden.
 QString hiddenLine()
 {
-    return QStringLiteral(" _").repeated(kLineWidth);
+    return test::freshMask();
 }
 
 // How many letters text `text` has before its closing full stop.
 int letterCount(int text)
 {
     return static_cast<int>(fullText(text).find(U'.'));
-}
-
-// The control called `name` on one window; a missing control ends the run,
-// as every later step of the test would depend on it.
-template<typename T = QWidget>
-T *control(const DesignedWindow *window, const QString &name)
-{
-    T *found = window->content()->findChild<T *>(name);
-    if (!found)
-        qFatal("%s has no control %s", qPrintable(window->objectName()), qPrintable(name));
-    return found;
 }
 
 // The visible windows of the application, by object name.
@@ -139,12 +139,7 @@ public:
         qFatal("no window %s", qPrintable(name));
     }
 
-    QPushButton *keyFor(char32_t letter) const
-    {
-        const std::string_view name = kAlphabet.at(*letterIndex(letter)).key;
-        return control<QPushButton>(
-                form1(), QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    }
+    QPushButton *keyFor(char32_t letter) const { return test::keyFor(form1(), letter); }
 
     QPushButton *playAgain() const { return control<QPushButton>(form2(), "Button1"); }
     QPushButton *closeButton() const { return control<QPushButton>(form2(), "Button2"); }
@@ -161,15 +156,8 @@ public:
     // search at a place that moves with `seed` so that the keys vary.
     void pressWrongKeys(char32_t letter, int count, int seed)
     {
-        for (std::size_t step = 0; count > 0 && step < kAlphabetSize; ++step) {
-            const Symbol &symbol
-                    = kAlphabet[(static_cast<std::size_t>(seed) * 7 + step) % kAlphabetSize];
-            QPushButton *key = keyFor(symbol.letter);
-            if (symbol.letter == letter || !key->isEnabled())
-                continue;
-            QTest::mouseClick(key, Qt::LeftButton);
-            --count;
-        }
+        test::pressWrongKeys(form1(), letter, count,
+                             static_cast<std::size_t>(seed) * 7 % kAlphabetSize);
     }
 
     // Solves letter `index` of text `text`, after index % 3 wrong keys.
@@ -180,11 +168,11 @@ public:
         QTest::mouseClick(keyFor(letter), Qt::LeftButton);
     }
 
-    // Solves the letters of text `text` from `from` up to its end.
-    void playToEnd(int text, int from = 0)
+    // Solves the letters of the current text up to its end, letter p after
+    // p % 3 wrong keys.
+    void playToEnd()
     {
-        for (int index = from; index < letterCount(text); ++index)
-            guess(text, index);
+        test::playToEnd(form1(), [](int position) { return position % 3 + 1; });
     }
 
     // The first thing the main window shows that a fresh game would not, or
@@ -213,6 +201,11 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(AboutAway)
+Q_DECLARE_METATYPE(AboutStep)
+Q_DECLARE_METATYPE(Away)
+Q_DECLARE_METATYPE(Action)
 
 class SecondaryWindowsTest : public QObject
 {
@@ -454,7 +447,7 @@ void SecondaryWindowsTest::playAgainResetsAndHides()
 {
     Fixture f(0);
     QVERIFY(f.start());
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     const QString finalValue = f.resultValue();
     QVERIFY(finalValue != u"0");
@@ -504,17 +497,18 @@ void SecondaryWindowsTest::playAgainReportsFailedReset()
     // Text 1, so that a failed reset falling back to another text shows.
     Fixture f(1);
     QVERIFY(f.start());
-    f.playToEnd(1);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     const QString finalValue = f.resultValue();
 
     // A 12-hour clock with a seven-letter marker in front: the seventh
     // character of the time text is the marker's last letter. Changed
     // regional settings reach the main window as a locale change.
-    f.fake.settings.twelveHour = true;
-    f.fake.settings.markerFirst = true;
-    f.fake.settings.amMarker = amMarker.toStdU32String();
-    f.fake.settings.pmMarker = pmMarker.toStdU32String();
+    f.fake.settings = {.twelveHour = true,
+                       .markerFirst = true,
+                       .amMarker = amMarker.toStdU32String(),
+                       .pmMarker = pmMarker.toStdU32String(),
+                       .decimalSeparator = f.fake.settings.decimalSeparator};
     f.fake.now = {hour, 7, 5};
     QEvent localeChange(QEvent::LocaleChange);
     QCoreApplication::sendEvent(f.form1(), &localeChange);
@@ -568,7 +562,7 @@ void SecondaryWindowsTest::showingResultAgainOnlyBringsItToFront()
 
     Fixture f;
     QVERIFY(f.start());
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     pressKey(f.form2(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.closeButton());
@@ -591,7 +585,7 @@ void SecondaryWindowsTest::playAgainHasFocusAtFirstOpening()
 {
     Fixture f;
     QVERIFY(f.start());
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     QCOMPARE(QApplication::focusWidget(), f.playAgain());
 }
@@ -612,7 +606,7 @@ void SecondaryWindowsTest::enterAtFirstOpeningPlaysAgain()
 
     Fixture f;
     QVERIFY(f.start());
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
 
     pressKey(f.form2(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -643,7 +637,7 @@ void SecondaryWindowsTest::keysMoveFocusBetweenButtons()
 
     Fixture f;
     QVERIFY(f.start());
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     for (int key : keys) {
         pressKey(f.form2(), Qt::Key(key),
@@ -674,7 +668,7 @@ void SecondaryWindowsTest::focusedButtonIsKeptBetweenShowings()
 
     Fixture f;
     QVERIFY(f.start());
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     if (tabToClose)
         pressKey(f.form2(), Qt::Key_Tab);
@@ -687,7 +681,7 @@ void SecondaryWindowsTest::focusedButtonIsKeptBetweenShowings()
 
     // The next game, played to its end from the main window.
     QTest::mouseClick(f.resetButton(), Qt::LeftButton);
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
@@ -698,7 +692,7 @@ void SecondaryWindowsTest::resultCloseBoxOnlyHides()
 {
     Fixture f;
     QVERIFY(f.start());
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     const QString value = f.resultValue();
     QSignalSpy closed(f.form1(), &TForm1::closed);
@@ -771,16 +765,16 @@ void SecondaryWindowsTest::secondCreditClickOnlyBringsAboutToFront()
 
 void SecondaryWindowsTest::aboutHides_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<AboutAway>("how");
 
-    QTest::newRow("OK clicked") << "click";
-    QTest::newRow("Enter on OK") << "enter";
-    QTest::newRow("close box") << "close box";
+    QTest::newRow("OK clicked") << AboutAway::Click;
+    QTest::newRow("Enter on OK") << AboutAway::Enter;
+    QTest::newRow("close box") << AboutAway::CloseBox;
 }
 
 void SecondaryWindowsTest::aboutHides()
 {
-    QFETCH(QString, how);
+    QFETCH(AboutAway, how);
 
     Fixture f;
     QVERIFY(f.start());
@@ -788,9 +782,9 @@ void SecondaryWindowsTest::aboutHides()
     QVERIFY(shownActive(f.form3()));
     QSignalSpy closed(f.form1(), &TForm1::closed);
 
-    if (how == u"click")
+    if (how == AboutAway::Click)
         QTest::mouseClick(f.ok(), Qt::LeftButton);
-    else if (how == u"enter")
+    else if (how == AboutAway::Enter)
         pressKey(f.form3(), Qt::Key_Return);
     else
         QVERIFY(f.form3()->close());
@@ -825,44 +819,51 @@ void SecondaryWindowsTest::mainWindowStaysUsableWhileAboutIsOpen()
     QVERIFY(f.firstMask() != hiddenLine());
 
     // The whole game, up to the result, with the About window open.
-    f.playToEnd(0, 1);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     QVERIFY(f.form3()->isVisible());
 }
 
 void SecondaryWindowsTest::okHasFocusWhileAboutIsActive_data()
 {
-    QTest::addColumn<QString>("step");
+    QTest::addColumn<AboutStep>("step");
 
-    QTest::newRow("first opening") << "";
-    QTest::newRow("Tab") << "tab";
-    QTest::newRow("Shift+Tab") << "backtab";
-    QTest::newRow("back from the main window") << "reactivate";
-    QTest::newRow("opened again") << "reopen";
+    QTest::newRow("first opening") << AboutStep::None;
+    QTest::newRow("Tab") << AboutStep::Tab;
+    QTest::newRow("Shift+Tab") << AboutStep::Backtab;
+    QTest::newRow("back from the main window") << AboutStep::Reactivate;
+    QTest::newRow("opened again") << AboutStep::Reopen;
 }
 
 void SecondaryWindowsTest::okHasFocusWhileAboutIsActive()
 {
-    QFETCH(QString, step);
+    QFETCH(AboutStep, step);
 
     Fixture f;
     QVERIFY(f.start());
     QTest::mouseClick(f.credit(), Qt::LeftButton);
     QVERIFY(shownActive(f.form3()));
 
-    if (step == u"tab") {
+    switch (step) {
+    case AboutStep::None:
+        break;
+    case AboutStep::Tab:
         pressKey(f.form3(), Qt::Key_Tab);
-    } else if (step == u"backtab") {
+        break;
+    case AboutStep::Backtab:
         pressKey(f.form3(), Qt::Key_Backtab, Qt::ShiftModifier);
-    } else if (step == u"reactivate") {
+        break;
+    case AboutStep::Reactivate:
         QVERIFY(f.activateMainWindow());
         QVERIFY(QApplication::focusWidget() != f.ok());
         f.form3()->activateWindow();
-    } else if (step == u"reopen") {
+        break;
+    case AboutStep::Reopen:
         QTest::mouseClick(f.ok(), Qt::LeftButton);
         QVERIFY(!f.form3()->isVisible());
         QVERIFY(f.activateMainWindow());
         QTest::mouseClick(f.credit(), Qt::LeftButton);
+        break;
     }
 
     QVERIFY(shownActive(f.form3()));
@@ -871,25 +872,21 @@ void SecondaryWindowsTest::okHasFocusWhileAboutIsActive()
 
 void SecondaryWindowsTest::mainWindowActiveAgainFocusesItsFirstControl_data()
 {
-    QTest::addColumn<QString>("away");
+    QTest::addColumn<Away>("away");
     QTest::addColumn<QString>("focused");
 
     // Before going away, a wrong Space on ButA left the focus with the main
     // window; a finished text leaves it there too, as its last key was
     // pressed.
-    QTest::newRow("About: OK") << "about ok"
-                               << "ButS";
-    QTest::newRow("About: close box") << "about close"
-                                      << "ButS";
-    QTest::newRow("result: play again") << "play again"
-                                        << "ButA";
-    QTest::newRow("result: close box") << "result close"
-                                       << "ButA";
+    QTest::newRow("About: OK") << Away::AboutOk << "ButS";
+    QTest::newRow("About: close box") << Away::AboutClose << "ButS";
+    QTest::newRow("result: play again") << Away::PlayAgain << "ButA";
+    QTest::newRow("result: close box") << Away::ResultClose << "ButA";
 }
 
 void SecondaryWindowsTest::mainWindowActiveAgainFocusesItsFirstControl()
 {
-    QFETCH(QString, away);
+    QFETCH(Away, away);
     QFETCH(QString, focused);
 
     Fixture f(1); // the text starts with Eta: ButA is wrong
@@ -899,18 +896,18 @@ void SecondaryWindowsTest::mainWindowActiveAgainFocusesItsFirstControl()
     QCOMPARE(f.attemptsText(), QStringLiteral("1"));
     QCOMPARE(QApplication::focusWidget(), f.form1());
 
-    if (away.startsWith(u"about")) {
+    if (away == Away::AboutOk || away == Away::AboutClose) {
         QTest::mouseClick(f.credit(), Qt::LeftButton);
         QVERIFY(shownActive(f.form3()));
-        if (away == u"about ok")
+        if (away == Away::AboutOk)
             QTest::mouseClick(f.ok(), Qt::LeftButton);
         else
             QVERIFY(f.form3()->close());
     } else {
-        f.playToEnd(1);
+        f.playToEnd();
         QVERIFY(shownActive(f.form2()));
         QCOMPARE(f.form1()->focusWidget(), f.form1());
-        if (away == u"play again")
+        if (away == Away::PlayAgain)
             QTest::mouseClick(f.playAgain(), Qt::LeftButton);
         else
             QVERIFY(f.form2()->close());
@@ -1004,25 +1001,25 @@ void SecondaryWindowsTest::versionWrapsIntoTwoLines()
 
 void SecondaryWindowsTest::onlyCloseEndsTheProgram_data()
 {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<Action>("action");
     QTest::addColumn<bool>("ends");
 
-    QTest::newRow("close") << "close" << true;
-    QTest::newRow("result close box") << "result close box" << false;
-    QTest::newRow("About OK") << "About OK" << false;
-    QTest::newRow("About close box") << "About close box" << false;
+    QTest::newRow("close") << Action::Close << true;
+    QTest::newRow("result close box") << Action::ResultCloseBox << false;
+    QTest::newRow("About OK") << Action::AboutOk << false;
+    QTest::newRow("About close box") << Action::AboutCloseBox << false;
 }
 
 void SecondaryWindowsTest::onlyCloseEndsTheProgram()
 {
-    QFETCH(QString, action);
+    QFETCH(Action, action);
     QFETCH(bool, ends);
 
     // Both secondary windows open over a finished game.
     Fixture f;
     QVERIFY(f.start());
     QTest::mouseClick(f.credit(), Qt::LeftButton);
-    f.playToEnd(0);
+    f.playToEnd();
     QVERIFY(shownActive(f.form2()));
     QVERIFY(f.form3()->isVisible());
     QSignalSpy closed(f.form1(), &TForm1::closed);
@@ -1040,11 +1037,11 @@ void SecondaryWindowsTest::onlyCloseEndsTheProgram()
     });
 
     const int result = runEventLoop([&] {
-        if (action == u"close")
+        if (action == Action::Close)
             QTest::mouseClick(f.closeButton(), Qt::LeftButton);
-        else if (action == u"result close box")
+        else if (action == Action::ResultCloseBox)
             f.form2()->close();
-        else if (action == u"About OK")
+        else if (action == Action::AboutOk)
             QTest::mouseClick(f.ok(), Qt::LeftButton);
         else
             f.form3()->close();
@@ -1064,7 +1061,7 @@ void SecondaryWindowsTest::onlyCloseEndsTheProgram()
         QCOMPARE(closed.count(), 0);
         QVERIFY(f.form1()->isVisible());
         QCOMPARE(attemptsAfterwards, QStringLiteral("1"));
-        const bool resultClosed = action == u"result close box";
+        const bool resultClosed = action == Action::ResultCloseBox;
         QCOMPARE(f.form2()->isVisible(), !resultClosed);
         QCOMPARE(f.form3()->isVisible(), resultClosed);
     }

@@ -1,7 +1,9 @@
 #include "design.h"
 
 #include <QFontDatabase>
+#include <QPalette>
 #include <QStringList>
+#include <QWidget>
 
 #include <array>
 #include <optional>
@@ -76,6 +78,22 @@ QFont designFont(Face face, int pixels, Weight weight)
     if (face == Face::Allegro && font.family() == QStringLiteral("Z003"))
         font.setItalic(true);
     return font;
+}
+
+void paint(QWidget *widget, const Style &style)
+{
+    QPalette palette = widget->palette();
+    if (style.text)
+        palette.setColor(QPalette::WindowText, *style.text);
+    if (style.background)
+        palette.setColor(QPalette::Window, *style.background);
+    if (style.editText)
+        palette.setColor(QPalette::Text, *style.editText);
+    if (style.editBase)
+        palette.setColor(QPalette::Base, *style.editBase);
+    widget->setPalette(palette);
+    if (style.background)
+        widget->setAutoFillBackground(true);
 }
 
 } // namespace velmora::ui

@@ -4,6 +4,10 @@
 #include <QFont>
 #include <QSize>
 
+#include <optional>
+
+class QWidget;
+
 namespace velmora::ui {
 
 // Fixed stand-ins for the colours the windows were designed with. The
@@ -11,7 +15,6 @@ namespace velmora::ui {
 namespace colour {
 inline const QColor background{0x00, 0x4E, 0x98}; // desktop background
 inline const QColor hotLight{0x00, 0x66, 0xCC}; // hot-track
-inline const QColor menuText{Qt::black};
 inline const QColor windowText{Qt::black};
 inline const QColor buttonHighlight{Qt::white};
 inline const QColor white{0xFF, 0xFF, 0xFF};
@@ -28,6 +31,20 @@ enum class Weight { Regular, Bold };
 
 // A font of the given face with a character height of `pixels`.
 QFont designFont(Face face, int pixels, Weight weight = Weight::Regular);
+
+// The colours a control is drawn with; a colour left unset keeps the one
+// the control inherits.
+struct Style
+{
+    std::optional<QColor> text{}; // captions and titles
+    std::optional<QColor> background{}; // fills the control's whole area
+    std::optional<QColor> editText{}; // the text of an editor
+    std::optional<QColor> editBase{}; // the area of an editor behind its text
+};
+
+// Puts `style` on `widget`: the one place the designed colours reach a
+// control's palette.
+void paint(QWidget *widget, const Style &style);
 
 // The frame the windows were designed with: the outer size less this gives
 // the client area.

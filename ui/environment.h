@@ -3,6 +3,7 @@
 #include "velmora/playtext.h"
 #include "velmora/textchoice.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -38,6 +39,18 @@ void runHandler(const Environment &environment, Handler &&handler)
     } catch (...) {
         environment.reportError(QStringLiteral("Unexpected error"));
     }
+}
+
+// Connects `signal` of `sender` to `handler`, run through runHandler for as
+// long as `context` lives; the signal's arguments are not passed on.
+// `environment` must live as long as `context`, as a window's own does.
+template<typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection connectHandler(const Sender *sender, Signal signal, const QObject *context,
+                                       const Environment &environment, Handler handler)
+{
+    return QObject::connect(sender, signal, context, [&environment, handler = std::move(handler)] {
+        runHandler(environment, handler);
+    });
 }
 
 } // namespace velmora::ui

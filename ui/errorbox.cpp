@@ -20,25 +20,4 @@ void showErrorBox(const QString &message)
     box.exec();
 }
 
-Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_reportError(showErrorBox)
-{ }
-
-void Application::setErrorReporter(std::function<void(const QString &)> reporter)
-{
-    m_reportError = std::move(reporter);
-}
-
-bool Application::notify(QObject *receiver, QEvent *event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        m_reportError(QString::fromUtf8(error.what()));
-    } catch (...) {
-        m_reportError(QStringLiteral("Unexpected error"));
-    }
-    return false;
-}
-
 } // namespace velmora::ui

@@ -214,8 +214,8 @@ void StatisticsWindow::buildControls()
     buttons->addStretch();
     m_export = new QPushButton(QStringLiteral("Εξαγωγή…"), this);
     m_export->setObjectName(QStringLiteral("exportButton"));
-    connect(m_export, &QPushButton::clicked, this,
-            [this] { runHandler(m_environment, [this] { exportRecord(); }); });
+    connectHandler(m_export, &QPushButton::clicked, this, m_environment,
+                   [this] { exportRecord(); });
     buttons->addWidget(m_export);
     layout->addLayout(buttons);
 }

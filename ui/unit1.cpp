@@ -88,10 +88,7 @@ QGroupBox *makePanel(const QString &objectName, const QString &title, QRect geom
     box->setObjectName(objectName);
     box->setGeometry(geometry);
     box->setFont(font);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, colour);
-    box->setPalette(palette);
-    box->setAutoFillBackground(true);
+    paint(box, {.background = colour});
     box->setFocusPolicy(Qt::NoFocus);
     return box;
 }
@@ -131,16 +128,14 @@ void TForm1::buildControls()
     credit->setCaption(QStringLiteral("By Tamirovel"));
     credit->setAccessibleDescription(QStringLiteral("Δημιουργός· ανοίγει το παράθυρο πληροφοριών"));
     credit->setCursor(Qt::PointingHandCursor);
-    connect(credit, &ClickableLabel::clicked, this,
-            [this] { runHandler(m_environment, [this] { emit creditClicked(); }); });
+    connectHandler(credit, &ClickableLabel::clicked, this, m_environment,
+                   [this] { emit creditClicked(); });
 
     // The attempts panel: the counter and the history of counts.
     auto *attemptsPanel = makePanel(QStringLiteral("GroupBox3"), QStringLiteral("ΠΡΟΣΠΑΘΕΙΕΣ"),
                                     {56, 192, 593, 97}, colour::hotLight,
                                     designFont(Face::Dotum, 16, Weight::Bold), groupbox2);
-    QPalette titlePalette = attemptsPanel->palette();
-    titlePalette.setColor(QPalette::WindowText, colour::yellow);
-    attemptsPanel->setPalette(titlePalette);
+    paint(attemptsPanel, {.text = colour::yellow});
     m_attempts = new CaptionLabel(QStringLiteral("TProspathia"), attemptsPanel, {97, 18},
                                   designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
                                   colour::hotLight, CaptionLabel::Anchor::Right);
@@ -156,12 +151,9 @@ void TForm1::buildControls()
     m_history->setWordWrapMode(QTextOption::WrapAnywhere);
     m_history->setTabChangesFocus(true);
     m_history->document()->setDocumentMargin(1);
-    QPalette historyPalette = m_history->palette();
-    historyPalette.setColor(QPalette::Base, colour::hotLight);
-    historyPalette.setColor(QPalette::Text, colour::yellow);
-    m_history->setPalette(historyPalette);
-    connect(m_history, &QPlainTextEdit::textChanged, this,
-            [this] { runHandler(m_environment, [this] { Memo1Change(); }); });
+    paint(m_history, {.editText = colour::yellow, .editBase = colour::hotLight});
+    connectHandler(m_history, &QPlainTextEdit::textChanged, this, m_environment,
+                   [this] { Memo1Change(); });
 
     // The entropy panel.
     auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
@@ -177,8 +169,8 @@ void TForm1::buildControls()
     // Either one opens the statistics.
     for (ClickableLabel *label : {entropyTitle, m_entropy}) {
         label->setCursor(Qt::PointingHandCursor);
-        connect(label, &ClickableLabel::clicked, this,
-                [this] { runHandler(m_environment, [this] { emit statisticsRequested(); }); });
+        connectHandler(label, &ClickableLabel::clicked, this, m_environment,
+                       [this] { emit statisticsRequested(); });
     }
 
     auto *keyboard
@@ -202,8 +194,8 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
                 {place.left, place.top, place.width, place.height}, keyFont, keyboard);
         m_keys[index] = button;
         button->setAccessibleDescription(letterName(index));
-        connect(button, &QPushButton::clicked, this,
-                [this, index] { runHandler(m_environment, [this, index] { ButClick(index); }); });
+        connectHandler(button, &QPushButton::clicked, this, m_environment,
+                       [this, index] { ButClick(index); });
         connect(button, &KeyButton::arrowPressed, this,
                 [this, button](bool forward) { moveFocus(button, forward, true); });
     }
@@ -212,8 +204,8 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
                                   {400, 128, 89, 89}, keyboard->font(), keyboard);
     m_resetButton->setAccessibleDescription(
             QStringLiteral("Νέο παιχνίδι: κρύβει ξανά το κείμενο και μηδενίζει τις μετρήσεις"));
-    connect(m_resetButton, &QPushButton::clicked, this,
-            [this] { runHandler(m_environment, [this] { FormCreate(); }); });
+    connectHandler(m_resetButton, &QPushButton::clicked, this, m_environment,
+                   [this] { FormCreate(); });
     connect(m_resetButton, &KeyButton::arrowPressed, this,
             [this](bool forward) { moveFocus(m_resetButton, forward, true); });
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "captionlabel.h"
+#include "clickablelabel.h"
+#include "designedwindow.h"
 #include "environment.h"
+#include "keybutton.h"
 #include "velmora/game.h"
-#include "widgets.h"
 
 #include <array>
 #include <vector>

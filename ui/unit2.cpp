@@ -1,6 +1,8 @@
 #include "unit2.h"
+#include "captionlabel.h"
 #include "descriptions.h"
 #include "design.h"
+#include "keybutton.h"
 
 #include <QMouseEvent>
 
@@ -28,11 +30,7 @@ TForm2::TForm2(Environment environment, QWidget *parent)
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(false);
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette palette = m_value->palette();
-    palette.setColor(QPalette::WindowText, colour::red);
-    palette.setColor(QPalette::Window, colour::yellow);
-    m_value->setPalette(palette);
-    m_value->setAutoFillBackground(true);
+    paint(m_value, {.text = colour::red, .background = colour::yellow});
     m_value->setMinimumSize(0, 0);
     // A click on the value opens the statistics.
     m_value->setCursor(Qt::PointingHandCursor);
@@ -48,10 +46,9 @@ TForm2::TForm2(Environment environment, QWidget *parent)
             QStringLiteral("Νέο παιχνίδι με κείμενο που επιλέγεται ξανά"));
     close->setAccessibleDescription(QStringLiteral("Κλείνει το πρόγραμμα"));
     setTabOrder(playAgain, close);
-    connect(playAgain, &QPushButton::clicked, this,
-            [this] { runHandler(m_environment, [this] { Button1Click(); }); });
-    connect(close, &QPushButton::clicked, this,
-            [this] { runHandler(m_environment, [this] { Button2Click(); }); });
+    connectHandler(playAgain, &QPushButton::clicked, this, m_environment,
+                   [this] { Button1Click(); });
+    connectHandler(close, &QPushButton::clicked, this, m_environment, [this] { Button2Click(); });
     // The arrow keys move between the two buttons, as Tab does.
     for (KeyButton *button : {playAgain, close}) {
         connect(button, &KeyButton::arrowPressed, this, [playAgain, close, button] {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "designedwindow.h"
 #include "environment.h"
-#include "widgets.h"
+
+#include <QLabel>
 
 namespace velmora::ui {
 

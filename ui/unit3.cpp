@@ -1,5 +1,7 @@
 #include "unit3.h"
 #include "design.h"
+#include "keybutton.h"
+#include "statictext.h"
 
 #include <QEvent>
 

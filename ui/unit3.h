@@ -1,6 +1,8 @@
 #pragma once
 
-#include "widgets.h"
+#include "designedwindow.h"
+
+#include <QPushButton>
 
 namespace velmora::ui {
 

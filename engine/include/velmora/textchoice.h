@@ -12,8 +12,8 @@ struct RegionalSettings
     bool twelveHour = false; // 12-hour clock with a morning/afternoon marker
     bool leadingZero = true; // hour padded to two digits
     bool markerFirst = false; // marker and a space before the clock, else a space and marker after
-    std::u32string amMarker; // used for hours 0 to 11
-    std::u32string pmMarker; // used for hours 12 to 23
+    std::u32string amMarker{}; // used for hours 0 to 11
+    std::u32string pmMarker{}; // used for hours 12 to 23
     char32_t timeSeparator = U':';
     char32_t decimalSeparator = U'.';
 };

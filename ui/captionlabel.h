@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLabel>
+
+namespace velmora::ui {
+
+// A one-line label that sizes itself to its caption and fills its whole
+// area with its background colour. It keeps its left edge, or its right edge
+// when anchored there, and can be capped to a width, cutting off the rest.
+class CaptionLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    enum class Anchor { Left, Right };
+
+    CaptionLabel(const QString &objectName, QWidget *parent, QPoint place, const QFont &font,
+                 const QColor &text, const QColor &background, Anchor anchor = Anchor::Left,
+                 int maxWidth = QWIDGETSIZE_MAX);
+
+    void setCaption(const QString &caption);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void fitToCaption();
+
+    QPoint m_anchorPoint;
+    Anchor m_anchor;
+    int m_maxWidth;
+    // Set while the caption changed in a window never shown: its font is
+    // first measured when the window is polished to be shown.
+    bool m_fitPending = false;
+};
+
+} // namespace velmora::ui

@@ -1,0 +1,45 @@
+#include "keybutton.h"
+
+#include <QKeyEvent>
+
+namespace velmora::ui {
+
+KeyButton::KeyButton(const QString &objectName, const QString &caption, QRect geometry,
+                     const QFont &font, QWidget *parent)
+    : QPushButton(caption, parent)
+{
+    setObjectName(objectName);
+    setFont(font);
+    setGeometry(geometry);
+    setFocusPolicy(Qt::StrongFocus);
+    // Painting its own background spares repainting the panel beneath
+    // every time the key changes.
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+}
+
+void KeyButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            click();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        emit arrowPressed(false);
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        emit arrowPressed(true);
+        return;
+    default:
+        break;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+} // namespace velmora::ui

@@ -308,20 +308,17 @@ bool Store::checkExistingFile()
 bool Store::checkSchema()
 {
     QSqlQuery query(m_connection->db);
-    auto pragma = [&](const QString &sql, int &value) {
-        if (!query.exec(sql) || !query.next())
-            return false;
-        value = query.value(0).toInt();
-        query.finish();
-        return true;
-    };
-    int applicationId = 0;
-    int version = 0;
-    int objects = 0;
-    if (!pragma(QStringLiteral("PRAGMA application_id"), applicationId)
-        || !pragma(QStringLiteral("PRAGMA user_version"), version)
-        || !pragma(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
+    // One statement, so one snapshot: another program creating the same
+    // record commits its whole schema between two separate reads.
+    if (!query.exec(QStringLiteral("SELECT (SELECT application_id FROM pragma_application_id()),"
+                                   " (SELECT user_version FROM pragma_user_version()),"
+                                   " (SELECT count(*) FROM sqlite_schema)"))
+        || !query.next())
         return failFromSql(query.lastError(), QStringLiteral("reading its schema"));
+    const int applicationId = query.value(0).toInt();
+    const int version = query.value(1).toInt();
+    const int objects = query.value(2).toInt();
+    query.finish();
     m_connection->empty = applicationId == 0 && version == 0 && objects == 0;
     m_connection->version = version;
     if (m_connection->empty)

@@ -1,4 +1,5 @@
 #include "descriptions.h"
+#include "unicodetext.h"
 
 #include "velmora/alphabet.h"
 
@@ -26,11 +27,6 @@ constexpr qsizetype kHistoryCountsRead = 40;
 // How much of the history's first line is looked at for them.
 constexpr std::size_t kHistoryLookAhead = 1024;
 
-QString fromU32(std::u32string_view text)
-{
-    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 QString letterName(std::size_t index)
@@ -51,7 +47,7 @@ QString maskDescription(int line, const std::u32string &mask)
     }
     const QString lineName = QStringLiteral("Γραμμή %1 του κειμένου").arg(line + 1);
     const QString shown = found.empty() ? QStringLiteral("κανένα γράμμα ακόμη")
-                                        : QStringLiteral("βρέθηκαν «%1»").arg(fromU32(found));
+                                        : QStringLiteral("βρέθηκαν «%1»").arg(toQString(found));
     const QString left = hidden == 1 ? QStringLiteral("1 γράμμα κρυμμένο")
                                      : QStringLiteral("%1 γράμματα κρυμμένα").arg(hidden);
     return QStringLiteral("%1: %2, %3").arg(lineName, shown, left);
@@ -85,7 +81,7 @@ QString historyDescription(const std::u32string &history)
         more = true;
     }
     QStringList counts;
-    for (const QString &piece : fromU32(first).split(u',')) {
+    for (const QString &piece : toQString(first).split(u',')) {
         const QString count = piece.trimmed();
         if (count.isEmpty())
             continue;

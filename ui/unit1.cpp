@@ -2,6 +2,7 @@
 #include "descriptions.h"
 #include "design.h"
 #include "historybox.h"
+#include "unicodetext.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -14,24 +15,6 @@
 namespace velmora::ui {
 
 namespace {
-
-// The text as UTF-16, every code point kept: Qt's own conversion drops a
-// leading U+FEFF as if it were a byte-order mark, and the history box may
-// start with one the player typed.
-QString toQString(const std::u32string &text)
-{
-    QString result;
-    result.reserve(static_cast<qsizetype>(text.size()));
-    for (char32_t c : text) {
-        if (QChar::requiresSurrogates(c)) {
-            result += QChar(QChar::highSurrogate(c));
-            result += QChar(QChar::lowSurrogate(c));
-        } else {
-            result += QChar(static_cast<char16_t>(c <= 0xFFFF ? c : 0xFFFD));
-        }
-    }
-    return result;
-}
 
 // One key of the keyboard: where it stands and what it shows.
 struct KeyPlace

@@ -1,4 +1,5 @@
 #include "serversection.h"
+#include "figuretext.h"
 #include "serverlink.h"
 
 #include <QFutureWatcher>
@@ -13,8 +14,6 @@
 namespace velmora::ui {
 
 namespace {
-
-constexpr char16_t kDash[] = u"—";
 
 struct Column
 {
@@ -64,7 +63,7 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
         header->setFont(bold);
         header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(header, 0, int(c));
-        auto *value = new QLabel(QString::fromUtf16(kDash), this);
+        auto *value = new QLabel(QString::fromUtf16(kNoFigure), this);
         value->setObjectName(QString::fromLatin1(kColumns[c].name));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setAccessibleName(QStringLiteral("Τάξη, ") + header->text());
@@ -119,16 +118,12 @@ QString ServerSection::figure(const QString &name) const
 
 QString ServerSection::number(long double value) const
 {
-    QString text = QString::number(static_cast<double>(value), 'f', 3);
-    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
-    return text.replace(u'.', QString::fromUcs4(&separator, 1));
+    return figureText(value, m_environment.regionalSettings().decimalSeparator);
 }
 
 QString ServerSection::interval(const std::optional<Interval> &interval) const
 {
-    if (!interval)
-        return QString::fromUtf16(kDash);
-    return number(interval->low) + QStringLiteral(" – ") + number(interval->high);
+    return intervalText(interval, m_environment.regionalSettings().decimalSeparator);
 }
 
 void ServerSection::showStatus(const server::ServerStatus &status)
@@ -212,7 +207,7 @@ void ServerSection::showCounts(const server::ServerCounts &counts)
 void ServerSection::showFigures(const Figures &figures)
 {
     const bool any = figures.bounds.letters > 0;
-    const QString dash = QString::fromUtf16(kDash);
+    const QString dash = QString::fromUtf16(kNoFigure);
     m_figures.at(QStringLiteral("classPlayers"))->setText(QString::number(figures.players));
     m_figures.at(QStringLiteral("classGames"))->setText(QString::number(figures.games));
     m_figures.at(QStringLiteral("classLetters"))->setText(QString::number(figures.bounds.letters));

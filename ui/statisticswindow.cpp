@@ -1,4 +1,5 @@
 #include "statisticswindow.h"
+#include "figuretext.h"
 #include "passagesets.h"
 #include "recorder.h"
 #include "serversection.h"
@@ -65,8 +66,6 @@ QString figureName(const Row &row, const Column &column)
     return QString::fromLatin1(row.prefix) + QString::fromLatin1(column.suffix);
 }
 
-constexpr char16_t kDash[] = u"—";
-
 using GroupIntervals = std::array<std::optional<Interval>, 4>;
 
 } // namespace
@@ -115,7 +114,7 @@ void StatisticsWindow::buildControls()
         auto *caption = new QLabel(QString::fromUtf16(kRows[r].caption), this);
         table->addWidget(caption, static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            auto *value = new QLabel(QString::fromUtf16(kDash), this);
+            auto *value = new QLabel(QString::fromUtf16(kNoFigure), this);
             const QString name = figureName(kRows[r], kColumns[c]);
             value->setObjectName(name);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -233,16 +232,12 @@ void StatisticsWindow::setFigure(const QString &name, const QString &text)
 
 QString StatisticsWindow::number(long double value) const
 {
-    QString text = QString::number(static_cast<double>(value), 'f', 3);
-    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
-    return text.replace(u'.', QString::fromUcs4(&separator, 1));
+    return figureText(value, m_environment.regionalSettings().decimalSeparator);
 }
 
 QString StatisticsWindow::interval(const std::optional<Interval> &interval) const
 {
-    if (!interval)
-        return QString::fromUtf16(kDash);
-    return number(interval->low) + QStringLiteral(" – ") + number(interval->high);
+    return intervalText(interval, m_environment.regionalSettings().decimalSeparator);
 }
 
 void StatisticsWindow::showStatistics()
@@ -340,16 +335,16 @@ void StatisticsWindow::refresh()
         const Bounds b = bounds(sum);
         const bool any = recorded && b.letters > 0;
         setFigure(prefix + QStringLiteral("Games"),
-                  recorded ? QString::number(groups[i].size()) : QString::fromUtf16(kDash));
+                  recorded ? QString::number(groups[i].size()) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Letters"),
-                  recorded ? QString::number(b.letters) : QString::fromUtf16(kDash));
+                  recorded ? QString::number(b.letters) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Upper"),
-                  any ? number(b.upper) : QString::fromUtf16(kDash));
+                  any ? number(b.upper) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Lower"),
-                  any ? number(b.lower) : QString::fromUtf16(kDash));
+                  any ? number(b.lower) : QString::fromUtf16(kNoFigure));
         const bool enough = groups[i].size() >= kMinGamesForInterval;
         setFigure(prefix + QStringLiteral("Interval"),
-                  enough ? QStringLiteral("…") : QString::fromUtf16(kDash));
+                  enough ? QStringLiteral("…") : QString::fromUtf16(kNoFigure));
     }
     m_export->setEnabled(recorded.has_value());
     refreshPassageSets(recorded);

@@ -1,0 +1,20 @@
+#include "figuretext.h"
+#include "unicodetext.h"
+
+namespace velmora::ui {
+
+QString figureText(long double value, char32_t decimalSeparator)
+{
+    QString text = QString::number(static_cast<double>(value), 'f', 3);
+    return text.replace(u'.', toQString(std::u32string_view(&decimalSeparator, 1)));
+}
+
+QString intervalText(const std::optional<Interval> &interval, char32_t decimalSeparator)
+{
+    if (!interval)
+        return QString::fromUtf16(kNoFigure);
+    return figureText(interval->low, decimalSeparator) + QStringLiteral(" – ")
+           + figureText(interval->high, decimalSeparator);
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "velmora/statistics.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace velmora::ui {
+
+// What the statistics show where there is no figure yet.
+inline constexpr char16_t kNoFigure[] = u"—";
+
+// A figure in bits per letter: three decimals with the user's separator.
+QString figureText(long double value, char32_t decimalSeparator);
+
+// An interval as "low – high", or the dash when there is none.
+QString intervalText(const std::optional<Interval> &interval, char32_t decimalSeparator);
+
+} // namespace velmora::ui

@@ -52,7 +52,7 @@ dpkg-deb --field "$deb" Package Version Section Depends | tee "$work/control"
 depends="$(dpkg-deb --field "$deb" Depends)"
 # libqt6widgets6 and libc6 come from the binary (shlibdeps); the rest are
 # loaded at run time, where the linker cannot see them.
-for needed in libc6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 libqt6sql6-sqlite \
+for needed in libc6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql \
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core; do
     if ! grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"; then
         fail "Depends lacks $needed"

@@ -6,6 +6,7 @@
 // kept from a 1 ms timer while they were computed. The floor is the same
 // opening over an empty record.
 #include "application.h"
+#include "benchenvironment.h"
 #include "errorbox.h"
 #include "program.h"
 #include "recorder.h"
@@ -35,19 +36,7 @@ constexpr int kOpenings = 5;
 
 ui::Environment benchEnvironment()
 {
-    ui::Environment environment;
-    environment.clock = [] {
-        return ClockTime{14, 7, 5};
-    };
-    environment.regionalSettings = [] {
-        RegionalSettings settings;
-        settings.decimalSeparator = U',';
-        return settings;
-    };
-    environment.reportError = [](const QString &message) {
-        qFatal("statistics_bench: %s", qPrintable(message));
-    };
-    return environment;
+    return bench::benchEnvironment("statistics_bench");
 }
 
 // Fills the record with games whose presses follow a fixed generator:

@@ -27,6 +27,7 @@
 // with --benchmark_filter=BM_Click_RightGuess/ (or another scenario) and
 // divide by the calls of clickAndSettle.
 #include "application.h"
+#include "benchenvironment.h"
 #include "errorbox.h"
 #include "program.h"
 #include "recorder.h"
@@ -55,22 +56,7 @@ namespace {
 
 ui::Environment benchEnvironment()
 {
-    ui::Environment environment;
-    // The tens of the seconds pick the text: 05 plays text 0.
-    environment.clock = [] {
-        return ClockTime{14, 7, 5};
-    };
-    environment.regionalSettings = [] {
-        RegionalSettings settings;
-        settings.decimalSeparator = U',';
-        return settings;
-    };
-    // An error box would stop the run; a figure taken past an error is
-    // worthless anyway.
-    environment.reportError = [](const QString &message) {
-        qFatal("ui_bench: the program reported an error: %s", qPrintable(message));
-    };
-    return environment;
+    return bench::benchEnvironment("ui_bench");
 }
 
 // The timed unit: one click and the event-loop pass that follows it. Kept

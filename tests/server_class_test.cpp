@@ -4,6 +4,7 @@
 // guess once: with thirty clients at once, with the server stopped and
 // started in the middle of play, and across runs of the program.
 #include "postgrescluster.h"
+#include "server_test_support.h"
 #include "serverconnection.h"
 #include "serverlink.h"
 #include "serverschema.h"
@@ -21,21 +22,14 @@
 
 using namespace velmora;
 using namespace velmora::server;
+using velmora::testing::createPlayersRole;
 using velmora::testing::PostgresCluster;
+using velmora::testing::urlOf;
 
 namespace {
 
 const QString kPlayerPassword = QStringLiteral("class-secret");
 const QString kLetters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ ");
-
-ServerUrl urlOf(const QString &text)
-{
-    QString error;
-    const auto url = ServerUrl::parse(text, &error);
-    if (!url)
-        qFatal("%s", qPrintable(error));
-    return *url;
-}
 
 // Plays `games` games of `letters` letters into the file at `path`, as one
 // player's program would: a guess at a time, each committed before the
@@ -148,11 +142,7 @@ void ServerClassTest::initTestCase()
             urlOf(m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("class"))));
     QVERIFY(admin.openWithoutCheck());
     QCOMPARE(initServerSchema(admin.database()), QString());
-    QVERIFY2(m_cluster.psql(QStringLiteral("class"), {}, nullptr,
-                            {QStringLiteral("-v"),
-                             QStringLiteral("player_password=") + kPlayerPassword,
-                             QStringLiteral("-f"),
-                             QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql")}),
+    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 

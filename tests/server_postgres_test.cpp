@@ -5,6 +5,7 @@
 #include "batchsender.h"
 #include "postgrescluster.h"
 #include "server_memory_records.h"
+#include "server_test_support.h"
 #include "serverconnection.h"
 #include "servercounts.h"
 #include "serverlink.h"
@@ -17,23 +18,16 @@
 #include <QtTest>
 
 using namespace velmora::server;
+using velmora::testing::createPlayersRole;
 using velmora::testing::MemoryRecords;
 using velmora::testing::PostgresCluster;
+using velmora::testing::urlOf;
 
 namespace {
 
 const QString kOwnerPassword = QStringLiteral("owner-secret");
 const QString kPlayerPassword = QStringLiteral("player-secret");
 const QString kLetters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ ");
-
-ServerUrl urlOf(const QString &text)
-{
-    QString error;
-    const auto url = ServerUrl::parse(text, &error);
-    if (!url)
-        qFatal("%s", qPrintable(error));
-    return *url;
-}
 
 // A game of `letters` solved letters with attempts that follow from the
 // seed, added to the records.
@@ -131,11 +125,7 @@ void ServerPostgresTest::initTestCase()
                                                   QStringLiteral("class"))));
     QVERIFY2(owner.openWithoutCheck(), qPrintable(owner.message()));
     QCOMPARE(initServerSchema(owner.database()), QString());
-    const QString script = QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql");
-    QVERIFY2(m_cluster.psql(QStringLiteral("class"), {}, nullptr,
-                            {QStringLiteral("-v"),
-                             QStringLiteral("player_password=") + kPlayerPassword,
-                             QStringLiteral("-f"), script}),
+    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 
@@ -457,8 +447,8 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     const QUuid a = addGame(*records, QStringLiteral("anna"), 4, 0);
     const QUuid b = addGame(*records, QStringLiteral("anna"), 2, 1);
     const QUuid c = addGame(*records, QStringLiteral("bob"), 1, 2);
-    GameRecord empty{QUuid::createUuid(), QStringLiteral("carl"), QDateTime::currentDateTimeUtc(),
-                     0, {}};
+    GameRecord empty{
+            QUuid::createUuid(), QStringLiteral("carl"), QDateTime::currentDateTimeUtc(), 0, {}};
     records->addGame(empty);
 
     ServerConnection owner(

@@ -8,6 +8,7 @@
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
+#include "server_test_support.h"
 #include "serverlink.h"
 #include "serversection.h"
 #include "statisticswindow.h"
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 using namespace velmora;
+using velmora::testing::createPlayersRole;
 using velmora::testing::PostgresCluster;
 
 namespace {
@@ -110,11 +112,7 @@ void ServerProgramTest::initTestCase()
     // tables, the README's script the players' role.
     const Run init = run({QStringLiteral("--init-server"), ownerUrl(kOwnerPassword)});
     QVERIFY2(init.code == 0, qPrintable(init.err));
-    QVERIFY2(m_cluster.psql(QStringLiteral("class"), {}, nullptr,
-                            {QStringLiteral("-v"),
-                             QStringLiteral("player_password=") + kPlayerPassword,
-                             QStringLiteral("-f"),
-                             QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql")}),
+    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 

@@ -54,8 +54,9 @@ void fillRecord(const QString &path)
     QSqlQuery query(db);
     query.exec(QStringLiteral("BEGIN"));
     QSqlQuery game(db), guess(db), counts(db);
-    game.prepare(QStringLiteral("INSERT INTO games (id, uuid, player, started, text_index, outcome)"
-                                " VALUES (?, ?, 'bench', ?, ?, 'playing')"));
+    // As the program records them: the text's key with every game.
+    game.prepare(QStringLiteral("INSERT INTO games (id, uuid, player, started, text_index, outcome,"
+                                " passage) VALUES (?, ?, 'bench', ?, ?, 'playing', ?)"));
     guess.prepare(QStringLiteral("INSERT INTO guesses VALUES (?, ?, 'Α', ?)"));
     Xoshiro256 random(7);
     const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
@@ -64,6 +65,7 @@ void fillRecord(const QString &path)
         game.bindValue(1, QUuid::createUuid().toString(QUuid::WithoutBraces));
         game.bindValue(2, start.addSecs(g * 600).toString(Qt::ISODateWithMs));
         game.bindValue(3, g % 3);
+        game.bindValue(4, store::builtInTextKey(g % 3));
         game.exec();
         for (int p = 0; p < kLetters; ++p) {
             int presses = 1;

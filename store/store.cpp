@@ -650,7 +650,7 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
         game.textIndex = query.value(2).isNull() ? -1 : query.value(2).toInt();
         game.passage = query.value(5).toString();
         if (game.passage.isEmpty() && game.textIndex >= 0 && game.textIndex < kTextCount)
-            game.passage = textKey(fullText(game.textIndex));
+            game.passage = builtInTextKey(game.textIndex);
         game.passageSet = query.value(6).toString();
         if (query.value(3).toInt() != 0
             || !readCountsBlob(query.value(4).toByteArray(), game.counts))
@@ -689,7 +689,7 @@ bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
         r.textIndex = query.value(3).isNull() ? -1 : query.value(3).toInt();
         r.passage = query.value(7).toString();
         if (r.passage.isEmpty() && r.textIndex >= 0 && r.textIndex < kTextCount)
-            r.passage = textKey(fullText(r.textIndex));
+            r.passage = builtInTextKey(r.textIndex);
         r.position = query.value(4).toInt();
         r.letter = query.value(5).toString();
         r.attempts = query.value(6).toInt();
@@ -728,7 +728,7 @@ std::optional<std::map<QString, std::int64_t>> Store::playCounts(const QString &
             const int index = query.value(0).toInt();
             if (index < 0 || index >= kTextCount)
                 continue;
-            key = textKey(fullText(index));
+            key = builtInTextKey(index);
         }
         counts[key] = query.value(1).toLongLong();
     }
@@ -745,6 +745,19 @@ QString textKey(std::u32string_view wholeText)
             = QString::fromUcs4(wholeText.data(), static_cast<qsizetype>(wholeText.size()))
                       .toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
+}
+
+QString builtInTextKey(int index)
+{
+    // Worked out once: the games and guesses of a record from before the
+    // passage columns are read with it row by row.
+    static const std::array<QString, kTextCount> keys = [] {
+        std::array<QString, kTextCount> k;
+        for (int i = 0; i < kTextCount; ++i)
+            k[static_cast<std::size_t>(i)] = textKey(fullText(i));
+        return k;
+    }();
+    return keys.at(static_cast<std::size_t>(index));
 }
 
 std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)

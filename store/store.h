@@ -42,6 +42,8 @@ enum class Failure {
 // The key of a text in the record: the SHA-256 of its UTF-8, in hex. The
 // text is the whole of it as played, its closing full stop included.
 QString textKey(std::u32string_view wholeText);
+// The key of built-in text 0..2.
+QString builtInTextKey(int index);
 
 // The start of a game, as its row records it.
 struct GameStart

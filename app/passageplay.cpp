@@ -46,10 +46,12 @@ usePassageFile(const QString &path, ui::Environment &environment, store::Recorde
         QPointer<store::Recorder> guarded(recorder);
         deck->setPlayCounts([guarded, keys](const std::vector<passages::Passage> &) {
             std::vector<std::int64_t> counts;
-            store::Store *record = guarded ? guarded->store() : nullptr;
-            if (!record)
-                return counts; // no record: at random
-            const auto played = record->playCounts(guarded->player());
+            // Read after every game recorded so far; no record: at random.
+            std::optional<std::map<QString, std::int64_t>> played;
+            if (guarded)
+                guarded->withStore([&](store::Store &record) {
+                    played = record.playCounts(guarded->player());
+                });
             if (!played)
                 return counts;
             for (const QString &key : keys) {

@@ -1,7 +1,8 @@
 // How long the statistics window takes over a large record: a store of
 // 10,000 games of 120 letters, built once in a temporary folder. Reports,
 // as the median of several openings, the time from the request until the
-// window shows U and L of every group, the time until the intervals over
+// window shows U and L of every group (read from the record on the
+// record's thread, then painted), the time until the intervals over
 // games arrive from the worker thread, and the longest the event loop was
 // kept from a 1 ms timer while they were computed. The floor is the same
 // opening over an empty record.
@@ -115,7 +116,13 @@ Timing openOnce(const QString &path, bool expectIntervals)
     clock.start();
     ui::StatisticsWindow *window = program.statistics();
     QSignalSpy ready(window, &ui::StatisticsWindow::intervalsReady);
+    QSignalSpy shown(window, &ui::StatisticsWindow::recordShown);
     window->showStatistics();
+    QCoreApplication::processEvents();
+    // The record is read on its own thread; U and L are shown, and painted,
+    // once it has answered.
+    if (shown.isEmpty() && !shown.wait(60000))
+        qFatal("statistics_bench: the record was never read");
     QCoreApplication::processEvents();
     timing.shownMs = clock.nsecsElapsed() / 1e6;
     if (window->figure(QStringLiteral("allUpper")) == QStringLiteral("—") && expectIntervals)

@@ -122,6 +122,8 @@ void measureClicks(benchmark::State &state, Scenario &scenario)
         }
         QWidget *target = scenario.target();
         clickAndSettle(target);
+        if constexpr (requires { scenario.afterClick(); })
+            scenario.afterClick();
         if (!scenario.clickWorked()) {
             state.SkipWithError("a click did not have its intended effect");
             break;
@@ -344,9 +346,42 @@ void BM_Click_RightGuess(benchmark::State &state)
     runOnBoard<RightGuesses>(state, 4);
 }
 
-// The same with the record of play on: each right guess is one committed
-// transaction in an SQLite file in a temporary folder.
-void BM_Click_RightGuessRecorded(benchmark::State &state)
+// The same with the record of play on: each right guess is handed to the
+// record's thread, which commits it in its own transaction in an SQLite file
+// in a temporary folder. A player leaves the program idle between clicks,
+// and the commit is made then; so before each timed click the record is
+// left to finish the commit of the last one, untimed. With `committed` the
+// wait for the commit is timed too: the click's whole cost in processor
+// time and disk.
+class RecordedRightGuesses
+{
+public:
+    RecordedRightGuesses(Board &board, store::Recorder &recorder, bool committed)
+        : m_guesses(board, 4), m_recorder(recorder), m_committed(committed)
+    { }
+
+    bool setUpNeeded() const { return !m_committed || m_guesses.setUpNeeded(); }
+    void setUp()
+    {
+        m_recorder.flush();
+        if (m_guesses.setUpNeeded())
+            m_guesses.setUp();
+    }
+    QWidget *target() { return m_guesses.target(); }
+    void afterClick()
+    {
+        if (m_committed)
+            m_recorder.flush();
+    }
+    bool clickWorked() const { return m_guesses.clickWorked(); }
+
+private:
+    RightGuesses m_guesses;
+    store::Recorder &m_recorder;
+    bool m_committed;
+};
+
+void runRecorded(benchmark::State &state, bool committed)
 {
     QTemporaryDir dir;
     store::Recorder recorder(
@@ -360,8 +395,18 @@ void BM_Click_RightGuessRecorded(benchmark::State &state)
         state.SkipWithError("the main window did not become active");
         return;
     }
-    RightGuesses scenario(board, 4);
+    RecordedRightGuesses scenario(board, recorder, committed);
     measureClicks(state, scenario);
+}
+
+void BM_Click_RightGuessRecorded(benchmark::State &state)
+{
+    runRecorded(state, false);
+}
+
+void BM_Click_RightGuessRecordedCommitted(benchmark::State &state)
+{
+    runRecorded(state, true);
 }
 
 void BM_Click_RightGuessFirstTry(benchmark::State &state)
@@ -429,6 +474,7 @@ void BM_Click_Floor_BareButton(benchmark::State &state)
 BENCHMARK(BM_Click_Floor_BareButton)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuessRecorded)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Click_RightGuessRecordedCommitted)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuessFirstTry)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_WrongGuess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_Reset)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -507,6 +553,7 @@ void printSummary(std::FILE *out, const std::map<std::string, double> &microseco
     const std::pair<const char *, const char *> rows[] = {
             {"BM_Click_RightGuess", "right guess"},
             {"BM_Click_RightGuessRecorded", "right guess, recorded"},
+            {"BM_Click_RightGuessRecordedCommitted", "right guess, until committed"},
             {"BM_Click_RightGuessFirstTry", "right guess, first try"},
             {"BM_Click_WrongGuess", "wrong guess"},
             {"BM_Click_Reset", "reset after play"},
@@ -531,6 +578,12 @@ void printSummary(std::FILE *out, const std::map<std::string, double> &microseco
                          100 * added, 100 * kRecordingBudget,
                          added <= kRecordingBudget ? "yes" : "NO");
         }
+        const auto committed = microseconds.find("BM_Click_RightGuessRecordedCommitted");
+        if (committed != microseconds.end() && right->second > 0)
+            std::fprintf(out,
+                         "A right guess until its commit is in the file: %.1f%% more than "
+                         "unrecorded\n",
+                         100 * (committed->second / right->second - 1));
     }
 }
 

@@ -9,7 +9,7 @@ PassageSets groupByPassageSet(const std::vector<GameCounts> &games)
     std::map<QString, PassageSet> byName; // "" sorts first: the built-in texts
     std::set<QString> all;
     for (const GameCounts &game : games) {
-        if (bounds(game.counts).letters == 0)
+        if (letterCount(game.counts) == 0)
             continue;
         // A passage of the player's from a file with no name on record still
         // belongs apart from the built-in texts.

@@ -4,25 +4,36 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace velmora::store {
 
+class RecordThread;
+
 // Keeps the record of the games played in one window: connect the window's
-// signals to the slots. The store is opened at the first right guess, or
-// earlier through open(), so that start-up does not wait for it.
+// signals to the slots. The store lives on a thread of its own (see
+// RecordThread): a right guess is handed to it and committed there, in its
+// own transaction, right after the click, so that the click never waits
+// for the disk or for another program's lock. The store is opened with the
+// first thing to record, or earlier through open(), so that start-up does
+// not wait for it. Destroying the recorder waits until everything handed
+// to it is in the file.
 //
 // A game gets its row with its first solved letter; it starts (its UUID and
 // start time) at the reset before it. The first failure is reported once,
-// through `reportError`, and recording stops for the rest of the run while
-// play goes on; what was committed before stays in the file.
+// through `reportError` on the thread that made the recorder, and recording
+// stops for the rest of the run while play goes on; what was committed
+// before stays in the file.
 class Recorder : public QObject
 {
     Q_OBJECT
 public:
     Recorder(std::unique_ptr<Store> store, QString player,
              std::function<void(const QString &)> reportError, QObject *parent = nullptr);
+    // Waits until everything handed over is in the file; reports a failure.
     ~Recorder() override;
 
     // The clock that dates a game's start; the system's UTC clock unless set.
@@ -36,15 +47,30 @@ public:
     // a passage of the player's; a built-in text is known by its index.
     void setText(const std::u32string &wholeText, bool builtIn);
 
-    // The open store, or null once recording has failed.
-    Store *store();
-    bool isRecording() const { return !m_failed; }
+    // False once recording has failed.
+    bool isRecording() const { return !m_shared->failed; }
     const QString &player() const { return m_player; }
     // The game being played now.
-    const GameStart &currentGame() const { return m_game; }
+    const GameStart &currentGame() const { return *m_game; }
+
+    // Waits until everything handed to the record so far is committed, or
+    // has failed; a failure is reported before it returns.
+    void flush();
+    // Runs `work` on the open store, after everything handed to the record
+    // so far, and waits for it. Returns false, without running it, when the
+    // store cannot be used.
+    bool withStore(const std::function<void(Store &)> &work);
+    // The result of a read on the record's thread, run afterwards on the
+    // recorder's thread.
+    using ReadResult = std::function<void()>;
+    // Runs `read` on the record's thread after everything handed to it so
+    // far, with the open store or with null when recording has failed, and
+    // then what it returns on the recorder's thread, unless `context` is
+    // gone by then.
+    void read(QObject *context, std::function<ReadResult(Store *)> read);
 
 public slots:
-    // Opens the store now; a failure is reported as during play.
+    // Opens the store now and waits; a failure is reported as during play.
     void open();
     // A right guess: the letter at `position` (from 0) of text `textIndex`
     // took `attempts` presses.
@@ -61,19 +87,33 @@ signals:
     void guessRecorded();
 
 private:
+    // What runs on the record's thread keeps to these.
+    struct Shared
+    {
+        std::atomic<bool> failed = false;
+        std::mutex mutex;
+        QString message; // the first failure's, under the mutex
+    };
+
+    void post(std::function<void(Store &)> job);
+    // On the record's thread: the store is open, or the failure is noted.
+    static bool usable(Shared &shared, Store &store);
+    static void noteFailure(Shared &shared, Store &store);
+    void reportFailure();
     void endGame(Outcome outcome);
     void startGame();
-    void failed();
 
-    std::unique_ptr<Store> m_store;
     QString m_player;
     std::function<void(const QString &)> m_reportError;
     std::function<QDateTime()> m_clock;
-    GameStart m_game;
+    // Shared with the jobs in flight: a new game gets a new one.
+    std::shared_ptr<GameStart> m_game;
     bool m_gameHasRow = false;
     bool m_gameEnded = false;
-    bool m_failed = false;
+    bool m_reported = false;
     QString m_passageSet;
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    std::unique_ptr<RecordThread> m_thread;
 };
 
 } // namespace velmora::store

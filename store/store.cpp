@@ -638,17 +638,21 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     // program was killed, is counted from its guesses.
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT g.id, g.uuid, g.text_index, g.outcome = 'playing', "
-                                   "g.press_counts, %1"
+    // The UUID and the key are ASCII: read as bytes, they skip the driver's
+    // conversion to UTF-16, which is most of the time a large record takes.
+    if (!query.exec(QStringLiteral("SELECT g.id, CAST(g.uuid AS BLOB), g.text_index,"
+                                   " g.outcome = 'playing', g.press_counts, %1"
                                    " FROM games g ORDER BY g.started, g.id")
-                            .arg(m_connection->passageColumns())))
+                            .arg(m_connection->version >= 2
+                                         ? QStringLiteral("CAST(g.passage AS BLOB), g.passage_set")
+                                         : QStringLiteral("NULL, NULL"))))
         return failed(query);
     std::vector<std::pair<qint64, std::size_t>> uncounted;
     while (query.next()) {
         GameCounts &game = games.emplace_back();
-        game.game = QUuid::fromString(query.value(1).toString());
+        game.game = QUuid::fromString(QLatin1StringView(query.value(1).toByteArray()));
         game.textIndex = query.value(2).isNull() ? -1 : query.value(2).toInt();
-        game.passage = query.value(5).toString();
+        game.passage = QString::fromLatin1(query.value(5).toByteArray());
         if (game.passage.isEmpty() && game.textIndex >= 0 && game.textIndex < kTextCount)
             game.passage = builtInTextKey(game.textIndex);
         game.passageSet = query.value(6).toString();

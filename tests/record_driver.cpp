@@ -2,7 +2,8 @@
 // letters by itself, for the tests that kill it mid-game or run two at once.
 //   record_driver DATABASE PLAYER TEXT LETTERS [close|statistics]
 // Plays LETTERS letters of text TEXT (0..2) with the presses of
-// pressesFor(), printing "solved N" after each; then prints "ready" and
+// pressesFor(), printing "solved N" after each; once the record has
+// committed them all, prints "ready" and
 // waits to be killed, or with "close" closes the main window, or with
 // "statistics" opens the statistics window (for a screenshot).
 #include "application.h"
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
             std::printf("solved %d\n", i + 1);
             std::fflush(stdout);
         }
+        // Everything handed to the record is committed before "ready".
+        recorder.flush();
         std::printf("ready\n");
         std::fflush(stdout);
         if (then == QStringLiteral("close"))

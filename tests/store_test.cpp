@@ -115,6 +115,7 @@ private slots:
     void fullDiskKeepsWhatWasCommitted();
     void recorderReportsOnceAndPlayGoesOn();
     void recorderOutcomes();
+    void recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock();
     void csvQuotesWhatNeedsIt();
 };
 
@@ -411,11 +412,13 @@ void StoreTest::recorderReportsOnceAndPlayGoesOn()
     recorder.letterSolved(0, 1, QStringLiteral("Ν"), 1);
     recorder.gameReset();
     recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+    recorder.flush();
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].contains(path));
     QVERIFY(errors[0].contains(QStringLiteral("not a Velmora record of play")));
     QVERIFY(!recorder.isRecording());
-    QVERIFY(!recorder.store());
+    QVERIFY(!recorder.withStore([](Store &) {}));
+    QCOMPARE(errors.size(), 1);
     QCOMPARE(fileBytes(path), QByteArray("not a database"));
 }
 
@@ -477,6 +480,34 @@ void StoreTest::csvQuotesWhatNeedsIt()
     QVERIFY(csvLine(row).contains(QStringLiteral(".006Z,,abc,0,")));
     QCOMPARE(csvHeader(),
              QStringLiteral("game,player,started,text,passage,position,letter,attempts\r\n"));
+}
+
+void StoreTest::recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QStringList errors;
+    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("g"),
+                      [&](const QString &message) { errors << message; });
+    recorder.open();
+    RawConnection other(path);
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    // Handed over while the other program writes: these calls return at
+    // once, where a commit on this thread would wait for the lock.
+    recorder.letterSolved(0, 0, QStringLiteral("Α"), 3);
+    recorder.letterSolved(0, 1, QStringLiteral("Ν"), 1);
+    recorder.gameClosed();
+    QCOMPARE(other.value(QStringLiteral("SELECT count(*) FROM guesses")).toInt(), 0);
+    QVERIFY(other.exec(QStringLiteral("COMMIT")));
+
+    recorder.flush();
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(other.value(QStringLiteral("SELECT group_concat(letter || attempts, ' ') FROM "
+                                        "(SELECT letter, attempts FROM guesses ORDER BY position)"))
+                     .toString(),
+             QStringLiteral("Α3 Ν1"));
+    QCOMPARE(other.value(QStringLiteral("SELECT outcome FROM games")).toString(),
+             QStringLiteral("closed"));
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

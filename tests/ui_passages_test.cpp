@@ -189,20 +189,25 @@ private slots:
         // The export: one row per letter, the text column empty, the passage
         // column the key of the passage with its full stop; the letters of
         // this game in order give back the passage.
-        store::Store *record = recorder.store();
-        QVERIFY(record);
+        std::vector<store::ExportRow> rows;
+        std::optional<std::map<QString, std::int64_t>> counts;
+        bool read = false;
+        QVERIFY(recorder.withStore([&](store::Store &record) {
+            read = record.forEachGuess([&](const store::ExportRow &row) { rows.push_back(row); });
+            counts = record.playCounts(QStringLiteral("anna"));
+        }));
+        QVERIFY(read);
         const QString game = recorder.currentGame().id.toString(QUuid::WithoutBraces);
         QString letters;
-        QVERIFY(record->forEachGuess([&](const store::ExportRow &row) {
+        for (const store::ExportRow &row : rows) {
             const QString line = store::csvLine(row);
             if (!line.startsWith(game))
-                return;
+                continue;
             QCOMPARE(line.section(u',', 3, 4), u',' + secondKey);
             letters += row.letter;
-        }));
+        }
         QCOMPARE(letters, kSecond);
 
-        const auto counts = record->playCounts(QStringLiteral("anna"));
         QVERIFY(counts);
         QCOMPARE(*counts, (std::map<QString, std::int64_t>{{firstKey, 1}, {secondKey, 1}}));
 
@@ -219,6 +224,7 @@ private slots:
         QCOMPARE(row->split(u' ', Qt::SkipEmptyParts).mid(3, 3),
                  QStringList({"4", "2", QString::number(3 + kSecond.size())}));
         program.statistics()->showStatistics();
+        QTRY_VERIFY(!program.statistics()->recordPending());
         const QString sets
                 = program.statistics()->findChild<QLabel *>(QStringLiteral("passageSets"))->text();
         QVERIFY2(sets.startsWith(QStringLiteral("Διαφορετικά κείμενα: 2\npassages.txt: 4 "

@@ -141,6 +141,7 @@ void RecordTest::gamePlayedThroughTheWindowsIsExportedExactly()
     f.fake.chooseText(2);
     const QStringList second = f.play({2, 1, 1});
     f.form1()->close();
+    f.recorder->flush();
     QVERIFY(f.fake.errors.isEmpty());
 
     const QString csv = exportOf(f.path);
@@ -197,6 +198,7 @@ void RecordTest::badFileIsReportedOnceAndPlayGoesOn()
     for (int i = 0; i < 5; ++i)
         solve(program.form1(), 2);
     QCOMPARE(program.form1()->game().position(), 5);
+    recorder.flush();
     QCOMPARE(fake.errors.size(), 1);
     QVERIFY(fake.errors[0].contains(QStringLiteral("not a Velmora record of play")));
     program.statistics()->showStatistics();
@@ -249,6 +251,7 @@ void RecordTest::statisticsFiguresAfterAKnownGame()
     f.play({1, 1, 2, 3});
     f.program->statistics()->showStatistics();
     ui::StatisticsWindow *w = f.statistics();
+    QTRY_VERIFY(!w->recordPending());
     // q = (1/2, 1/4, 1/4): U = 1.5, L = 3 (1/4) log2 3 = 1.18872...
     QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("4"));
     QCOMPARE(w->figure(QStringLiteral("gameUpper")), QStringLiteral("1,500"));
@@ -298,9 +301,10 @@ void RecordTest::statisticsLiveUpdateAndAllGames()
     ui::StatisticsWindow *w = f.statistics();
     QSignalSpy ready(w, &ui::StatisticsWindow::intervalsReady);
     QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("0"));
+    QTRY_VERIFY(!w->recordPending());
     QCOMPARE(w->figure(QStringLiteral("allGames")), QStringLiteral("2"));
     QCOMPARE(w->figure(QStringLiteral("allLetters")), QStringLiteral("8"));
-    QVERIFY(ready.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
     const std::vector<PressCounts> two{countsOf(std::vector<int>{1, 2, 1, 1, 3}),
                                        countsOf(std::vector<int>{2, 2, 1})};
     const auto interval = gameInterval(two);
@@ -316,13 +320,14 @@ void RecordTest::statisticsLiveUpdateAndAllGames()
     // A right guess while the window is open updates it.
     f.play({4});
     QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("1"));
+    QTRY_VERIFY(!w->recordPending());
     QCOMPARE(w->figure(QStringLiteral("allGames")), QStringLiteral("3"));
     QCOMPARE(w->figure(QStringLiteral("allLetters")), QStringLiteral("9"));
     QCOMPARE(w->figure(QStringLiteral("text0Letters")), QStringLiteral("1"));
     QVERIFY(w->boundsChart()->accessibleDescription().contains(
             QStringLiteral("μετά από 1 γράμματα")));
-    QVERIFY(ready.wait(10000));
-    QVERIFY(!w->intervalsPending() || ready.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->intervalsPending(), 10000);
 
     // RESET empties this game's figures.
     QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
@@ -387,6 +392,7 @@ void RecordTest::commandLine()
     QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
     f.play({1, 1, 2});
     f.form1()->close();
+    f.recorder->flush();
 
     const Run exported = runVelmora({QStringLiteral("--database"), f.path,
                                      QStringLiteral("--export"), QStringLiteral("-")});

@@ -68,6 +68,22 @@ QString figureName(const Row &row, const Column &column)
 
 using GroupIntervals = std::array<std::optional<Interval>, 4>;
 
+RecordSummary summarizeRecord(const std::vector<store::GameCounts> &games)
+{
+    RecordSummary summary;
+    for (const store::GameCounts &g : games) {
+        if (letterCount(g.counts) == 0)
+            continue;
+        summary.groups[0].push_back(g.counts);
+        if (g.textIndex >= 0 && g.textIndex <= 2)
+            summary.groups[static_cast<std::size_t>(g.textIndex) + 1].push_back(g.counts);
+    }
+    for (std::size_t i = 0; i < summary.groups.size(); ++i)
+        summary.sums[i] = pooled(summary.groups[i]);
+    summary.sets = store::groupByPassageSet(games);
+    return summary;
+}
+
 } // namespace
 
 StatisticsWindow::StatisticsWindow(Environment environment, const Game &game,
@@ -299,9 +315,7 @@ void StatisticsWindow::closeEvent(QCloseEvent *event)
 
 void StatisticsWindow::refresh()
 {
-    const int generation = ++m_generation;
-
-    // This game.
+    // This game, from the engine.
     const std::vector<int> &presses = m_game.solvedPresses();
     const PressCounts gameCounts = countsOf(presses);
     const Bounds game = bounds(gameCounts);
@@ -310,53 +324,75 @@ void StatisticsWindow::refresh()
     setFigure(QStringLiteral("gameUpper"), number(game.upper));
     setFigure(QStringLiteral("gameLower"), number(game.lower));
     setFigure(QStringLiteral("gameInterval"), interval(letterInterval(gameCounts)));
+    refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
 
-    // Every recorded game, and per text.
-    std::optional<std::vector<store::GameCounts>> recorded;
-    if (store::Store *record = m_recorder ? m_recorder->store() : nullptr)
-        recorded = record->gameCounts();
-    std::array<std::vector<PressCounts>, 4> groups;
-    if (recorded) {
-        for (const store::GameCounts &g : *recorded) {
-            if (bounds(g.counts).letters == 0)
-                continue;
-            groups[0].push_back(g.counts);
-            if (g.textIndex >= 0 && g.textIndex <= 2)
-                groups[static_cast<std::size_t>(g.textIndex) + 1].push_back(g.counts);
-        }
+    // Every recorded game, from the record's thread.
+    if (m_recorder)
+        readRecord();
+    else
+        showRecord(std::nullopt);
+}
+
+void StatisticsWindow::readRecord()
+{
+    // One read at a time; the guesses made meanwhile are read by one more.
+    if (m_reading) {
+        m_readAgain = true;
+        return;
     }
-    PressCounts allCounts{};
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    m_reading = true;
+    m_readAgain = false;
+    m_recorder->read(this, [this](store::Store *record) -> store::Recorder::ReadResult {
+        // On the record's thread: nothing of the window is touched here. The
+        // games are grouped here too, so that a large record keeps the
+        // windows' thread free.
+        auto summary = std::make_shared<std::optional<RecordSummary>>();
+        if (record) {
+            if (const auto games = record->gameCounts())
+                *summary = summarizeRecord(*games);
+        }
+        return [this, summary] {
+            m_reading = false;
+            showRecord(std::move(*summary));
+            if (m_readAgain)
+                readRecord();
+        };
+    });
+}
+
+void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
+{
+    const int generation = ++m_generation;
+    for (std::size_t i = 0; i < kRows.size() - 1; ++i) {
         const Row &row = kRows[i + 1];
         const QString prefix = QString::fromLatin1(row.prefix);
-        const PressCounts sum = pooled(groups[i]);
-        if (i == 0)
-            allCounts = sum;
-        const Bounds b = bounds(sum);
+        const std::size_t games = recorded ? recorded->groups[i].size() : 0;
+        const Bounds b = recorded ? bounds(recorded->sums[i]) : Bounds{};
         const bool any = recorded && b.letters > 0;
         setFigure(prefix + QStringLiteral("Games"),
-                  recorded ? QString::number(groups[i].size()) : QString::fromUtf16(kNoFigure));
+                  recorded ? QString::number(games) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Letters"),
                   recorded ? QString::number(b.letters) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Upper"),
                   any ? number(b.upper) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Lower"),
                   any ? number(b.lower) : QString::fromUtf16(kNoFigure));
-        const bool enough = groups[i].size() >= kMinGamesForInterval;
+        const bool enough = games >= kMinGamesForInterval;
         setFigure(prefix + QStringLiteral("Interval"),
                   enough ? QStringLiteral("…") : QString::fromUtf16(kNoFigure));
     }
     m_export->setEnabled(recorded.has_value());
-    refreshPassageSets(recorded);
+    refreshPassageSets(recorded ? &recorded->sets : nullptr);
     m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap εκατοστημορίων με 2.000 "
                                               "επαναδειγματοληψίες, από 10 γράμματα (ένα "
                                               "παιχνίδι) ή 2 παιχνίδια.")
                              : QStringLiteral("Τα παιχνίδια δεν καταγράφονται."));
-    refreshCharts(boundsAfterEachLetter(presses), gameCounts, allCounts);
+    refreshCharts(m_shownSeries, m_shownGame, recorded ? recorded->sums[0] : PressCounts{});
+    emit recordShown();
 
     // The intervals over games on a worker thread; a later refresh makes
     // this one's result stale.
-    if (!recorded || groups[0].size() < kMinGamesForInterval)
+    if (!recorded || recorded->groups[0].size() < kMinGamesForInterval)
         return;
     ++m_pending;
     auto *watcher = new QFutureWatcher<GroupIntervals>(this);
@@ -371,7 +407,7 @@ void StatisticsWindow::refresh()
                       interval(intervals[i]));
         emit intervalsReady();
     });
-    watcher->setFuture(QtConcurrent::run([groups = std::move(groups)] {
+    watcher->setFuture(QtConcurrent::run([groups = std::move(recorded->groups)] {
         GroupIntervals intervals;
         for (std::size_t i = 0; i < groups.size(); ++i)
             intervals[i] = gameInterval(groups[i]);
@@ -379,14 +415,13 @@ void StatisticsWindow::refresh()
     }));
 }
 
-void StatisticsWindow::refreshPassageSets(
-        const std::optional<std::vector<store::GameCounts>> &recorded)
+void StatisticsWindow::refreshPassageSets(const store::PassageSets *recorded)
 {
     if (!recorded) {
         m_passageSets->clear();
         return;
     }
-    const store::PassageSets sets = store::groupByPassageSet(*recorded);
+    const store::PassageSets &sets = *recorded;
     QStringList lines{QStringLiteral("Διαφορετικά κείμενα: %1").arg(sets.distinctPassages)};
     for (const store::PassageSet &set : sets.sets) {
         const Bounds b = bounds(pooled(set.games));
@@ -484,8 +519,7 @@ void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const Pr
 
 void StatisticsWindow::exportRecord()
 {
-    store::Store *record = m_recorder ? m_recorder->store() : nullptr;
-    if (!record)
+    if (!m_recorder || !m_recorder->isRecording())
         return;
     const QString path = m_chooseExportFile();
     if (path.isEmpty())
@@ -499,12 +533,21 @@ void StatisticsWindow::exportRecord()
         return;
     }
     bool written = file.write(store::csvHeader().toUtf8()) >= 0;
-    const bool read = record->forEachGuess([&](const store::ExportRow &row) {
-        written = written && file.write(store::csvLine(row).toUtf8()) >= 0;
+    // Read on the record's thread, after every guess made so far; the file
+    // is written there too while this thread waits.
+    bool read = false;
+    QString readError;
+    const bool used = m_recorder->withStore([&](store::Store &record) {
+        read = record.forEachGuess([&](const store::ExportRow &row) {
+            written = written && file.write(store::csvLine(row).toUtf8()) >= 0;
+        });
+        if (!read)
+            readError = record.errorMessage();
     });
-    if (!read) {
+    if (!used || !read) {
         file.cancelWriting();
-        m_environment.reportError(record->errorMessage());
+        if (used)
+            m_environment.reportError(readError);
         return;
     }
     if (!written || !file.commit())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment.h"
+#include "passagesets.h"
 #include "velmora/statistics.h"
 
 #include <QWidget>
@@ -31,6 +32,15 @@ class ServerLink;
 } // namespace velmora
 
 namespace velmora::ui {
+
+// The recorded games with letters, all of them and per built-in text (0, 1,
+// 2), their counts added up per group, and the passage sets they played.
+struct RecordSummary
+{
+    std::array<std::vector<PressCounts>, 4> groups;
+    std::array<PressCounts, 4> sums{};
+    store::PassageSets sets;
+};
 
 // "Στατιστικά": both bounds on the entropy with their intervals for this
 // game, for every recorded game and per text, the number of distinct texts
@@ -63,6 +73,8 @@ public:
     QChartView *sharesChart() const { return m_sharesView; }
     // True while intervals over games are being computed.
     bool intervalsPending() const { return m_pending > 0; }
+    // True while the record is being read for the figures of all games.
+    bool recordPending() const { return m_reading; }
 
 public slots:
     // Shows the window, or brings it to the front, with fresh figures.
@@ -72,6 +84,9 @@ public slots:
     void exportRecord();
 
 signals:
+    // The figures of the recorded games have been shown (U and L; the
+    // intervals over games follow).
+    void recordShown();
     // The intervals over games have been shown.
     void intervalsReady();
 
@@ -83,9 +98,11 @@ protected:
 private:
     void buildControls();
     void refresh();
+    void readRecord();
+    void showRecord(std::optional<RecordSummary> recorded);
     void refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,
                        const PressCounts &all);
-    void refreshPassageSets(const std::optional<std::vector<store::GameCounts>> &recorded);
+    void refreshPassageSets(const store::PassageSets *recorded);
     QString number(long double value) const;
     QString interval(const std::optional<Interval> &interval) const;
     void setFigure(const QString &name, const QString &text);
@@ -116,6 +133,8 @@ private:
     PressCounts m_shownAll{};
     int m_generation = 0;
     int m_pending = 0;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };
 
 } // namespace velmora::ui

@@ -5,15 +5,15 @@
 
 namespace velmora {
 
-namespace {
-
-std::int64_t total(const PressCounts &counts)
+std::int64_t letterCount(const PressCounts &counts)
 {
     std::int64_t n = 0;
     for (std::int64_t c : counts)
         n += c;
     return n;
 }
+
+namespace {
 
 long double upperOf(const PressCounts &counts, std::int64_t letters)
 {
@@ -63,17 +63,17 @@ Interval percentiles(std::vector<long double> &values)
 
 long double upperBound(const PressCounts &counts)
 {
-    return upperOf(counts, total(counts));
+    return upperOf(counts, letterCount(counts));
 }
 
 long double lowerBound(const PressCounts &counts)
 {
-    return lowerOf(counts, total(counts));
+    return lowerOf(counts, letterCount(counts));
 }
 
 Bounds bounds(const PressCounts &counts)
 {
-    const std::int64_t n = total(counts);
+    const std::int64_t n = letterCount(counts);
     return {n, upperOf(counts, n), lowerOf(counts, n)};
 }
 
@@ -110,7 +110,7 @@ std::vector<Bounds> boundsAfterEachLetter(std::span<const int> presses)
 
 std::optional<Interval> letterInterval(const PressCounts &counts)
 {
-    const std::int64_t n = total(counts);
+    const std::int64_t n = letterCount(counts);
     if (n < kMinLettersForInterval || n >= (std::int64_t{1} << 32))
         return std::nullopt;
     // The press count of every letter, to draw from.
@@ -138,7 +138,7 @@ std::optional<Interval> gameInterval(std::span<const PressCounts> games)
     std::vector<const PressCounts *> played;
     played.reserve(games.size());
     for (const PressCounts &game : games)
-        if (total(game) > 0)
+        if (letterCount(game) > 0)
             played.push_back(&game);
     if (played.size() < kMinGamesForInterval || played.size() >= (std::size_t{1} << 32))
         return std::nullopt;

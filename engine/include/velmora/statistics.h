@@ -43,6 +43,9 @@ long double lowerBound(const PressCounts &counts);
 
 Bounds bounds(const PressCounts &counts);
 
+// n, the number of letters the counts cover.
+std::int64_t letterCount(const PressCounts &counts);
+
 // The counts of several games added together.
 PressCounts pooled(std::span<const PressCounts> games);
 

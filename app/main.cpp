@@ -12,6 +12,7 @@
 #include "recorder.h"
 #include "serverlink.h"
 #include "serveroptions.h"
+#include "statisticsloader.h"
 #include "unit1.h"
 
 #include <QIcon>
@@ -46,6 +47,9 @@ int main(int argc, char *argv[])
     ui::Application application(argc, argv, environment.reportError);
     // Desktops match the windows to the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kApplicationId));
+    environment.createStatistics
+            = ui::statisticsFromModule(QCoreApplication::applicationDirPath() + u'/'
+                                       + QString::fromLatin1(app::kStatisticsModule));
     QGuiApplication::setWindowIcon(
             QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(app::kApplicationId))));
 

@@ -16,6 +16,8 @@
 #include "unit1.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QWindow>
 
 #include <cstdio>
@@ -50,8 +52,18 @@ int main(int argc, char *argv[])
     environment.createStatistics
             = ui::statisticsFromModule(QCoreApplication::applicationDirPath() + u'/'
                                        + QString::fromLatin1(app::kStatisticsModule));
-    QGuiApplication::setWindowIcon(
-            QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(app::kApplicationId))));
+    // Read by the built-in PNG reader: left to detect the format, Qt would
+    // load every image plugin to ask it first.
+    QIcon icon;
+    for (const int size : app::kIconSizes) {
+        QImageReader reader(QStringLiteral(":/icons/%1-%2.png")
+                                    .arg(QString::fromLatin1(app::kApplicationId))
+                                    .arg(size),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    QGuiApplication::setWindowIcon(icon);
 
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)

@@ -58,7 +58,7 @@ depends="$(dpkg-deb --field "$deb" Depends)"
 # libqt6widgets6 and libc6 come from the binary, libqt6charts6 from the
 # statistics module (shlibdeps); the rest are loaded at run time, where the
 # linker cannot see them.
-for needed in libc6 libqt6widgets6 libqt6charts6 qt6-qpa-plugins libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql \
+for needed in libc6 libqt6widgets6 libqt6charts6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql \
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core; do
     if ! grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"; then
         fail "Depends lacks $needed"

@@ -16,8 +16,9 @@ run | test) ;;
     ;;
 esac
 
-# What the program needs to build and run: Qt, its X11 platform and SVG
-# plugins (the window icon), and the fonts the windows ask for.
+# What the program needs to build and run: Qt, its X11 platform plugin, the
+# SVG plugins (to render the window icon at build time), and the fonts the
+# windows ask for.
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev libqt6svg6

@@ -12,9 +12,12 @@
 #include "recorder.h"
 #include "serverlink.h"
 #include "serveroptions.h"
+#include "statisticsloader.h"
 #include "unit1.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QWindow>
 
 #include <cstdio>
@@ -46,8 +49,21 @@ int main(int argc, char *argv[])
     ui::Application application(argc, argv, environment.reportError);
     // Desktops match the windows to the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kApplicationId));
-    QGuiApplication::setWindowIcon(
-            QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(app::kApplicationId))));
+    environment.createStatistics
+            = ui::statisticsFromModule(QCoreApplication::applicationDirPath() + u'/'
+                                       + QString::fromLatin1(app::kStatisticsModule));
+    // Read by the built-in PNG reader: left to detect the format, Qt would
+    // load every image plugin to ask it first.
+    QIcon icon;
+    for (const int size : app::kIconSizes) {
+        QImageReader reader(QStringLiteral(":/icons/%1-%2.png")
+                                    .arg(QString::fromLatin1(app::kApplicationId))
+                                    .arg(size),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    QGuiApplication::setWindowIcon(icon);
 
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)

@@ -173,20 +173,25 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     parser.addOptions(serverCommandLineOptions());
 
     Options options;
-    // Without an application object the parser cannot know the program name.
-    options.usage = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                              QStringLiteral("velmora"));
-    if (!parser.parse(arguments)) {
+    // The help text is laid out only for the commands that print it: that
+    // costs more than the rest of the parsing, and the program would pay it
+    // on every start. Without an application object the parser cannot know
+    // the program name.
+    const auto usage = [&parser] {
+        return parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                         QStringLiteral("velmora"));
+    };
+    const auto usageError = [&](const QString &error) {
         options.command = Options::Command::UsageError;
-        options.error = parser.errorText();
+        options.error = error;
+        options.usage = usage();
         return options;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        options.command = Options::Command::UsageError;
-        options.error = QStringLiteral("Unexpected argument '%1'.")
-                                .arg(parser.positionalArguments().constFirst());
-        return options;
-    }
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("Unexpected argument '%1'.")
+                                  .arg(parser.positionalArguments().constFirst()));
 
     options.database = parser.isSet(database)
                                ? parser.value(database)
@@ -225,7 +230,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     else if (passages.check)
         options.command = Options::Command::CheckPassages;
     if (!options.error.isEmpty())
-        options.command = Options::Command::UsageError;
+        return usageError(options.error);
+    if (options.command == Options::Command::Help)
+        options.usage = usage();
     return options;
 }
 

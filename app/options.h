@@ -36,7 +36,7 @@ struct Options
     QString checkPassagesFile; // --check-passages
     ServerOptions server; // the shared server, if any
     QString error;
-    QString usage; // the help text
+    QString usage; // the help text, for Help and UsageError only
     // Quit with status 0 as soon as the main window is on screen: lets a
     // check start the program unattended and see that it comes up.
     bool quitWhenShown = false;

@@ -11,6 +11,7 @@
 #include "errorbox.h"
 #include "program.h"
 #include "recorder.h"
+#include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
 #include "unit1.h"
@@ -37,7 +38,9 @@ constexpr int kOpenings = 5;
 
 ui::Environment benchEnvironment()
 {
-    return bench::benchEnvironment("statistics_bench");
+    ui::Environment environment = bench::benchEnvironment("statistics_bench");
+    environment.createStatistics = ui::createStatisticsWindow;
+    return environment;
 }
 
 // Fills the record with games whose presses follow a fixed generator:

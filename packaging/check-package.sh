@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder with CPack and checks it: the
 # control fields, the exact file list, and that the program unpacked into a
-# temporary folder answers its command line and starts.
+# temporary folder answers its command line, starts and can load its
+# statistics module.
 #
-#   packaging/check-package.sh BUILD_DIR APPLICATION_ID VERSION
+#   packaging/check-package.sh BUILD_DIR APPLICATION_ID VERSION MODULE
+#
+# MODULE is the statistics module's path under the installation prefix,
+# e.g. lib/velmora/statistics.so.
 #
 # Exits 77 (skipped) when the Debian packaging tools are not installed.
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 BUILD_DIR APPLICATION_ID VERSION" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: $0 BUILD_DIR APPLICATION_ID VERSION MODULE" >&2
     exit 2
 fi
 build="$(cd "$1" && pwd)"
 id="$2"
 version="$3"
+module="$4"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
@@ -50,9 +55,10 @@ dpkg-deb --field "$deb" Package Version Section Depends | tee "$work/control"
 [ "$(dpkg-deb --field "$deb" Package)" = velmora ] || fail "package name"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version"
 depends="$(dpkg-deb --field "$deb" Depends)"
-# libqt6widgets6 and libc6 come from the binary (shlibdeps); the rest are
-# loaded at run time, where the linker cannot see them.
-for needed in libc6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql \
+# libqt6widgets6 and libc6 come from the binary, libqt6charts6 from the
+# statistics module (shlibdeps); the rest are loaded at run time, where the
+# linker cannot see them.
+for needed in libc6 libqt6widgets6 libqt6charts6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql \
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core; do
     if ! grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"; then
         fail "Depends lacks $needed"
@@ -64,6 +70,7 @@ echo "== File list"
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
 sort >"$work/expected" <<EOF_FILES
 ./usr/bin/velmora
+./usr/$module
 ./usr/share/applications/$id.desktop
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/metainfo/$id.metainfo.xml
@@ -75,6 +82,8 @@ fi
 echo "== The unpacked program"
 dpkg-deb --extract "$deb" "$work/root"
 "$here/check-program.sh" "$work/root/usr/bin/velmora" "$version" || fail "the unpacked program"
+"$here/check-statistics-module.sh" "$work/root/usr/bin/velmora" "$work/root/usr/$module" \
+    || fail "the unpacked statistics module"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures package check(s) failed" >&2

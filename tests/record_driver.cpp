@@ -10,6 +10,7 @@
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
+#include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
                                 = ui::Environment::system().regionalSettings().decimalSeparator};
     };
     environment.reportError = reportError;
+    environment.createStatistics = ui::createStatisticsWindow;
     store::Recorder recorder(std::make_unique<store::Store>(args[1]), args[2],
                              environment.reportError);
     ui::Program program(environment, &recorder);

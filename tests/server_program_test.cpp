@@ -11,6 +11,7 @@
 #include "server_test_support.h"
 #include "serverlink.h"
 #include "serversection.h"
+#include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
 
@@ -157,6 +158,7 @@ ServerProgramTest::startSession(const QString &database, const QString &url, con
     environment.reportError = [s](const QString &message) {
         s->errors << message;
     };
+    environment.createStatistics = ui::createStatisticsWindow;
     session->recorder = std::make_unique<store::Recorder>(std::make_unique<store::Store>(database),
                                                           player, environment.reportError);
     session->program = std::make_unique<ui::Program>(environment, session->recorder.get());

@@ -4,6 +4,7 @@
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
+#include "statisticsloader.h"
 #include "statisticswindow.h"
 #include "store.h"
 #include "ui_test_support.h"
@@ -13,6 +14,7 @@
 
 #include <QChartView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -124,6 +126,8 @@ private slots:
     void badFileIsReportedOnceAndPlayGoesOn();
     void statisticsOpenFromEachPlace_data();
     void statisticsOpenFromEachPlace();
+    void statisticsThatCannotLoadAreReported_data();
+    void statisticsThatCannotLoadAreReported();
     void statisticsFiguresAfterAKnownGame();
     void statisticsLiveUpdateAndAllGames();
     void statisticsExport();
@@ -243,6 +247,50 @@ void RecordTest::statisticsOpenFromEachPlace()
     QCOMPARE(f.statistics(), window);
     QVERIFY(window->isVisible());
     QCOMPARE(f.form1()->findChildren<ui::StatisticsWindow *>().size(), 1);
+}
+
+void RecordTest::statisticsThatCannotLoadAreReported_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::newRow("missing") << QStringLiteral("missing/statistics.so");
+    QTest::newRow("not a library") << QStringLiteral("statistics.so");
+    // A library that loads, but is not the statistics module.
+    QTest::newRow("no entry point")
+            << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6");
+}
+
+void RecordTest::statisticsThatCannotLoadAreReported()
+{
+    QFETCH(QString, module);
+    QTemporaryDir dir;
+    {
+        QFile garbage(dir.filePath(QStringLiteral("statistics.so")));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a shared object\n");
+    }
+    const QString path = QDir::isAbsolutePath(module) ? module : dir.filePath(module);
+    FakeEnvironment fake;
+    ui::Environment environment = fake.environment();
+    environment.createStatistics = ui::statisticsFromModule(path);
+    ui::Program program(environment);
+    program.show();
+
+    // Each opening says why, naming the module; no window is made.
+    auto *caption = program.form1()->findChild<QWidget *>(QStringLiteral("Label5"));
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QCOMPARE(fake.errors.size(), i + 1);
+        QVERIFY2(
+                fake.errors[i].startsWith(QStringLiteral("The statistics window cannot be opened")),
+                qPrintable(fake.errors[i]));
+        QVERIFY2(fake.errors[i].contains(path), qPrintable(fake.errors[i]));
+    }
+    QVERIFY(!program.form1()->findChild<ui::StatisticsWindow *>());
+
+    // Play goes on.
+    QVERIFY(program.form1()->isEnabled());
+    solve(program.form1(), 2);
+    QCOMPARE(program.form1()->game().position(), 1);
 }
 
 void RecordTest::statisticsFiguresAfterAKnownGame()

@@ -5,6 +5,7 @@
 // the main window through its keys as a player would.
 #include "designedwindow.h"
 #include "environment.h"
+#include "statisticsfactory.h"
 #include "unit1.h"
 #include "velmora/texts.h"
 
@@ -44,6 +45,7 @@ struct FakeEnvironment
         e.reportError = [this](const QString &message) {
             errors << message;
         };
+        e.createStatistics = ui::createStatisticsWindow;
         return e;
     }
 };

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <stdexcept>
+
 namespace velmora::ui {
 
 Program::Program(Environment environment, store::Recorder *recorder)
@@ -33,8 +35,9 @@ Program::Program(Environment environment, store::Recorder *recorder)
         QObject::connect(m_form1.get(), &TForm1::gameReset, m_recorder, recordText);
         recordText(); // the first game, begun before the connections
     }
+    // A window that cannot be made is reported, and play goes on.
     const auto openStatistics = [this] {
-        statistics()->showStatistics();
+        runHandler(m_environment, [this] { statistics()->showStatistics(); });
     };
     QObject::connect(m_form1.get(), &TForm1::statisticsRequested, m_form1.get(), openStatistics);
     QObject::connect(m_form2, &TForm2::valueClicked, m_form1.get(), openStatistics);
@@ -54,13 +57,10 @@ Program::~Program() = default;
 StatisticsWindow *Program::statistics()
 {
     if (!m_statistics) {
-        m_statistics
-                = new StatisticsWindow(m_environment, m_form1->game(), m_recorder, m_form1.get());
-        QObject::connect(m_form1.get(), &TForm1::letterSolved, m_statistics,
-                         &StatisticsWindow::refreshIfVisible);
-        QObject::connect(m_form1.get(), &TForm1::gameReset, m_statistics,
-                         &StatisticsWindow::refreshIfVisible);
-        m_statistics->setServerLink(m_serverLink);
+        if (!m_environment.createStatistics)
+            throw std::runtime_error("The statistics are not available in this build");
+        m_statistics = m_environment.createStatistics(m_environment, m_form1.get(), m_recorder,
+                                                      m_serverLink);
     }
     return m_statistics;
 }

@@ -36,7 +36,8 @@ public:
     // The shared server, shown in the statistics window; set before it
     // is first opened.
     void setServerLink(server::ServerLink *link) { m_serverLink = link; }
-    // The statistics window, created at first use.
+    // The statistics window, made by the environment at first use; throws
+    // when it cannot be made.
     StatisticsWindow *statistics();
 
     // Shows the main window at its designed place.

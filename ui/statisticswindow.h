@@ -78,7 +78,9 @@ public:
 
 public slots:
     // Shows the window, or brings it to the front, with fresh figures.
-    void showStatistics();
+    // Virtual, so that the program, which loads this window from a module,
+    // calls it without linking its code.
+    virtual void showStatistics();
     // Recomputes every figure when the window is open.
     void refreshIfVisible();
     void exportRecord();

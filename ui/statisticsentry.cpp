@@ -1,0 +1,16 @@
+// The entry point of the statistics module, which the program loads at the
+// first opening of the statistics (see statisticsloader.h). Everything else
+// the window uses it takes from the program, which exports its symbols.
+#include "statisticsfactory.h"
+#include "statisticsloader.h"
+
+extern "C" Q_DECL_EXPORT velmora::ui::StatisticsWindow *velmora_create_statistics_window(
+        const velmora::ui::Environment &environment, velmora::ui::TForm1 *mainWindow,
+        velmora::store::Recorder *recorder, velmora::server::ServerLink *serverLink)
+{
+    return velmora::ui::createStatisticsWindow(environment, mainWindow, recorder, serverLink);
+}
+
+// The loader takes the entry point for a CreateStatisticsWindow.
+static_assert(std::is_same_v<decltype(velmora_create_statistics_window),
+                             velmora::ui::CreateStatisticsWindow>);

@@ -1,0 +1,36 @@
+#include "statisticsloader.h"
+
+#include <QLibrary>
+
+#include <memory>
+#include <stdexcept>
+
+namespace velmora::ui {
+
+std::function<CreateStatisticsWindow> statisticsFromModule(const QString &modulePath)
+{
+    // Shared by the copies of the environment; never unloaded, as the
+    // window lives until the program ends.
+    auto module = std::make_shared<QLibrary>(modulePath);
+    // Every symbol resolved at loading, so that a module that does not fit
+    // the program fails here with a message, not later in the middle of play.
+    module->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    return [module](const Environment &environment, TForm1 *mainWindow, store::Recorder *recorder,
+                    server::ServerLink *serverLink) {
+        const auto fail = [](const QString &reason) {
+            throw std::runtime_error(QStringLiteral("The statistics window cannot be opened: %1")
+                                             .arg(reason)
+                                             .toStdString());
+        };
+        if (!module->load())
+            fail(module->errorString()); // names the file
+        const auto create = reinterpret_cast<CreateStatisticsWindow *>(
+                module->resolve(kStatisticsEntryPoint));
+        if (!create)
+            fail(QStringLiteral("%1 is not the statistics module of this program")
+                         .arg(module->fileName()));
+        return create(environment, mainWindow, recorder, serverLink);
+    };
+}
+
+} // namespace velmora::ui

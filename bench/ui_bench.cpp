@@ -40,10 +40,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -409,6 +411,82 @@ void BM_Click_RightGuessRecordedCommitted(benchmark::State &state)
     runRecorded(state, true);
 }
 
+// Recording's share of a right guess, measured in pairs: two main windows
+// in one program, one recording and one not, play the same letters, and
+// each timed click on one is followed at once by the timed click on the
+// other (which goes first alternates), so that both halves of a pair meet
+// the same machine. A machine whose speed drifts from second to second
+// blurs the separate figures above; the ratio of each pair does not drift
+// with it. The counters are the medians of the plain click, of the
+// recorded click and of the ratio per pair. With VELMORA_BENCH_AA set,
+// both windows play without recording, and the ratio shows how alike the
+// two halves of a pair are (about 1.00 here). As in play, the record commits
+// the last guess while the program waits for the next click (untimed).
+void BM_Click_RecordingPaired(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    store::Recorder recorder(
+            std::make_unique<store::Store>(dir.filePath(QStringLiteral("velmora.sqlite"))),
+            QStringLiteral("bench"), [](const QString &message) {
+                qFatal("ui_bench: the record failed: %s", qPrintable(message));
+            });
+    recorder.open();
+    Board plainBoard;
+    Board recordedBoard(qEnvironmentVariableIsSet("VELMORA_BENCH_AA") ? nullptr : &recorder);
+    if (!plainBoard.show() || !recordedBoard.show()) {
+        state.SkipWithError("a main window did not show");
+        return;
+    }
+    RightGuesses plain(plainBoard, 4);
+    RightGuesses recorded(recordedBoard, 4);
+    std::vector<double> plainUs, recordedUs, ratios;
+    QElapsedTimer timer;
+    // Each window is made the active one before its click, so that neither
+    // pays for being the inactive one.
+    const auto timedClick = [&](Board &board, RightGuesses &scenario) {
+        board.show();
+        QWidget *target = scenario.target();
+        timer.start();
+        clickAndSettle(target);
+        return timer.nsecsElapsed() / 1e3;
+    };
+    bool plainFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        recorder.flush();
+        for (RightGuesses *scenario : {&plain, &recorded}) {
+            if (scenario->setUpNeeded())
+                scenario->setUp();
+        }
+        state.ResumeTiming();
+        double p = 0, r = 0;
+        if (plainFirst) {
+            p = timedClick(plainBoard, plain);
+            r = timedClick(recordedBoard, recorded);
+        } else {
+            r = timedClick(recordedBoard, recorded);
+            p = timedClick(plainBoard, plain);
+        }
+        plainFirst = !plainFirst;
+        if (!plain.clickWorked() || !recorded.clickWorked()) {
+            state.SkipWithError("a click did not have its intended effect");
+            break;
+        }
+        plainUs.push_back(p);
+        recordedUs.push_back(r);
+        ratios.push_back(r / p);
+    }
+    if (state.error_occurred() || ratios.empty())
+        return;
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["plain_us"] = median(plainUs);
+    state.counters["recorded_us"] = median(recordedUs);
+    state.counters["ratio"] = median(ratios);
+}
+
 void BM_Click_RightGuessFirstTry(benchmark::State &state)
 {
     runOnBoard<RightGuesses>(state, 1);
@@ -475,6 +553,7 @@ BENCHMARK(BM_Click_Floor_BareButton)->Unit(benchmark::kMicrosecond)->UseRealTime
 BENCHMARK(BM_Click_RightGuess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuessRecorded)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuessRecordedCommitted)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Click_RecordingPaired)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_RightGuessFirstTry)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_WrongGuess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_Reset)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -501,12 +580,18 @@ public:
                 continue;
             const std::string name = run.run_name.function_name;
             const double microseconds = run.GetAdjustedRealTime() * microsecondsPer(run.time_unit);
+            const auto ratio = run.counters.find("ratio");
             if (run.run_type == Run::RT_Iteration) {
-                if (!m_hasMedian.count(name))
+                if (!m_hasMedian.count(name)) {
                     m_microseconds[name] = microseconds;
+                    if (ratio != run.counters.end())
+                        m_pairedRatio = ratio->second.value;
+                }
             } else if (run.aggregate_name == "median") {
                 m_microseconds[name] = microseconds;
                 m_hasMedian[name] = true;
+                if (ratio != run.counters.end())
+                    m_pairedRatio = ratio->second.value;
             }
         }
     }
@@ -514,6 +599,8 @@ public:
     void Finalize() override { m_display->Finalize(); }
 
     const std::map<std::string, double> &microseconds() const { return m_microseconds; }
+    // The recorded click over the plain one, per pair; 0 when not measured.
+    double pairedRatio() const { return m_pairedRatio; }
 
 private:
     static double microsecondsPer(benchmark::TimeUnit unit)
@@ -534,6 +621,7 @@ private:
     std::unique_ptr<benchmark::BenchmarkReporter> m_display;
     std::map<std::string, double> m_microseconds;
     std::map<std::string, bool> m_hasMedian;
+    double m_pairedRatio = 0;
 };
 
 // Below this many bare clicks a right-guess click counts as responsive.
@@ -541,7 +629,8 @@ constexpr double kRightGuessBudget = 20.0;
 // The share that recording may add to a right-guess click.
 constexpr double kRecordingBudget = 0.10;
 
-void printSummary(std::FILE *out, const std::map<std::string, double> &microseconds)
+void printSummary(std::FILE *out, const std::map<std::string, double> &microseconds,
+                  double pairedRatio)
 {
     const auto floor = microseconds.find("BM_Click_Floor_BareButton");
     if (floor == microseconds.end() || floor->second <= 0) {
@@ -572,18 +661,22 @@ void printSummary(std::FILE *out, const std::map<std::string, double> &microseco
         std::fprintf(out, "Right guess within %.0fx the bare click: %s (%.2fx)\n",
                      kRightGuessBudget, ratio <= kRightGuessBudget ? "yes" : "NO", ratio);
         const auto recorded = microseconds.find("BM_Click_RightGuessRecorded");
-        if (recorded != microseconds.end() && right->second > 0) {
-            const double added = recorded->second / right->second - 1;
-            std::fprintf(out, "Recording adds %.1f%% to a right guess (goal: at most %.0f%%): %s\n",
-                         100 * added, 100 * kRecordingBudget,
-                         added <= kRecordingBudget ? "yes" : "NO");
-        }
+        if (recorded != microseconds.end() && right->second > 0)
+            std::fprintf(out, "Recorded right guess against the plain one, timed apart: %+.1f%%\n",
+                         100 * (recorded->second / right->second - 1));
         const auto committed = microseconds.find("BM_Click_RightGuessRecordedCommitted");
         if (committed != microseconds.end() && right->second > 0)
             std::fprintf(out,
                          "A right guess until its commit is in the file: %.1f%% more than "
                          "unrecorded\n",
                          100 * (committed->second / right->second - 1));
+    }
+    if (pairedRatio > 0) {
+        const double added = pairedRatio - 1;
+        std::fprintf(out,
+                     "Recording adds %.1f%% to a right guess, timed in pairs (goal: at most "
+                     "%.0f%%): %s\n",
+                     100 * added, 100 * kRecordingBudget, added <= kRecordingBudget ? "yes" : "NO");
     }
 }
 
@@ -624,6 +717,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::fflush(stdout);
-    printSummary(consoleFormat ? stdout : stderr, reporter.microseconds());
+    printSummary(consoleFormat ? stdout : stderr, reporter.microseconds(), reporter.pairedRatio());
     return 0;
 }

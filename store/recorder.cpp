@@ -1,6 +1,7 @@
 #include "recorder.h"
 #include "recordthread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 
 namespace velmora::store {
@@ -11,7 +12,7 @@ Recorder::Recorder(std::unique_ptr<Store> store, QString player,
       m_player(std::move(player)),
       m_reportError(std::move(reportError)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }),
-      m_thread(std::make_unique<RecordThread>(std::move(store)))
+      m_store(std::move(store))
 {
     startGame();
 }
@@ -66,12 +67,32 @@ void Recorder::post(std::function<void(Store &)> job)
     if (m_shared->failed)
         return;
     // The recorder outlives its thread's jobs: its destructor waits for them.
-    m_thread->post([this, shared = m_shared, job = std::move(job)](Store &store) {
+    recordThread().post([this, shared = m_shared, job = std::move(job)](Store &store) {
         if (usable(*shared, store))
             job(store);
         if (shared->failed)
             QMetaObject::invokeMethod(this, &Recorder::reportFailure, Qt::QueuedConnection);
     });
+}
+
+RecordThread &Recorder::recordThread()
+{
+    // Started with the first thing to record or read, not at start-up.
+    if (!m_thread) {
+        m_thread = std::make_unique<RecordThread>(std::move(m_store));
+        // What the windows hand over is committed once they have answered
+        // the click and wait for the next event; or, when events keep them
+        // busy, after kLongestDelay.
+        m_startLater.setSingleShot(true);
+        m_startLater.setInterval(kLongestDelay);
+        connect(&m_startLater, &QTimer::timeout, this, [this] { m_thread->start(); });
+        if (auto *dispatcher = QAbstractEventDispatcher::instance(QObject::thread()))
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                    [this] { m_thread->start(); });
+    }
+    if (!m_startLater.isActive())
+        m_startLater.start();
+    return *m_thread;
 }
 
 void Recorder::reportFailure()
@@ -92,14 +113,15 @@ void Recorder::reportFailure()
 
 void Recorder::flush()
 {
-    m_thread->wait();
+    if (m_thread)
+        m_thread->wait();
     reportFailure();
 }
 
 bool Recorder::withStore(const std::function<void(Store &)> &work)
 {
     bool ran = false;
-    m_thread->post([&, shared = m_shared](Store &store) {
+    recordThread().post([&, shared = m_shared](Store &store) {
         if (!usable(*shared, store))
             return;
         work(store);
@@ -111,8 +133,8 @@ bool Recorder::withStore(const std::function<void(Store &)> &work)
 
 void Recorder::read(QObject *context, std::function<ReadResult(Store *)> read)
 {
-    m_thread->post([this, shared = m_shared, read = std::move(read),
-                    context = QPointer<QObject>(context)](Store &store) {
+    recordThread().post([this, shared = m_shared, read = std::move(read),
+                         context = QPointer<QObject>(context)](Store &store) {
         const bool open = usable(*shared, store);
         ReadResult then = read(open ? &store : nullptr);
         // The context is looked at on the recorder's thread only.

@@ -3,6 +3,9 @@
 #include "store.h"
 
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
 
 #include <atomic>
 #include <functional>
@@ -33,6 +36,9 @@ class Recorder : public QObject
 public:
     Recorder(std::unique_ptr<Store> store, QString player,
              std::function<void(const QString &)> reportError, QObject *parent = nullptr);
+    // The longest a guess waits for its commit while the windows are busy.
+    static constexpr std::chrono::milliseconds kLongestDelay{20};
+
     // Waits until everything handed over is in the file; reports a failure.
     ~Recorder() override;
 
@@ -95,6 +101,7 @@ private:
         QString message; // the first failure's, under the mutex
     };
 
+    RecordThread &recordThread();
     void post(std::function<void(Store &)> job);
     // On the record's thread: the store is open, or the failure is noted.
     static bool usable(Shared &shared, Store &store);
@@ -113,7 +120,9 @@ private:
     bool m_reported = false;
     QString m_passageSet;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    std::unique_ptr<Store> m_store; // handed to the thread when it starts
     std::unique_ptr<RecordThread> m_thread;
+    QTimer m_startLater;
 };
 
 } // namespace velmora::store

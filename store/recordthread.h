@@ -17,6 +17,10 @@ namespace velmora::store {
 // used and closed on that thread alone, as Qt SQL requires, so that the
 // thread that posts (the windows') never waits for the disk unless it asks
 // to.
+//
+// Posted jobs wait for start(), which the windows' thread calls when it has
+// nothing left to do (before its event loop sleeps), so that a commit does
+// not compete for the processor with the click that made it.
 class RecordThread
 {
 public:
@@ -30,7 +34,10 @@ public:
     RecordThread &operator=(const RecordThread &) = delete;
 
     void post(Job job);
-    // Returns once every job posted before the call has run.
+    // Runs what is posted now.
+    void start();
+    // Starts what is posted and returns once every job posted before the
+    // call has run.
     void wait();
 
 private:
@@ -44,6 +51,7 @@ private:
     std::uint64_t m_posted = 0;
     std::uint64_t m_done = 0;
     bool m_stopping = false;
+    bool m_started = false;
     std::thread m_thread;
 };
 

@@ -511,6 +511,7 @@ void RecordTest::commandLineRefusesToReplaceAFile()
     Fixture f;
     f.play({1});
     f.form1()->close();
+    f.recorder->flush();
     const QString target = f.dir.filePath(QStringLiteral("keep.csv"));
     {
         QFile file(target);

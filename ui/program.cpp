@@ -37,7 +37,12 @@ Program::Program(Environment environment, store::Recorder *recorder)
     }
     // A window that cannot be made is reported, and play goes on.
     const auto openStatistics = [this] {
-        runHandler(m_environment, [this] { statistics()->showStatistics(); });
+        runHandler(m_environment, [this] {
+            // The window's code is in the module, not in the program: the
+            // call goes through its meta-object.
+            QWidget *window = statistics();
+            QMetaObject::invokeMethod(window, "showStatistics");
+        });
     };
     QObject::connect(m_form1.get(), &TForm1::statisticsRequested, m_form1.get(), openStatistics);
     QObject::connect(m_form2, &TForm2::valueClicked, m_form1.get(), openStatistics);

@@ -77,10 +77,9 @@ public:
     bool recordPending() const { return m_reading; }
 
 public slots:
-    // Shows the window, or brings it to the front, with fresh figures.
-    // Virtual, so that the program, which loads this window from a module,
-    // calls it without linking its code.
-    virtual void showStatistics();
+    // Shows the window, or brings it to the front, with fresh figures. The
+    // program, which loads this window from a module, calls it by name.
+    void showStatistics();
     // Recomputes every figure when the window is open.
     void refreshIfVisible();
     void exportRecord();

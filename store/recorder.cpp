@@ -66,6 +66,7 @@ void Recorder::post(std::function<void(Store &)> job)
 {
     if (m_shared->failed)
         return;
+    ++m_handedOver;
     // The recorder outlives its thread's jobs: its destructor waits for them.
     recordThread().post([this, shared = m_shared, job = std::move(job)](Store &store) {
         if (usable(*shared, store))
@@ -147,6 +148,8 @@ void Recorder::read(QObject *context, std::function<ReadResult(Store *)> read)
                 },
                 Qt::QueuedConnection);
     });
+    // Somebody waits for what it reads.
+    m_thread->start();
 }
 
 void Recorder::open()

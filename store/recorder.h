@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 
 #include <atomic>
 #include <functional>
@@ -59,6 +60,9 @@ public:
     // The game being played now.
     const GameStart &currentGame() const { return *m_game; }
 
+    // How many guesses and game ends have been handed to the record so far.
+    std::uint64_t handedOver() const { return m_handedOver; }
+
     // Waits until everything handed to the record so far is committed, or
     // has failed; a failure is reported before it returns.
     void flush();
@@ -70,9 +74,9 @@ public:
     // recorder's thread.
     using ReadResult = std::function<void()>;
     // Runs `read` on the record's thread after everything handed to it so
-    // far, with the open store or with null when recording has failed, and
-    // then what it returns on the recorder's thread, unless `context` is
-    // gone by then.
+    // far, at once, with the open store or with null when recording has
+    // failed, and then what it returns on the recorder's thread, unless
+    // `context` is gone by then.
     void read(QObject *context, std::function<ReadResult(Store *)> read);
 
 public slots:
@@ -118,6 +122,7 @@ private:
     bool m_gameHasRow = false;
     bool m_gameEnded = false;
     bool m_reported = false;
+    std::uint64_t m_handedOver = 0;
     QString m_passageSet;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     std::unique_ptr<Store> m_store; // handed to the thread when it starts

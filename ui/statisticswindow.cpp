@@ -102,6 +102,9 @@ StatisticsWindow::StatisticsWindow(Environment environment, const Game &game,
                         .filePath(QStringLiteral("velmora.csv")),
                 QStringLiteral("CSV (*.csv)"));
     };
+    // The record is read on its own thread while the window is built.
+    if (m_recorder)
+        readRecord();
     buildControls();
     resize(1200, 720);
 }
@@ -337,11 +340,12 @@ void StatisticsWindow::readRecord()
 {
     // One read at a time; the guesses made meanwhile are read by one more.
     if (m_reading) {
-        m_readAgain = true;
+        m_readAgain = m_readAgain || m_recorder->handedOver() != m_readFrom;
         return;
     }
     m_reading = true;
     m_readAgain = false;
+    m_readFrom = m_recorder->handedOver();
     m_recorder->read(this, [this](store::Store *record) -> store::Recorder::ReadResult {
         // On the record's thread: nothing of the window is touched here. The
         // games are grouped here too, so that a large record keeps the

@@ -136,6 +136,7 @@ private:
     int m_pending = 0;
     bool m_reading = false;
     bool m_readAgain = false;
+    std::uint64_t m_readFrom = 0; // what the record had been handed at the read
 };
 
 } // namespace velmora::ui

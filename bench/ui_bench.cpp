@@ -383,15 +383,24 @@ private:
     bool m_committed;
 };
 
-void runRecorded(benchmark::State &state, bool committed)
+// A record of play in a temporary folder, opened before any click is
+// timed; a failure ends the run.
+struct BenchRecord
 {
     QTemporaryDir dir;
-    store::Recorder recorder(
+    store::Recorder recorder{
             std::make_unique<store::Store>(dir.filePath(QStringLiteral("velmora.sqlite"))),
             QStringLiteral("bench"), [](const QString &message) {
                 qFatal("ui_bench: the record failed: %s", qPrintable(message));
-            });
-    recorder.open();
+            }};
+
+    BenchRecord() { recorder.open(); }
+};
+
+void runRecorded(benchmark::State &state, bool committed)
+{
+    BenchRecord record;
+    store::Recorder &recorder = record.recorder;
     Board board(&recorder);
     if (!board.show()) {
         state.SkipWithError("the main window did not become active");
@@ -424,13 +433,8 @@ void BM_Click_RightGuessRecordedCommitted(benchmark::State &state)
 // the last guess while the program waits for the next click (untimed).
 void BM_Click_RecordingPaired(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    store::Recorder recorder(
-            std::make_unique<store::Store>(dir.filePath(QStringLiteral("velmora.sqlite"))),
-            QStringLiteral("bench"), [](const QString &message) {
-                qFatal("ui_bench: the record failed: %s", qPrintable(message));
-            });
-    recorder.open();
+    BenchRecord record;
+    store::Recorder &recorder = record.recorder;
     Board plainBoard;
     Board recordedBoard(qEnvironmentVariableIsSet("VELMORA_BENCH_AA") ? nullptr : &recorder);
     if (!plainBoard.show() || !recordedBoard.show()) {

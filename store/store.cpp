@@ -149,11 +149,14 @@ struct Store::Connection
     int version = Store::kSchemaVersion;
 
     // The passage columns of games; NULL in a record from before them, whose
-    // games all played built-in texts.
-    QString passageColumns() const
+    // games all played built-in texts. The key is ASCII: read as bytes, it
+    // skips the driver's conversion to UTF-16.
+    QString passageColumns(bool keyAsBytes = false) const
     {
-        return version >= 2 ? QStringLiteral("g.passage, g.passage_set")
-                            : QStringLiteral("NULL, NULL");
+        if (version < 2)
+            return QStringLiteral("NULL, NULL");
+        return keyAsBytes ? QStringLiteral("CAST(g.passage AS BLOB), g.passage_set")
+                          : QStringLiteral("g.passage, g.passage_set");
     }
 
     void dropStatements()
@@ -643,9 +646,7 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     if (!query.exec(QStringLiteral("SELECT g.id, CAST(g.uuid AS BLOB), g.text_index,"
                                    " g.outcome = 'playing', g.press_counts, %1"
                                    " FROM games g ORDER BY g.started, g.id")
-                            .arg(m_connection->version >= 2
-                                         ? QStringLiteral("CAST(g.passage AS BLOB), g.passage_set")
-                                         : QStringLiteral("NULL, NULL"))))
+                            .arg(m_connection->passageColumns(true))))
         return failed(query);
     std::vector<std::pair<qint64, std::size_t>> uncounted;
     while (query.next()) {

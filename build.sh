@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds Velmora and either starts it or runs
-# every test. The configurations are the presets of CMakePresets.json.
+# Sets up a Debian 12 machine, builds Velmora and either starts it, makes
+# its Debian package or runs every test. The configurations are the presets
+# of CMakePresets.json.
 #   ./build.sh run [OPTION...]   build the program alone and start it
+#   ./build.sh package           build the program alone and make
+#                                build/velmora_VERSION_ARCH.deb
 #   ./build.sh test              build everything and run every test
 set -euo pipefail
 
@@ -9,9 +12,9 @@ cd "$(dirname "$0")"
 mode="${1:-}"
 shift || true
 case "$mode" in
-run | test) ;;
+run | package | test) ;;
 *)
-    echo "usage: $0 run [OPTION...] | test" >&2
+    echo "usage: $0 run [OPTION...] | package | test" >&2
     exit 2
     ;;
 esac
@@ -25,6 +28,11 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
 )
+# The Debian package's tools: dpkg-shlibdeps (in dpkg-dev) finds the
+# libraries the package depends on, and CPack needs file.
+if [ "$mode" = package ]; then
+    packages+=(dpkg-dev file)
+fi
 # The tests, the benchmarks, the sanitizers, the fuzzer, the checks of the
 # desktop entry and metadata, and the Debian package's tools.
 if [ "$mode" = test ]; then
@@ -60,31 +68,61 @@ if [ "$mode" = run ]; then
     exec build/app/velmora "$@"
 fi
 
+if [ "$mode" = package ]; then
+    cmake --preset run
+    cmake --build --preset run --parallel "$jobs"
+    cpack --preset deb
+    echo "The package is $(ls build/velmora_*.deb)"
+    exit 0
+fi
+
+# A stage that fails is reported and the later stages still run, so that one
+# failure never hides another; the script fails at the end.
+failed=()
+stage() {
+    local name="$1"
+    shift
+    if ! "$@"; then
+        echo "== FAILED: $name" >&2
+        failed+=("$name")
+    fi
+}
+
 echo "== Build"
 cmake --preset release
 cmake --build --preset release --parallel "$jobs"
 
 echo "== Tests, with the desktop entry, the metadata and the Debian package"
-ctest --preset release --parallel "$jobs"
+stage "tests" ctest --preset release --parallel "$jobs"
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset sanitize
-cmake --build --preset sanitize --parallel "$jobs"
-ctest --preset sanitize --parallel "$jobs"
+sanitize() {
+    cmake --preset sanitize &&
+        cmake --build --preset sanitize --parallel "$jobs" &&
+        ctest --preset sanitize --parallel "$jobs"
+}
+stage "sanitizer tests" sanitize
 
-echo "== Fuzzing the regional settings and the time text"
-cmake --preset fuzz
-cmake --build --preset fuzz --parallel "$jobs"
 corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/* "$corpus"/
-build-fuzz/fuzz/settings_fuzzer -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=512 \
-    -rss_limit_mb=4096 -print_final_stats=1 "$corpus"
-
-echo "== Fuzzing the reading of passage files"
 passage_corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus" "$passage_corpus"' EXIT
-cp fuzz/passages-corpus/* "$passage_corpus"/
-build-fuzz/fuzz/passages_fuzzer -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=2048 \
-    -rss_limit_mb=4096 -print_final_stats=1 "$passage_corpus"
-echo "Fuzzing found no failure."
+fuzz() {
+    echo "== Fuzzing the regional settings and the time text"
+    cmake --preset fuzz &&
+        cmake --build --preset fuzz --parallel "$jobs" &&
+        cp fuzz/corpus/* "$corpus"/ &&
+        build-fuzz/fuzz/settings_fuzzer -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=512 \
+            -rss_limit_mb=4096 -print_final_stats=1 "$corpus" &&
+        echo "== Fuzzing the reading of passage files" &&
+        cp fuzz/passages-corpus/* "$passage_corpus"/ &&
+        build-fuzz/fuzz/passages_fuzzer -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -max_len=2048 \
+            -rss_limit_mb=4096 -print_final_stats=1 "$passage_corpus" &&
+        echo "Fuzzing found no failure."
+}
+stage "fuzzing" fuzz
+
+if [ ${#failed[@]} -gt 0 ]; then
+    printf '== Failed stages: %s\n' "${failed[*]}" >&2
+    exit 1
+fi
+echo "== Every stage passed."

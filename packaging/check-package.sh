@@ -32,6 +32,30 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+echo "== Refused where its tools are missing"
+# A PATH with cpack and the basic commands but neither dpkg-shlibdeps nor
+# file: cpack must stop with a message naming them, and make no package.
+mkdir -p "$work/bare-bin" "$work/refused"
+for tool in cpack sh dpkg dpkg-deb; do
+    ln -s "$(command -v "$tool")" "$work/bare-bin/$tool"
+done
+if PATH="$work/bare-bin" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/refused" \
+    >"$work/refused.log" 2>&1; then
+    cat "$work/refused.log" >&2
+    echo "FAIL: cpack made a package without dpkg-shlibdeps and file" >&2
+    exit 1
+fi
+if ! grep -q "needs dpkg-shlibdeps and file" "$work/refused.log"; then
+    cat "$work/refused.log" >&2
+    echo "FAIL: cpack's refusal does not name the missing tools" >&2
+    exit 1
+fi
+if compgen -G "$work/refused/*.deb" >/dev/null; then
+    echo "FAIL: a package was left behind by the refused run" >&2
+    exit 1
+fi
+echo "refused, naming dpkg-shlibdeps and file"
+
 echo "== Building the package"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || {
     cat "$work/cpack.log" >&2

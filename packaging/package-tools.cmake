@@ -7,8 +7,9 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(missing_tools)
     foreach(tool IN ITEMS dpkg-shlibdeps file)
-        find_program(tool_path_${tool} ${tool})
-        if(NOT tool_path_${tool})
+        # Looked for on PATH, where the tools that run them look too.
+        find_program(tool_path ${tool} NO_CACHE PATHS ENV PATH NO_DEFAULT_PATH)
+        if(NOT tool_path)
             list(APPEND missing_tools ${tool})
         endif()
     endforeach()

@@ -112,6 +112,26 @@ QString nativePath(const QString &path)
 
 } // namespace
 
+bool mayPass(Failure failure)
+{
+    switch (failure) {
+    case Failure::Locked:
+    case Failure::DiskFull:
+    case Failure::InputOutput:
+    case Failure::ReadOnly:
+    case Failure::FolderUnusable:
+        return true;
+    case Failure::None:
+    case Failure::NotADatabase:
+    case Failure::Damaged:
+    case Failure::NewerSchema:
+    case Failure::WriteFailed:
+    case Failure::Missing:
+        return false;
+    }
+    return false;
+}
+
 QString outcomeName(Outcome outcome)
 {
     switch (outcome) {

@@ -39,6 +39,13 @@ enum class Failure {
     Missing, // a file to read from does not exist
 };
 
+// Whether the condition may pass while the program runs (another program's
+// lock, a full or failing disk, a file or folder that cannot be written for
+// now), so that what could not be written is worth trying again; the others
+// (a file that is not a record of this program, a damaged or a newer one)
+// stay until the user does something about them.
+bool mayPass(Failure failure);
+
 // The key of a text in the record: the SHA-256 of its UTF-8, in hex. The
 // text is the whole of it as played, its closing full stop included.
 QString textKey(std::u32string_view wholeText);

@@ -4,11 +4,14 @@
 #include "velmora/texts.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -83,6 +86,60 @@ private:
     QString m_name;
 };
 
+// Another program that holds an exclusive lock on a record: python3's own
+// SQLite, in a process of its own, until release() or for `seconds`.
+class OtherProgramLock
+{
+public:
+    OtherProgramLock(const QString &path, int seconds = 120)
+    {
+        m_process.start(QStringLiteral("python3"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("import sqlite3, sys, select\n"
+                                        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                        "c.execute('BEGIN EXCLUSIVE')\n"
+                                        "print('locked', flush=True)\n"
+                                        "select.select([sys.stdin], [], [], float(sys.argv[2]))\n"
+                                        "c.execute('ROLLBACK')\n"),
+                         path, QString::number(seconds)});
+    }
+    ~OtherProgramLock()
+    {
+        release();
+    }
+    // Whether the lock is held, once the other program says so.
+    bool held()
+    {
+        while (m_process.state() != QProcess::NotRunning
+               && !m_process.canReadLine())
+            m_process.waitForReadyRead(10000);
+        return m_process.readLine() == "locked\n";
+    }
+    QString error() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The solved letters of a record as "position letter attempts", in order.
+QStringList lettersOf(const QString &path)
+{
+    Store store(path, {Store::Mode::ReadOnly, 5000});
+    QStringList letters;
+    if (!store.forEachGuess([&](const ExportRow &row) {
+            letters << QStringLiteral("%1 %2 %3").arg(row.position).arg(row.letter).arg(row.attempts);
+        }))
+        letters << store.errorMessage();
+    return letters;
+}
+
 // A record of two games with a few guesses, closed and checkpointed so
 // that the whole of it is in the one file.
 void makeRecord(const QString &path)
@@ -116,6 +173,9 @@ private slots:
     void recorderReportsOnceAndPlayGoesOn();
     void recorderOutcomes();
     void recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock();
+    void lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder();
+    void closingDuringALockWaitsThenCountsWhatIsLeft_data();
+    void closingDuringALockWaitsThenCountsWhatIsLeft();
     void csvQuotesWhatNeedsIt();
 };
 
@@ -508,6 +568,112 @@ void StoreTest::recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock()
              QStringLiteral("Α3 Ν1"));
     QCOMPARE(other.value(QStringLiteral("SELECT outcome FROM games")).toString(),
              QStringLiteral("closed"));
+}
+
+void StoreTest::lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QStringList errors;
+    Recorder recorder(std::make_unique<Store>(path, Store::Options{Store::Mode::ReadWrite, 200}),
+                      QStringLiteral("h"), [&](const QString &message) { errors << message; });
+    recorder.open();
+    QStringList expected;
+    int position = 0;
+    const auto play = [&](int letters) {
+        for (int i = 0; i < letters; ++i, ++position) {
+            const QString letter = QString(QChar(u'Α' + position % 20));
+            recorder.letterSolved(0, position, letter, 1 + position % 25);
+            expected << QStringLiteral("%1 %2 %3").arg(position).arg(letter).arg(1 + position % 25);
+        }
+    };
+    play(2);
+    QVERIFY(recorder.flush());
+
+    OtherProgramLock lock(path);
+    QVERIFY2(lock.held(), qPrintable(lock.error()));
+    play(3);
+    // Told once, while the letters wait; more letters wait behind them.
+    QTRY_COMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("locked by another program")),
+             qPrintable(errors[0]));
+    QVERIFY(recorder.isWaiting());
+    QVERIFY(recorder.isRecording());
+    play(3);
+    QTest::qWait(1000); // several tries, each past the busy timeout
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(lettersOf(path), expected.mid(0, 2));
+
+    lock.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isWaiting(), 10000);
+    QTRY_COMPARE(errors.size(), 2);
+    QVERIFY2(errors[1].startsWith(QStringLiteral("Recording again; 6 letters caught up")),
+             qPrintable(errors[1]));
+    play(2);
+    recorder.gameClosed();
+    QVERIFY(recorder.flush());
+    QCOMPARE(errors.size(), 2);
+    // As if there had been no lock: every letter once, in order, and the
+    // game's row and outcome.
+    QCOMPARE(lettersOf(path), expected);
+    RawConnection raw(path);
+    QCOMPARE(raw.value(QStringLiteral("SELECT group_concat(outcome) FROM games")).toString(),
+             QStringLiteral("closed"));
+}
+
+void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft_data()
+{
+    QTest::addColumn<int>("lockSeconds");
+    QTest::addColumn<int>("closingWaitMs");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("lock released while closing") << 2 << 20000 << true;
+    QTest::newRow("lock held past the closing wait") << 120 << 800 << false;
+}
+
+void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft()
+{
+    QFETCH(int, lockSeconds);
+    QFETCH(int, closingWaitMs);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QStringList errors;
+    QStringList atClose;
+    // The error box is modal: an event loop of its own runs while it shows.
+    const auto box = [&](const QString &message) {
+        errors << message;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    auto recorder = std::make_unique<Recorder>(
+            std::make_unique<Store>(path, Store::Options{Store::Mode::ReadWrite, 200}),
+            QStringLiteral("c"), box);
+    recorder->setClosingWait(std::chrono::milliseconds(closingWaitMs));
+    recorder->setCloseReporter([&](const QString &line) { atClose << line; });
+    recorder->open();
+    OtherProgramLock lock(path, lockSeconds);
+    QVERIFY2(lock.held(), qPrintable(lock.error()));
+    recorder->letterSolved(1, 0, QStringLiteral("Η"), 2);
+    recorder->letterSolved(1, 1, QStringLiteral(" "), 1);
+    QTRY_COMPARE(errors.size(), 1);
+    recorder->letterSolved(1, 2, QStringLiteral("Ν"), 4);
+    recorder->gameClosed();
+    recorder.reset();
+    QCOMPARE(errors.size(), 1); // nothing shown while closing
+    if (written) {
+        QCOMPARE(atClose, QStringList());
+        QCOMPARE(lettersOf(path), QStringList({"0 Η 2", "1   1", "2 Ν 4"}));
+    } else {
+        QCOMPARE(atClose.size(), 1);
+        QVERIFY2(atClose[0].contains(QStringLiteral("3 solved letters could not be written to %1")
+                                             .arg(path)),
+                 qPrintable(atClose[0]));
+        QVERIFY2(atClose[0].contains(QStringLiteral("locked by another program")),
+                 qPrintable(atClose[0]));
+        lock.release();
+        QCOMPARE(lettersOf(path), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

@@ -497,12 +497,27 @@ void RecordTest::commandLine()
     QVERIFY(help.out.contains(QStringLiteral("--no-record")));
     QCOMPARE(runVelmora({QStringLiteral("--version")}).code, 0);
 
-    // A missing record is an error, and is not created.
+    // Nothing is recorded in a record that is not there yet: the header
+    // alone, no games; a file named on the command line gets a line of its
+    // own in case the name is wrong. Nothing is created.
     const QString missing = f.dir.filePath(QStringLiteral("none/velmora.sqlite"));
-    const Run none
+    const Run noReport
             = runVelmora({QStringLiteral("--database"), missing, QStringLiteral("--report")});
-    QCOMPARE(none.code, 1);
-    QVERIFY(none.err.contains(QStringLiteral("does not exist")));
+    QCOMPARE(noReport.code, 0);
+    QCOMPARE(noReport.out, QStringLiteral("Record of play: %1\nNo games are recorded.\n").arg(missing));
+    QCOMPARE(noReport.err,
+             QStringLiteral("velmora: %1 does not exist; nothing has been recorded there\n")
+                     .arg(missing));
+    const Run noExport = runVelmora(
+            {QStringLiteral("--database"), missing, QStringLiteral("--export"), QStringLiteral("-")});
+    QCOMPARE(noExport.code, 0);
+    QCOMPARE(noExport.out, store::csvHeader());
+    QCOMPARE(noExport.err, noReport.err);
+    QProcessEnvironment missingEnv = QProcessEnvironment::systemEnvironment();
+    missingEnv.insert(QStringLiteral("VELMORA_DATABASE"), missing);
+    const Run fromEnvironment = runVelmora({QStringLiteral("--report")}, missingEnv);
+    QCOMPARE(fromEnvironment.code, 0);
+    QCOMPARE(fromEnvironment.err, QString());
     QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("none"))));
 }
 

@@ -292,7 +292,12 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged_data()
     QTest::newRow("newer schema") << "newer" << int(Failure::NewerSchema);
     QTest::newRow("damaged schema page") << "damaged-schema" << int(Failure::Damaged);
     QTest::newRow("damaged table page") << "damaged-table" << int(Failure::Damaged);
-    QTest::newRow("truncated") << "truncated" << int(Failure::Damaged);
+    QTest::newRow("truncated mid-page") << "truncated" << int(Failure::Damaged);
+    QTest::newRow("truncated at a page boundary") << "truncated-page" << int(Failure::Damaged);
+    QTest::newRow("zeroed page") << "zeroed-page" << int(Failure::Damaged);
+    QTest::newRow("page of random bytes") << "random-page" << int(Failure::Damaged);
+    QTest::newRow("pending journal of a damaged file") << "pending-journal" << int(Failure::Damaged);
+    QTest::newRow("pending journal of a newer file") << "pending-newer" << int(Failure::NewerSchema);
 }
 
 void StoreTest::badFilesAreRefusedAndLeftUnchanged()
@@ -301,6 +306,7 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged()
     QFETCH(int, failure);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    const QString journal = path + QStringLiteral("-wal");
     if (kind == "text") {
         writeFile(path, QByteArray("Notes from the lab, not a database.\n").repeated(40));
     } else if (kind == "short") {
@@ -312,10 +318,34 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged()
         RawConnection raw(path);
         QVERIFY(raw.exec(QStringLiteral("CREATE TABLE recipes (name TEXT)")));
         QVERIFY(raw.exec(QStringLiteral("INSERT INTO recipes VALUES ('soup')")));
+    } else if (kind.startsWith(QStringLiteral("pending"))) {
+        // A program killed while it recorded: guesses in the journal, not
+        // yet in the file.
+        makeRecord(path);
+        const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+        {
+            RawConnection writer(path);
+            QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+            QVERIFY(writer.exec(QStringLiteral("INSERT INTO guesses SELECT game, position + 10, "
+                                               "letter, attempts FROM guesses")));
+            if (kind == "pending-newer")
+                QVERIFY(writer.exec(QStringLiteral("PRAGMA user_version = 99")));
+            QVERIFY(QFile::copy(path, copy));
+            QVERIFY(QFile::copy(journal, copy + QStringLiteral("-wal")));
+        }
+        QFile::remove(path);
+        QVERIFY(QFile::rename(copy, path));
+        QVERIFY(QFile::rename(copy + QStringLiteral("-wal"), journal));
+        QVERIFY(QFileInfo(journal).size() > 0);
+        if (kind == "pending-journal") {
+            QByteArray bytes = fileBytes(path);
+            writeFile(path, bytes.left(bytes.size() - 1000));
+        }
     } else {
         makeRecord(path);
         QByteArray bytes = fileBytes(path);
         QVERIFY(bytes.size() >= 4 * 4096);
+        const qsizetype pages = bytes.size() / 4096;
         if (kind == "newer") {
             RawConnection raw(path);
             QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version = 99")));
@@ -325,26 +355,48 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged()
             writeFile(path, bytes);
         } else if (kind == "damaged-table") {
             // Garbage over every page but the first: the tables' b-trees.
-            for (qsizetype page = 1; page < bytes.size() / 4096; ++page)
+            for (qsizetype page = 1; page < pages; ++page)
                 bytes.replace(page * 4096, 64, QByteArray(64, '\xee'));
             writeFile(path, bytes);
         } else if (kind == "truncated") {
-            writeFile(path, bytes.left(4096 + 100));
+            writeFile(path, bytes.left(bytes.size() - 960));
+        } else if (kind == "truncated-page") {
+            writeFile(path, bytes.left(bytes.size() - 4096));
+        } else if (kind == "zeroed-page" || kind == "random-page") {
+            QByteArray page(4096, '\0');
+            if (kind == "random-page") {
+                quint32 x = 12345;
+                for (char &c : page) {
+                    x = x * 1103515245u + 12345u;
+                    c = static_cast<char>(x >> 24);
+                }
+            }
+            bytes.replace((pages - 1) * 4096, 4096, page);
+            writeFile(path, bytes);
         }
     }
     const QByteArray before = fileBytes(path);
+    const QByteArray journalBefore = fileBytes(journal);
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
 
-    Store store(path);
-    bool ok = store.open();
-    if (ok) // some damage only shows when the damaged pages are reached
-        ok = store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1) && store.gameCounts();
-    QVERIFY(!ok);
-    QCOMPARE(int(store.failure()), failure);
-    QVERIFY2(store.errorMessage().contains(path), qPrintable(store.errorMessage()));
-    store.close();
-    QCOMPARE(fileBytes(path), before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+    // Refused on opening, for reading as for writing, before anything is
+    // read from it or written to it.
+    for (const auto mode : {Store::Mode::ReadWrite, Store::Mode::ReadOnly}) {
+        Store store(path, {mode, 5000});
+        QVERIFY(!store.open());
+        QCOMPARE(int(store.failure()), failure);
+        QVERIFY2(store.errorMessage().contains(path), qPrintable(store.errorMessage()));
+        QVERIFY(!store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1));
+        QVERIFY(!store.gameCounts());
+        store.close();
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(fileBytes(journal), journalBefore);
+    }
+    QStringList filesAfter = QDir(dir.path()).entryList(QDir::Files);
+    // Reading a pending journal needs its index beside it (shared memory,
+    // not data).
+    filesAfter.removeAll(QStringLiteral("velmora.sqlite-shm"));
+    QCOMPARE(filesAfter, filesBefore);
 }
 
 void StoreTest::folderThatCannotBeCreated()

@@ -3,6 +3,7 @@
 #include "store.h"
 #include "velmora/texts.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
@@ -127,6 +128,37 @@ public:
 private:
     QProcess m_process;
 };
+
+// Runs `function` of this test in a child without the superuser's
+// privileges (as nobody, through setpriv), from a copy of the test that
+// nobody may run; false with the child's output when it fails.
+bool runUnprivileged(const QString &function, QString *output)
+{
+    static QTemporaryDir copies;
+    const QString copy = copies.filePath(QStringLiteral("store_test"));
+    if (!QFileInfo::exists(copy)) {
+        QFile::copy(QCoreApplication::applicationFilePath(), copy);
+        QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                     | QFile::ExeOwner | QFile::ReadOther
+                                                     | QFile::ExeOther);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                 QStringLiteral("--clear-groups"), copy, function});
+    if (!child.waitForFinished(120000)) {
+        *output = QStringLiteral("setpriv could not run the test as nobody: ") + child.errorString();
+        return false;
+    }
+    *output = QString::fromLocal8Bit(child.readAll());
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+            && !output->contains(QStringLiteral("SKIP"));
+}
 
 // The solved letters of a record as "position letter attempts", in order.
 QStringList lettersOf(const QString &path)
@@ -413,8 +445,14 @@ void StoreTest::folderThatCannotBeCreated()
 
 void StoreTest::readOnlyFileOrFolder()
 {
-    if (geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
+    // Permissions do not bind the superuser: the checks run in a copy of
+    // this test without its privileges.
+    if (geteuid() == 0) {
+        QString output;
+        QVERIFY2(runUnprivileged(QStringLiteral("readOnlyFileOrFolder"), &output),
+                 qPrintable(output));
+        return;
+    }
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(folder));
@@ -424,13 +462,37 @@ void StoreTest::readOnlyFileOrFolder()
     QCOMPARE(inFolder.failure(), Failure::FolderUnusable);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // A record that may only be read: refused for writing, read with read
+    // permission alone, and no journal files are left beside it.
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     makeRecord(path);
-    QFile::setPermissions(path, QFile::ReadOwner);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QByteArray before = fileBytes(path);
     Store store(path);
     QVERIFY(!store.open());
     QCOMPARE(store.failure(), Failure::ReadOnly);
+    QVERIFY2(store.errorMessage().contains(QStringLiteral("cannot be written")),
+             qPrintable(store.errorMessage()));
+    {
+        Store reader(path, {Store::Mode::ReadOnly, 5000});
+        QVERIFY2(reader.open(), qPrintable(reader.errorMessage()));
+        const auto games = reader.gameCounts();
+        QVERIFY(games);
+        QCOMPARE(games->size(), std::size_t{1});
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"velmora.sqlite"});
+    QCOMPARE(fileBytes(path), before);
+
+    // One that may not even be read: the system's reason, for either use.
+    QFile::setPermissions(path, QFile::Permissions());
+    for (const auto mode : {Store::Mode::ReadOnly, Store::Mode::ReadWrite}) {
+        Store unreadable(path, {mode, 5000});
+        QVERIFY(!unreadable.open());
+        QCOMPARE(unreadable.failure(), Failure::Unreadable);
+        QVERIFY2(unreadable.errorMessage().endsWith(QStringLiteral("cannot be read: permission denied")),
+                 qPrintable(unreadable.errorMessage()));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner);
     QCOMPARE(fileBytes(path), before);
 }
 

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -202,6 +203,7 @@ private slots:
     void readOnlyFileOrFolder();
     void lockedLongerThanTheTimeout();
     void fullDiskKeepsWhatWasCommitted();
+    void fullDiskForRealWaitsUntilThereIsRoom();
     void recorderReportsOnceAndPlayGoesOn();
     void recorderOutcomes();
     void recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock();
@@ -572,6 +574,59 @@ void StoreTest::fullDiskKeepsWhatWasCommitted()
     QVERIFY2(reader.forEachGuess([&](const ExportRow &) { ++rows; }),
              qPrintable(reader.errorMessage()));
     QCOMPARE(rows, position - 2 + 1);
+}
+
+void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
+{
+    // A disk of 256 KiB of its own, most of it taken by another file.
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.setProcessChannelMode(QProcess::MergedChannels);
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                          QStringLiteral("-o"), QStringLiteral("size=256k"),
+                                          QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit
+        || mount.exitCode() != 0)
+        QFAIL(qPrintable(QStringLiteral("a full disk needs a small tmpfs, and mounting one was "
+                                        "refused (run as root): %1")
+                                 .arg(QString::fromLocal8Bit(mount.readAll()))));
+    const auto unmount = qScopeGuard(
+            [&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    const QString path = mountPoint.filePath(QStringLiteral("velmora.sqlite"));
+    const QString fillerPath = mountPoint.filePath(QStringLiteral("filler"));
+    {
+        QFile filler(fillerPath);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QCOMPARE(filler.write(QByteArray(150 * 1024, 'x')), qint64(150 * 1024));
+    }
+
+    QStringList errors;
+    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("d"),
+                      [&](const QString &message) { errors << message; });
+    const QString big(1500, QChar(u'Α')); // a letter no window makes, to fill the disk fast
+    int position = 0;
+    while (errors.isEmpty() && position < 200) {
+        recorder.letterSolved(0, position++, big, 1);
+        recorder.flush();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("The disk holding %1 is full").arg(path)),
+             qPrintable(errors[0]));
+    QVERIFY(recorder.isWaiting());
+    recorder.letterSolved(0, position++, QStringLiteral("Ω"), 2);
+
+    // Room again: every letter is written, in order.
+    QVERIFY(QFile::remove(fillerPath));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isWaiting(), 10000);
+    QVERIFY(recorder.flush());
+    QTRY_COMPARE(errors.size(), 2);
+    QVERIFY2(errors[1].startsWith(QStringLiteral("Recording again;")), qPrintable(errors[1]));
+    const QStringList letters = lettersOf(path);
+    QCOMPARE(letters.size(), qsizetype(position));
+    for (int i = 0; i < position; ++i)
+        QVERIFY(letters[i].startsWith(QString::number(i) + u' '));
+    QCOMPARE(letters.last(), QStringLiteral("%1 Ω 2").arg(position - 1));
 }
 
 void StoreTest::recorderReportsOnceAndPlayGoesOn()

@@ -139,6 +139,7 @@ private slots:
     void killedMidGameKeepsEverySolvedLetter();
     void killedRightAfterAClickKeepsAGapFreePrefix();
     void twoProgramsRecordAtOnce();
+    void windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter();
     void exportOfAKnownGameIsExactlyThisText();
     void damagedRecordIsRefusedByReportAndExportAlike();
     void recordOfAnotherOwnerIsReadWithReadPermissionAlone();
@@ -676,6 +677,44 @@ void RecordTest::killedRightAfterAClickKeepsAGapFreePrefix()
     store::GameStart game;
     game.player = QStringLiteral("next");
     QVERIFY2(next.recordGuess(game, 0, QStringLiteral("Α"), 1), qPrintable(next.errorMessage()));
+}
+
+void RecordTest::windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    {
+        store::Store record(path);
+        QVERIFY(record.open());
+    }
+    // Another program (python3's SQLite) holds the record for 7 s: past the
+    // busy timeout of the first commit, released while the program closes.
+    QProcess other;
+    other.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sqlite3, sys, time\n"
+                                "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                "c.execute('BEGIN EXCLUSIVE')\n"
+                                "print('locked', flush=True)\n"
+                                "time.sleep(7)\n"
+                                "c.execute('ROLLBACK')\n"),
+                 path});
+    QVERIFY2(other.waitForReadyRead(30000), other.readAllStandardError().constData());
+    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+    QProcess *driver = startDriver(path, QStringLiteral("closed"), 1, 20, true, this);
+    QVERIFY(driver->waitForFinished(60000));
+    const QString err = QString::fromUtf8(driver->readAllStandardError());
+    QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(driver->exitCode(), 0);
+    QCOMPARE(err.count(QStringLiteral("error: ")), 1);
+    QVERIFY2(err.contains(QStringLiteral("error: The solved letters cannot be recorded just now: "
+                                         "%1 is locked by another program")
+                                  .arg(path)),
+             qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("could not be written")), qPrintable(err));
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(tails(exportOf(path)), driverTails(1, 20));
 }
 
 void RecordTest::exportOfAKnownGameIsExactlyThisText()

@@ -72,9 +72,10 @@ int outputFailed(std::FILE *err, int error)
 void noteMissing(const Options &options, std::FILE *err)
 {
     if (options.databaseGiven)
-        writeAll(err, QStringLiteral("velmora: %1 does not exist; nothing has been recorded there\n")
-                              .arg(QDir::toNativeSeparators(options.database))
-                              .toUtf8());
+        writeAll(err,
+                 QStringLiteral("velmora: %1 does not exist; nothing has been recorded there\n")
+                         .arg(QDir::toNativeSeparators(options.database))
+                         .toUtf8());
 }
 
 // Writes the CSV to `out`, or to a new file; an existing file is never
@@ -99,7 +100,9 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
         if (record.failure() != store::Failure::Missing)
             return fail(err, record.errorMessage());
         noteMissing(options, err);
-        source = [](const RowSink &, QString *) { return true; };
+        source = [](const RowSink &, QString *) {
+            return true;
+        };
     }
 
     const bool toStdout = options.exportFile == QStringLiteral("-");

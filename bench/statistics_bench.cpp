@@ -194,8 +194,8 @@ int main(int argc, char **argv)
             const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
             QFile::remove(copy);
             QFile::copy(path, copy);
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("check"));
+            QSqlDatabase db
+                    = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
             db.setDatabaseName(copy);
             db.open();
             QElapsedTimer check;

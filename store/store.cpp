@@ -301,9 +301,8 @@ bool Store::fail(Failure failure, const QString &detail)
         m_message = QStringLiteral("The disk holding %1 is full").arg(file);
         break;
     case Failure::ReadOnly:
-        m_message = detail.isEmpty()
-                ? QStringLiteral("%1 cannot be written").arg(file)
-                : QStringLiteral("%1 cannot be written: %2").arg(file, detail);
+        m_message = detail.isEmpty() ? QStringLiteral("%1 cannot be written").arg(file)
+                                     : QStringLiteral("%1 cannot be written: %2").arg(file, detail);
         break;
     case Failure::Unreadable:
         m_message = QStringLiteral("%1 cannot be read: %2").arg(file, detail);
@@ -378,7 +377,7 @@ bool Store::checkWhole(const QByteArray &header)
     const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
     const auto bigEndian = [h](int at) {
         return quint32(h[at]) << 24 | quint32(h[at + 1]) << 16 | quint32(h[at + 2]) << 8
-                | quint32(h[at + 3]);
+               | quint32(h[at + 3]);
     };
     qint64 pageSize = qint64(h[16]) << 8 | h[17];
     if (pageSize == 1)
@@ -517,8 +516,9 @@ bool Store::configure()
             break;
         if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
             // A change that could not be made says the mode kept.
-            const bool changed = query.next()
-                    && query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
+            const bool changed
+                    = query.next()
+                      && query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
             query.finish();
             if (changed || waited.elapsed() >= m_options.busyTimeoutMs)
                 break;
@@ -529,8 +529,8 @@ bool Store::configure()
         }
         QThread::msleep(static_cast<unsigned long>(pause));
     }
-    for (const QString &sql :
-         {QStringLiteral("PRAGMA synchronous = NORMAL"), QStringLiteral("PRAGMA foreign_keys = ON")}) {
+    for (const QString &sql : {QStringLiteral("PRAGMA synchronous = NORMAL"),
+                               QStringLiteral("PRAGMA foreign_keys = ON")}) {
         if (!query.exec(sql))
             return failFromSql(query.lastError(), QStringLiteral("setting it up"));
     }

@@ -299,13 +299,12 @@ bool runUnprivileged(const std::string &filter, std::string *output)
     const QString copy = copies.filePath(QStringLiteral("passages_tests"));
     if (!QFileInfo::exists(copy)) {
         QFile::copy(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), copy);
-        QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner
-                                                     | QFile::ExeOwner | QFile::ReadOther
-                                                     | QFile::ExeOther);
+        QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadOther | QFile::ExeOther);
     }
     const std::string command = "TMPDIR=/tmp HOME=/tmp setpriv --reuid=nobody --regid=nogroup "
                                 "--clear-groups '"
-            + copy.toStdString() + "' --gtest_filter=" + filter + " 2>&1";
+                                + copy.toStdString() + "' --gtest_filter=" + filter + " 2>&1";
     std::FILE *child = popen(command.c_str(), "r");
     if (!child) {
         *output = "setpriv could not be started";
@@ -316,7 +315,7 @@ bool runUnprivileged(const std::string &filter, std::string *output)
         output->append(buffer, n);
     const int status = pclose(child);
     return status == 0 && output->find("[  PASSED  ] 1 test") != std::string::npos
-            && output->find("SKIPPED") == std::string::npos;
+           && output->find("SKIPPED") == std::string::npos;
 }
 
 TEST_F(BadFile, AnUnreadableFileIsNamed)

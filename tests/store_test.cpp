@@ -105,15 +105,11 @@ public:
                                         "c.execute('ROLLBACK')\n"),
                          path, QString::number(seconds)});
     }
-    ~OtherProgramLock()
-    {
-        release();
-    }
+    ~OtherProgramLock() { release(); }
     // Whether the lock is held, once the other program says so.
     bool held()
     {
-        while (m_process.state() != QProcess::NotRunning
-               && !m_process.canReadLine())
+        while (m_process.state() != QProcess::NotRunning && !m_process.canReadLine())
             m_process.waitForReadyRead(10000);
         return m_process.readLine() == "locked\n";
     }
@@ -139,9 +135,8 @@ bool runUnprivileged(const QString &function, QString *output)
     const QString copy = copies.filePath(QStringLiteral("store_test"));
     if (!QFileInfo::exists(copy)) {
         QFile::copy(QCoreApplication::applicationFilePath(), copy);
-        QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner
-                                                     | QFile::ExeOwner | QFile::ReadOther
-                                                     | QFile::ExeOther);
+        QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadOther | QFile::ExeOther);
     }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -153,12 +148,13 @@ bool runUnprivileged(const QString &function, QString *output)
                 {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                  QStringLiteral("--clear-groups"), copy, function});
     if (!child.waitForFinished(120000)) {
-        *output = QStringLiteral("setpriv could not run the test as nobody: ") + child.errorString();
+        *output = QStringLiteral("setpriv could not run the test as nobody: ")
+                  + child.errorString();
         return false;
     }
     *output = QString::fromLocal8Bit(child.readAll());
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-            && !output->contains(QStringLiteral("SKIP"));
+           && !output->contains(QStringLiteral("SKIP"));
 }
 
 // The solved letters of a record as "position letter attempts", in order.
@@ -167,7 +163,10 @@ QStringList lettersOf(const QString &path)
     Store store(path, {Store::Mode::ReadOnly, 5000});
     QStringList letters;
     if (!store.forEachGuess([&](const ExportRow &row) {
-            letters << QStringLiteral("%1 %2 %3").arg(row.position).arg(row.letter).arg(row.attempts);
+            letters << QStringLiteral("%1 %2 %3")
+                               .arg(row.position)
+                               .arg(row.letter)
+                               .arg(row.attempts);
         }))
         letters << store.errorMessage();
     return letters;
@@ -330,8 +329,10 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged_data()
     QTest::newRow("truncated at a page boundary") << "truncated-page" << int(Failure::Damaged);
     QTest::newRow("zeroed page") << "zeroed-page" << int(Failure::Damaged);
     QTest::newRow("page of random bytes") << "random-page" << int(Failure::Damaged);
-    QTest::newRow("pending journal of a damaged file") << "pending-journal" << int(Failure::Damaged);
-    QTest::newRow("pending journal of a newer file") << "pending-newer" << int(Failure::NewerSchema);
+    QTest::newRow("pending journal of a damaged file")
+            << "pending-journal" << int(Failure::Damaged);
+    QTest::newRow("pending journal of a newer file")
+            << "pending-newer" << int(Failure::NewerSchema);
 }
 
 void StoreTest::badFilesAreRefusedAndLeftUnchanged()
@@ -491,7 +492,8 @@ void StoreTest::readOnlyFileOrFolder()
         Store unreadable(path, {mode, 5000});
         QVERIFY(!unreadable.open());
         QCOMPARE(unreadable.failure(), Failure::Unreadable);
-        QVERIFY2(unreadable.errorMessage().endsWith(QStringLiteral("cannot be read: permission denied")),
+        QVERIFY2(unreadable.errorMessage().endsWith(
+                         QStringLiteral("cannot be read: permission denied")),
                  qPrintable(unreadable.errorMessage()));
     }
     QFile::setPermissions(path, QFile::ReadOwner);
@@ -582,9 +584,9 @@ void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
     QTemporaryDir mountPoint;
     QProcess mount;
     mount.setProcessChannelMode(QProcess::MergedChannels);
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                          QStringLiteral("-o"), QStringLiteral("size=256k"),
-                                          QStringLiteral("tmpfs"), mountPoint.path()});
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint.path()});
     if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit
         || mount.exitCode() != 0)
         QFAIL(qPrintable(QStringLiteral("a full disk needs a small tmpfs, and mounting one was "
@@ -835,8 +837,8 @@ void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft()
         QCOMPARE(lettersOf(path), QStringList({"0 Η 2", "1   1", "2 Ν 4"}));
     } else {
         QCOMPARE(atClose.size(), 1);
-        QVERIFY2(atClose[0].contains(QStringLiteral("3 solved letters could not be written to %1")
-                                             .arg(path)),
+        QVERIFY2(atClose[0].contains(
+                         QStringLiteral("3 solved letters could not be written to %1").arg(path)),
                  qPrintable(atClose[0]));
         QVERIFY2(atClose[0].contains(QStringLiteral("locked by another program")),
                  qPrintable(atClose[0]));

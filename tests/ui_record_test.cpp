@@ -17,9 +17,9 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -518,12 +518,13 @@ void RecordTest::commandLine()
     const Run noReport
             = runVelmora({QStringLiteral("--database"), missing, QStringLiteral("--report")});
     QCOMPARE(noReport.code, 0);
-    QCOMPARE(noReport.out, QStringLiteral("Record of play: %1\nNo games are recorded.\n").arg(missing));
+    QCOMPARE(noReport.out,
+             QStringLiteral("Record of play: %1\nNo games are recorded.\n").arg(missing));
     QCOMPARE(noReport.err,
              QStringLiteral("velmora: %1 does not exist; nothing has been recorded there\n")
                      .arg(missing));
-    const Run noExport = runVelmora(
-            {QStringLiteral("--database"), missing, QStringLiteral("--export"), QStringLiteral("-")});
+    const Run noExport = runVelmora({QStringLiteral("--database"), missing,
+                                     QStringLiteral("--export"), QStringLiteral("-")});
     QCOMPARE(noExport.code, 0);
     QCOMPARE(noExport.out, store::csvHeader());
     QCOMPARE(noExport.err, noReport.err);
@@ -751,9 +752,9 @@ void RecordTest::exportOfAKnownGameIsExactlyThisText()
               "2024-03-01T10:00:00.250Z,,"
               "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,2,\" \",25\r\n";
     QProcess process;
-    process.start(QStringLiteral(VELMORA_BINARY),
-                  {QStringLiteral("--database"), path, QStringLiteral("--export"),
-                   QStringLiteral("-")});
+    process.start(
+            QStringLiteral(VELMORA_BINARY),
+            {QStringLiteral("--database"), path, QStringLiteral("--export"), QStringLiteral("-")});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), expected);
@@ -775,9 +776,10 @@ void RecordTest::damagedRecordIsRefusedByReportAndExportAlike()
     const QByteArray before = fileBytes(f.path);
     const QStringList files = QDir(QFileInfo(f.path).path()).entryList(QDir::Files);
 
-    const Run report = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
-    const Run exported = runVelmora(
-            {QStringLiteral("--database"), f.path, QStringLiteral("--export"), QStringLiteral("-")});
+    const Run report
+            = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
+    const Run exported = runVelmora({QStringLiteral("--database"), f.path,
+                                     QStringLiteral("--export"), QStringLiteral("-")});
     for (const Run &run : {report, exported}) {
         QCOMPARE(run.code, 1);
         QCOMPARE(run.out, QString());
@@ -837,14 +839,13 @@ void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
     const QByteArray before = fileBytes(f.path);
     const QStringList files = QDir(folder).entryList(QDir::Files);
     const Run own = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
-    const Run ownExport = runVelmora(
-            {QStringLiteral("--database"), f.path, QStringLiteral("--export"), QStringLiteral("-")});
+    const Run ownExport = runVelmora({QStringLiteral("--database"), f.path,
+                                      QStringLiteral("--export"), QStringLiteral("-")});
 
     QTemporaryDir copies;
     const QStringList nobody = asNobody(copies);
-    const Run report
-            = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")}, {},
-                         nobody);
+    const Run report = runVelmora(
+            {QStringLiteral("--database"), f.path, QStringLiteral("--report")}, {}, nobody);
     QCOMPARE(report.err, QString());
     QCOMPARE(report.code, 0);
     QCOMPARE(report.out, own.out);
@@ -864,10 +865,11 @@ void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
 
     // A record the reader may not read: the system's reason.
     QFile::setPermissions(f.path, QFile::ReadOwner | QFile::WriteOwner);
-    const Run refused = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")},
-                                   {}, nobody);
+    const Run refused = runVelmora(
+            {QStringLiteral("--database"), f.path, QStringLiteral("--report")}, {}, nobody);
     QCOMPARE(refused.code, 1);
-    QCOMPARE(refused.err, QStringLiteral("velmora: %1 cannot be read: permission denied\n").arg(f.path));
+    QCOMPARE(refused.err,
+             QStringLiteral("velmora: %1 cannot be read: permission denied\n").arg(f.path));
 }
 
 void RecordTest::commandLineTellsTheSystemsReason()
@@ -892,8 +894,8 @@ void RecordTest::commandLineTellsTheSystemsReason()
     QVERIFY(QFile::link(target, link));
     const Run dangling = runVelmora(record + QStringList{QStringLiteral("--export"), link});
     QCOMPARE(dangling.code, 1);
-    QVERIFY2(dangling.err.contains(QStringLiteral("%1 is a link to a file that does not exist")
-                                           .arg(link)),
+    QVERIFY2(dangling.err.contains(
+                     QStringLiteral("%1 is a link to a file that does not exist").arg(link)),
              qPrintable(dangling.err));
     QVERIFY(!QFileInfo::exists(target));
 
@@ -907,9 +909,10 @@ void RecordTest::commandLineTellsTheSystemsReason()
             QFile::setPermissions(path, QFile::Permissions(0x7755));
         QFile::setPermissions(f.path, QFile::Permissions(0x6644));
         QTemporaryDir copies;
-        const Run refused = runVelmora(
-                record + QStringList{QStringLiteral("--export"), closed + QStringLiteral("/out.csv")},
-                {}, asNobody(copies));
+        const Run refused = runVelmora(record
+                                               + QStringList{QStringLiteral("--export"),
+                                                             closed + QStringLiteral("/out.csv")},
+                                       {}, asNobody(copies));
         QCOMPARE(refused.code, 1);
         QVERIFY2(refused.err.endsWith(QStringLiteral("cannot be written: permission denied\n")),
                  qPrintable(refused.err));
@@ -928,11 +931,11 @@ void RecordTest::exportToAFullDiskSaysSoAndLeavesNothing()
     QTemporaryDir mountPoint;
     QProcess mount;
     mount.setProcessChannelMode(QProcess::MergedChannels);
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                          QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                          QStringLiteral("tmpfs"), mountPoint.path()});
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
     const bool mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit
-            && mount.exitCode() == 0;
+                         && mount.exitCode() == 0;
     if (!mounted)
         QFAIL(qPrintable(QStringLiteral("a full disk needs a small tmpfs, and mounting one was "
                                         "refused (run as root): %1")
@@ -952,8 +955,7 @@ void RecordTest::exportToAFullDiskSaysSoAndLeavesNothing()
     QCOMPARE(full.err, QStringLiteral("velmora: %1 could not be written: the disk is full; "
                                       "nothing was written there\n")
                                .arg(target));
-    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"filler"});
+    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
 }
 
 QTEST_MAIN(RecordTest)

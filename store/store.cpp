@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -11,12 +10,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QThread>
 #include <QUrl>
 
 #include "velmora/texts.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -500,37 +497,18 @@ bool Store::configure()
     QSqlQuery query(m_connection->db);
     if (!query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.busyTimeoutMs)))
         return failFromSql(query.lastError(), QStringLiteral("setting it up"));
-    // The journal mode is the file's own: once WAL, nothing is changed. A
-    // change takes the whole file, and SQLite gives up at once, without the
-    // busy timeout, when another connection has it open meanwhile (a
-    // program and its uploader opening a new record together): that is
-    // tried again for as long as the busy timeout.
-    QElapsedTimer waited;
-    waited.start();
-    for (int pause = 5;; pause = std::min(pause * 2, 100)) {
-        if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
-            return failFromSql(query.lastError(), QStringLiteral("setting it up"));
-        const bool wal = query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
-        query.finish();
-        if (wal)
-            break;
-        if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-            // A change that could not be made says the mode kept.
-            const bool changed
-                    = query.next()
-                      && query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
-            query.finish();
-            if (changed || waited.elapsed() >= m_options.busyTimeoutMs)
-                break;
-        } else {
-            const int code = primaryCode(query.lastError());
-            if ((code != kBusy && code != kLocked) || waited.elapsed() >= m_options.busyTimeoutMs)
-                return failFromSql(query.lastError(), QStringLiteral("setting it up"));
-        }
-        QThread::msleep(static_cast<unsigned long>(pause));
-    }
-    for (const QString &sql : {QStringLiteral("PRAGMA synchronous = NORMAL"),
-                               QStringLiteral("PRAGMA foreign_keys = ON")}) {
+    // The journal mode is the file's own: once it is WAL, it is not set
+    // again, since setting it takes the whole file for a moment.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
+        return failFromSql(query.lastError(), QStringLiteral("setting it up"));
+    const bool wal = query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
+    query.finish();
+    QStringList statements;
+    if (!wal)
+        statements << QStringLiteral("PRAGMA journal_mode = WAL");
+    statements << QStringLiteral("PRAGMA synchronous = NORMAL")
+               << QStringLiteral("PRAGMA foreign_keys = ON");
+    for (const QString &sql : statements) {
         if (!query.exec(sql))
             return failFromSql(query.lastError(), QStringLiteral("setting it up"));
     }

@@ -107,6 +107,7 @@ bool Recorder::settle(Shared &shared, Store &store)
 {
     if (!mayPass(store.failure())) {
         noteFailure(shared, store);
+        shared.waiting = false; // what waited is not written now
         QMetaObject::invokeMethod(this, &Recorder::reportFailure, Qt::QueuedConnection);
         return true;
     }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -57,10 +59,29 @@ int fail(std::FILE *err, const QString &message)
     return 1;
 }
 
+// The standard output's own failure, with the system's reason.
+int outputFailed(std::FILE *err, int error)
+{
+    return fail(err, QStringLiteral("the output could not be written: %1")
+                             .arg(store::systemErrorText(error)));
+}
+
+// Nothing has been recorded in a record that is not there yet: the
+// commands say so with what they print, and only a file named on the
+// command line also gets a line of its own, in case the name is wrong.
+void noteMissing(const Options &options, std::FILE *err)
+{
+    if (options.databaseGiven)
+        writeAll(err,
+                 QStringLiteral("velmora: %1 does not exist; nothing has been recorded there\n")
+                         .arg(QDir::toNativeSeparators(options.database))
+                         .toUtf8());
+}
+
 // Writes the CSV to `out`, or to a new file; an existing file is never
-// replaced, and a failed export leaves no partial file behind. The rows
-// come from the local record, or from the shared server when one is
-// configured and --local is not given.
+// replaced, a link is never followed to make one, and a failed export
+// leaves no partial file behind. The rows come from the local record, or
+// from the shared server when one is configured and --local is not given.
 int runExport(const Options &options, std::FILE *out, std::FILE *err)
 {
     store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
@@ -76,42 +97,59 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
         if (!source)
             return fail(err, sourceError);
     } else if (!record.open()) {
-        return fail(err, record.errorMessage());
+        if (record.failure() != store::Failure::Missing)
+            return fail(err, record.errorMessage());
+        noteMissing(options, err);
+        source = [](const RowSink &, QString *) {
+            return true;
+        };
     }
 
     const bool toStdout = options.exportFile == QStringLiteral("-");
+    const QString target = QDir::toNativeSeparators(options.exportFile);
     QSaveFile file(options.exportFile);
     if (!toStdout) {
-        if (QFileInfo::exists(options.exportFile))
+        const QFileInfo info(options.exportFile);
+        if (info.isSymLink() && !info.exists())
+            return fail(err, QStringLiteral("%1 is a link to a file that does not exist; give "
+                                            "the file itself, or a new name")
+                                     .arg(target));
+        if (info.exists())
             return fail(err, QStringLiteral("%1 already exists; give a new file name, or - for "
                                             "standard output")
-                                     .arg(QDir::toNativeSeparators(options.exportFile)));
+                                     .arg(target));
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly))
             return fail(err, QStringLiteral("%1 cannot be written: %2")
-                                     .arg(QDir::toNativeSeparators(options.exportFile),
-                                          file.errorString()));
+                                     .arg(target, errno ? store::systemErrorText(errno)
+                                                        : file.errorString()));
     }
-    bool written = true;
+    // The first failure of the system, as it said it.
+    int writeError = 0;
     auto write = [&](const QString &text) {
+        if (writeError)
+            return;
         const QByteArray bytes = text.toUtf8();
-        if (toStdout)
-            written = written && writeAll(out, bytes);
-        else
-            written = written && file.write(bytes) == bytes.size();
+        errno = 0;
+        const bool ok = toStdout ? writeAll(out, bytes) : file.write(bytes) == bytes.size();
+        if (!ok)
+            writeError = errno ? errno : EIO;
     };
     write(store::csvHeader());
     if (!source([&](const store::ExportRow &row) { write(store::csvLine(row)); }, &sourceError))
         return fail(err, sourceError); // the unfinished file is discarded
-    if (toStdout)
-        written = written && std::fflush(out) == 0;
-    else
-        written = written && file.commit();
-    if (!written)
-        return fail(err,
-                    QStringLiteral("the export could not be written completely%1")
-                            .arg(toStdout ? QString()
-                                          : QStringLiteral(" to ") + file.fileName()
-                                                    + QStringLiteral(": ") + file.errorString()));
+    if (!writeError) {
+        errno = 0;
+        if (toStdout ? std::fflush(out) != 0 : !file.commit())
+            writeError = errno ? errno : EIO;
+    }
+    if (writeError) {
+        if (toStdout)
+            return outputFailed(err, writeError);
+        file.cancelWriting();
+        return fail(err, QStringLiteral("%1 could not be written: %2; nothing was written there")
+                                 .arg(target, store::systemErrorText(writeError)));
+    }
     return 0;
 }
 
@@ -193,6 +231,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         return usageError(QStringLiteral("Unexpected argument '%1'.")
                                   .arg(parser.positionalArguments().constFirst()));
 
+    options.databaseGiven = parser.isSet(database);
     options.database = parser.isSet(database)
                                ? parser.value(database)
                                : environment.value(QStringLiteral("VELMORA_DATABASE"));
@@ -254,10 +293,17 @@ std::vector<ReportRow> reportRowsByText(const std::vector<std::pair<int, PressCo
     return rows;
 }
 
-QString reportText(const QString &database, QString *error)
+QString reportText(const QString &database, QString *error, bool *missing)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = record.gameCounts();
+    const QString title
+            = QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database));
+    if (!games && record.failure() == store::Failure::Missing) {
+        if (missing)
+            *missing = true;
+        return title + QStringLiteral("\nNo games are recorded.\n");
+    }
     if (!games) {
         *error = record.errorMessage();
         return {};
@@ -273,8 +319,7 @@ QString reportText(const QString &database, QString *error)
         rows.push_back({set.name.isEmpty() ? QStringLiteral("built-in texts")
                                            : QStringLiteral("passages of ") + set.name,
                         set.games, set.passages.size()});
-    return reportTable(QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database)),
-                       rows);
+    return reportTable(title, rows);
 }
 
 QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
@@ -345,11 +390,18 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return runInitServer(options.server.initServer, out, err);
     case Options::Command::Report: {
         QString error;
-        const QString text = options.server.useServer() ? serverReportText(options.server, &error)
-                                                        : reportText(options.database, &error);
+        bool missing = false;
+        const QString text = options.server.useServer()
+                                     ? serverReportText(options.server, &error)
+                                     : reportText(options.database, &error, &missing);
         if (text.isEmpty())
             return fail(err, error);
-        return writeAll(out, text.toUtf8()) && std::fflush(out) == 0 ? 0 : 1;
+        if (missing)
+            noteMissing(options, err);
+        errno = 0;
+        if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
+            return outputFailed(err, errno ? errno : EIO);
+        return 0;
     }
     }
     return 1;

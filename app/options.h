@@ -29,6 +29,7 @@ struct Options
 
     Command command = Command::Play;
     QString database; // the record's file
+    bool databaseGiven = false; // named with --database
     bool record = true;
     QString player;
     QString exportFile; // "-" for standard output
@@ -56,7 +57,9 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err);
 
 // The statistics of every game in the record as an aligned plain-text
 // table: overall and per text 0, 1, 2. Empty on failure, with `error` set.
-QString reportText(const QString &database, QString *error);
+// A record that does not exist has no games: the report says so, and
+// `missing` is set.
+QString reportText(const QString &database, QString *error, bool *missing = nullptr);
 
 // One line of the report: the games it covers, each as its counts.
 struct ReportRow

@@ -18,6 +18,8 @@
 #include "velmora/statistics.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -178,6 +180,55 @@ int main(int argc, char **argv)
         const auto games = record.gameCounts();
         std::printf("Reading the counts of %zu games: %.1f ms\n", games ? games->size() : 0,
                     read.nsecsElapsed() / 1e6);
+    }
+
+    {
+        // The record opened as the recorder opens it at the first right
+        // guess (its pages counted, PRAGMA quick_check, the schema), and that
+        // guess committed; on copies, so that the record stays as built.
+        {
+            store::Store made(empty);
+            made.open();
+        }
+        const auto firstGuess = [&](const QString &path, double *checkMs) {
+            const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+            QFile::remove(copy);
+            QFile::copy(path, copy);
+            QSqlDatabase db
+                    = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(copy);
+            db.open();
+            QElapsedTimer check;
+            check.start();
+            QSqlQuery(QStringLiteral("PRAGMA quick_check"), db);
+            *checkMs = check.nsecsElapsed() / 1e6;
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("check"));
+            QElapsedTimer clock;
+            clock.start();
+            store::Store record(copy);
+            store::GameStart game;
+            game.player = QStringLiteral("bench");
+            if (!record.recordGuess(game, 0, QStringLiteral("Α"), 1))
+                qFatal("statistics_bench: %s", qPrintable(record.errorMessage()));
+            return clock.nsecsElapsed() / 1e6;
+        };
+        std::vector<double> emptyOpen, largeOpen, emptyCheck, largeCheck;
+        for (int i = 0; i < kOpenings; ++i) {
+            double check = 0;
+            emptyOpen.push_back(firstGuess(empty, &check));
+            emptyCheck.push_back(check);
+            largeOpen.push_back(firstGuess(large, &check));
+            largeCheck.push_back(check);
+        }
+        std::printf("Record opened at the first right guess, median of %d:\n", kOpenings);
+        std::printf("  empty record                   %8.1f ms  (PRAGMA quick_check %.1f ms)\n",
+                    median(emptyOpen), median(emptyCheck));
+        std::printf("  10,000 games                   %8.1f ms  (PRAGMA quick_check %.1f ms, "
+                    "%.1f MB)  %5.2fx the empty record\n",
+                    median(largeOpen), median(largeCheck), QFileInfo(large).size() / 1e6,
+                    median(largeOpen) / median(emptyOpen));
     }
 
     std::vector<double> floor, shown, intervals, stalls;

@@ -1,5 +1,7 @@
 #include "storerecords.h"
 
+#include <QFileInfo>
+
 namespace velmora::server {
 
 StoreRecords::StoreRecords(const QString &databasePath)
@@ -13,9 +15,19 @@ PendingRecordsFactory StoreRecords::factory(const QString &databasePath)
     };
 }
 
+bool StoreRecords::recordExists() const
+{
+    // The uploader never makes the record: the program that plays does,
+    // with its first solved letter. Two openers making one new file at once
+    // compete for it; until it is there, nothing waits.
+    return m_store->isOpen() || QFileInfo::exists(m_store->path());
+}
+
 UploadBatch StoreRecords::next(int maxGuesses, QString *error)
 {
     UploadBatch batch;
+    if (!recordExists())
+        return batch;
     auto backlog = m_store->uploadBacklog(maxGuesses);
     if (!backlog) {
         *error = m_store->errorMessage();
@@ -23,9 +35,8 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
     }
     m_last = std::move(*backlog);
     for (const store::UploadGame &game : m_last.games) {
-        batch.games.push_back(
-                {game.start.id, game.start.player, game.start.started, game.start.textIndex,
-                 game.passage});
+        batch.games.push_back({game.start.id, game.start.player, game.start.started,
+                               game.start.textIndex, game.passage});
         if (game.outcome != store::outcomeName(store::Outcome::Playing))
             batch.ends.push_back({game.start.id, game.outcome});
     }
@@ -45,6 +56,8 @@ bool StoreRecords::markUploaded(const UploadBatch &, QString *error)
 
 qint64 StoreRecords::pendingGuesses()
 {
+    if (!recordExists())
+        return 0;
     return m_store->pendingUploadCount().value_or(-1);
 }
 

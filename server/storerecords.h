@@ -24,6 +24,8 @@ public:
     static PendingRecordsFactory factory(const QString &databasePath);
 
 private:
+    bool recordExists() const;
+
     std::unique_ptr<store::Store> m_store;
     store::UploadBacklog m_last;
 };

@@ -2,9 +2,23 @@
 #include "recordthread.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDir>
 #include <QPointer>
 
+#include <cstdio>
+
 namespace velmora::store {
+
+namespace {
+
+void printToStandardError(const QString &line)
+{
+    const QByteArray bytes = (line + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
 
 Recorder::Recorder(std::unique_ptr<Store> store, QString player,
                    std::function<void(const QString &)> reportError, QObject *parent)
@@ -12,17 +26,43 @@ Recorder::Recorder(std::unique_ptr<Store> store, QString player,
       m_player(std::move(player)),
       m_reportError(std::move(reportError)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }),
-      m_store(std::move(store))
+      m_store(std::move(store)),
+      m_reportAtClose(printToStandardError)
 {
+    m_path = m_store ? m_store->path() : QString();
     startGame();
 }
 
 Recorder::~Recorder()
 {
-    // Everything handed over is committed before the thread stops, and a
-    // failure of the last of it is still told.
-    m_thread.reset();
-    reportFailure();
+    // Nothing from here on may run an event loop or start the thread: no
+    // box, and the idle hook and the timer go first.
+    QObject::disconnect(m_onIdle);
+    m_startLater.stop();
+    int unwritten = 0;
+    if (m_thread) {
+        m_thread->stop(m_closingWait);
+        unwritten = m_thread->unwritten();
+    }
+    const QString file = QDir::toNativeSeparators(m_path);
+    if (unwritten > 0) {
+        QString why;
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            why = m_shared->waitMessage;
+        }
+        m_reportAtClose(QStringLiteral("velmora: %1 solved letters could not be written to %2 "
+                                       "and are lost: %3")
+                                .arg(unwritten)
+                                .arg(file, why));
+    } else if (m_shared->failed && !m_reported) {
+        QString why;
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            why = m_shared->message;
+        }
+        m_reportAtClose(QStringLiteral("velmora: the game was not recorded: %1").arg(why));
+    }
 }
 
 void Recorder::setClock(std::function<QDateTime()> clock)
@@ -46,7 +86,8 @@ bool Recorder::usable(Shared &shared, Store &store)
     if (shared.failed)
         return false;
     if (!store.open()) {
-        noteFailure(shared, store);
+        if (!mayPass(store.failure()))
+            noteFailure(shared, store);
         return false;
     }
     return true;
@@ -62,18 +103,61 @@ void Recorder::noteFailure(Shared &shared, Store &store)
     store.close();
 }
 
-void Recorder::post(std::function<void(Store &)> job)
+bool Recorder::settle(Shared &shared, Store &store)
+{
+    if (!mayPass(store.failure())) {
+        noteFailure(shared, store);
+        shared.waiting = false; // what waited is not written now
+        QMetaObject::invokeMethod(this, &Recorder::reportFailure, Qt::QueuedConnection);
+        return true;
+    }
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.waitMessage = store.errorMessage();
+    }
+    // Opened afresh for the next try.
+    store.close();
+    if (!shared.waiting.exchange(true))
+        QMetaObject::invokeMethod(this, &Recorder::reportWaiting, Qt::QueuedConnection);
+    return false;
+}
+
+void Recorder::post(int letters, std::function<bool(Store &)> write)
 {
     if (m_shared->failed)
         return;
     ++m_handedOver;
-    // The recorder outlives its thread's jobs: its destructor waits for them.
-    recordThread().post([this, shared = m_shared, job = std::move(job)](Store &store) {
-        if (usable(*shared, store))
-            job(store);
-        if (shared->failed)
-            QMetaObject::invokeMethod(this, &Recorder::reportFailure, Qt::QueuedConnection);
-    });
+    RecordThread &thread = recordThread();
+    // The recorder outlives its thread's jobs: its destructor ends the
+    // thread.
+    thread.post(
+            [this, &thread, letters, shared = m_shared, write = std::move(write)](Store &store) {
+                if (shared->failed)
+                    return true; // recording has stopped
+                if (!store.open() || !write(store))
+                    return settle(*shared, store);
+                noteCaughtUp(*shared, thread, letters);
+                return true;
+            },
+            letters);
+}
+
+void Recorder::noteCaughtUp(Shared &shared, RecordThread &thread, int letters)
+{
+    if (!shared.waiting)
+        return;
+    // Told once everything that waited is written.
+    const bool drained = thread.queued() == 0;
+    int written = 0;
+    {
+        const std::lock_guard lock(shared.mutex);
+        written = shared.caughtUp += letters;
+        if (drained)
+            shared.caughtUp = 0;
+    }
+    if (drained && shared.waiting.exchange(false))
+        QMetaObject::invokeMethod(
+                this, [this, written] { reportCaughtUp(written); }, Qt::QueuedConnection);
 }
 
 RecordThread &Recorder::recordThread()
@@ -88,8 +172,8 @@ RecordThread &Recorder::recordThread()
         m_startLater.setInterval(kLongestDelay);
         connect(&m_startLater, &QTimer::timeout, this, [this] { m_thread->start(); });
         if (auto *dispatcher = QAbstractEventDispatcher::instance(QObject::thread()))
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                    [this] { m_thread->start(); });
+            m_onIdle = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                               [this] { m_thread->start(); });
     }
     if (!m_startLater.isActive())
         m_startLater.start();
@@ -112,31 +196,70 @@ void Recorder::reportFailure()
                               .arg(message));
 }
 
-void Recorder::flush()
+void Recorder::reportWaiting()
 {
+    // Once for the whole wait; nothing when it is over already.
+    if (m_waitReported || !m_shared->waiting || m_shared->failed)
+        return;
+    m_waitReported = true;
+    QString message;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        message = m_shared->waitMessage;
+    }
+    if (m_reportError)
+        m_reportError(QStringLiteral("The solved letters cannot be recorded just now: %1. Play "
+                                     "goes on; they are kept, and written as soon as the file "
+                                     "can be used again")
+                              .arg(message));
+}
+
+void Recorder::reportCaughtUp(int letters)
+{
+    if (!m_waitReported)
+        return;
+    m_waitReported = false;
+    if (m_reportError)
+        m_reportError(QStringLiteral("Recording again; %1 letters caught up in %2")
+                              .arg(letters)
+                              .arg(QDir::toNativeSeparators(m_path)));
+}
+
+bool Recorder::flush()
+{
+    bool done = true;
     if (m_thread)
-        m_thread->wait();
+        done = m_thread->wait();
     reportFailure();
+    return done && !m_shared->failed;
 }
 
 bool Recorder::withStore(const std::function<void(Store &)> &work)
 {
     bool ran = false;
-    recordThread().post([&, shared = m_shared](Store &store) {
-        if (!usable(*shared, store))
-            return;
-        work(store);
-        ran = true;
-    });
-    flush();
+    if (!m_shared->failed) {
+        RecordThread &thread = recordThread();
+        thread.runNow([&, shared = m_shared](Store &store) {
+            if (usable(*shared, store)) {
+                work(store);
+                ran = true;
+                noteCaughtUp(*shared, thread, 0);
+            }
+            return true;
+        });
+    }
+    reportFailure();
     return ran;
 }
 
 void Recorder::read(QObject *context, std::function<ReadResult(Store *)> read)
 {
-    recordThread().post([this, shared = m_shared, read = std::move(read),
-                         context = QPointer<QObject>(context)](Store &store) {
+    RecordThread &thread = recordThread();
+    thread.post([this, &thread, shared = m_shared, read = std::move(read),
+                 context = QPointer<QObject>(context)](Store &store) {
         const bool open = usable(*shared, store);
+        if (open)
+            noteCaughtUp(*shared, thread, 0);
         ReadResult then = read(open ? &store : nullptr);
         // The context is looked at on the recorder's thread only.
         QMetaObject::invokeMethod(
@@ -147,6 +270,7 @@ void Recorder::read(QObject *context, std::function<ReadResult(Store *)> read)
                         then();
                 },
                 Qt::QueuedConnection);
+        return true;
     });
     // Somebody waits for what it reads.
     m_thread->start();
@@ -166,12 +290,11 @@ void Recorder::letterSolved(int textIndex, int position, const QString &letter, 
         game->textIndex = textIndex;
         m_game = std::move(game);
     }
-    post([this, game = m_game, position, letter, attempts, shared = m_shared](Store &store) {
-        if (!store.recordGuess(*game, position, letter, attempts)) {
-            noteFailure(*shared, store);
-            return;
-        }
+    post(1, [this, game = m_game, position, letter, attempts](Store &store) {
+        if (!store.recordGuess(*game, position, letter, attempts))
+            return false;
         QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
+        return true;
     });
     m_gameHasRow = true;
 }
@@ -200,10 +323,7 @@ void Recorder::endGame(Outcome outcome)
     m_gameEnded = true;
     if (!m_gameHasRow)
         return;
-    post([id = m_game->id, outcome, shared = m_shared](Store &store) {
-        if (!store.setOutcome(id, outcome))
-            noteFailure(*shared, store);
-    });
+    post(0, [id = m_game->id, outcome](Store &store) { return store.setOutcome(id, outcome); });
 }
 
 void Recorder::startGame()

@@ -23,14 +23,25 @@ class RecordThread;
 // own transaction, right after the click, so that the click never waits
 // for the disk or for another program's lock. The store is opened with the
 // first thing to record, or earlier through open(), so that start-up does
-// not wait for it. Destroying the recorder waits until everything handed
-// to it is in the file.
+// not wait for it.
 //
 // A game gets its row with its first solved letter; it starts (its UUID and
-// start time) at the reset before it. The first failure is reported once,
-// through `reportError` on the thread that made the recorder, and recording
-// stops for the rest of the run while play goes on; what was committed
-// before stays in the file.
+// start time) at the reset before it.
+//
+// What cannot be written for now (another program holds the lock past the
+// busy timeout, the disk is full or failing, the file cannot be written)
+// stays queued in order and is tried again with growing waits; the player
+// is told once, through `reportError` on the thread that made the
+// recorder, and once more when everything waiting has been written
+// ("Recording again; N letters caught up"). A file that is not a record of
+// this program, a damaged one or a newer one is reported once, and
+// recording stops for the rest of the run while play goes on; what was
+// committed before stays in the file.
+//
+// Destroying the recorder runs no event loop and shows nothing: it waits
+// up to the closing wait for what was handed over, then tells standard
+// error (or the close reporter) how many solved letters could not be
+// written, and where.
 class Recorder : public QObject
 {
     Q_OBJECT
@@ -40,8 +51,20 @@ public:
     // The longest a guess waits for its commit while the windows are busy.
     static constexpr std::chrono::milliseconds kLongestDelay{20};
 
-    // Waits until everything handed over is in the file; reports a failure.
+    // How long closing waits for letters that cannot be written yet.
+    static constexpr std::chrono::milliseconds kClosingWait{10000};
+
+    // Waits up to the closing wait until everything handed over is in the
+    // file; what is left, or a failure not yet told, goes to the close
+    // reporter.
     ~Recorder() override;
+
+    void setClosingWait(std::chrono::milliseconds wait) { m_closingWait = wait; }
+    // Where closing tells what it could not write: standard error unless set.
+    void setCloseReporter(std::function<void(const QString &)> reporter)
+    {
+        m_reportAtClose = std::move(reporter);
+    }
 
     // The clock that dates a game's start; the system's UTC clock unless set.
     void setClock(std::function<QDateTime()> clock);
@@ -54,8 +77,10 @@ public:
     // a passage of the player's; a built-in text is known by its index.
     void setText(const std::u32string &wholeText, bool builtIn);
 
-    // False once recording has failed.
+    // False once recording has stopped for good.
     bool isRecording() const { return !m_shared->failed; }
+    // True while letters wait for the file to be usable again.
+    bool isWaiting() const { return m_shared->waiting; }
     const QString &player() const { return m_player; }
     // The game being played now.
     const GameStart &currentGame() const { return *m_game; }
@@ -63,12 +88,14 @@ public:
     // How many guesses and game ends have been handed to the record so far.
     std::uint64_t handedOver() const { return m_handedOver; }
 
-    // Waits until everything handed to the record so far is committed, or
-    // has failed; a failure is reported before it returns.
-    void flush();
+    // Waits until everything handed to the record so far is committed, has
+    // failed, or waits to be tried again; a failure is reported before it
+    // returns. True when everything is committed.
+    bool flush();
     // Runs `work` on the open store, after everything handed to the record
     // so far, and waits for it. Returns false, without running it, when the
-    // store cannot be used.
+    // store cannot be used or what was handed over before waits to be
+    // tried again.
     bool withStore(const std::function<void(Store &)> &work);
     // The result of a read on the record's thread, run afterwards on the
     // recorder's thread.
@@ -100,17 +127,30 @@ private:
     // What runs on the record's thread keeps to these.
     struct Shared
     {
-        std::atomic<bool> failed = false;
+        std::atomic<bool> failed = false; // for good
+        std::atomic<bool> waiting = false; // for the file to be usable again
         std::mutex mutex;
         QString message; // the first failure's, under the mutex
+        QString waitMessage; // why the letters wait, under the mutex
+        int caughtUp = 0; // letters written since they began to wait
     };
 
     RecordThread &recordThread();
-    void post(std::function<void(Store &)> job);
+    // Hands over a write of `letters` solved letters; `write` gives false
+    // when the store failed.
+    void post(int letters, std::function<bool(Store &)> write);
     // On the record's thread: the store is open, or the failure is noted.
     static bool usable(Shared &shared, Store &store);
     static void noteFailure(Shared &shared, Store &store);
+    // On the record's thread, after a write failed: true when it is done
+    // with (recording stopped), false to try it again later.
+    bool settle(Shared &shared, Store &store);
+    // On the record's thread, after a write of `letters`: when letters
+    // waited and none wait any more, the player is told.
+    void noteCaughtUp(Shared &shared, RecordThread &thread, int letters);
     void reportFailure();
+    void reportWaiting();
+    void reportCaughtUp(int letters);
     void endGame(Outcome outcome);
     void startGame();
 
@@ -128,6 +168,11 @@ private:
     std::unique_ptr<Store> m_store; // handed to the thread when it starts
     std::unique_ptr<RecordThread> m_thread;
     QTimer m_startLater;
+    QMetaObject::Connection m_onIdle;
+    QString m_path;
+    bool m_waitReported = false;
+    std::chrono::milliseconds m_closingWait = kClosingWait;
+    std::function<void(const QString &)> m_reportAtClose;
 };
 
 } // namespace velmora::store

@@ -1,5 +1,7 @@
 #include "recordthread.h"
 
+#include <algorithm>
+
 #ifdef __linux__
 #    include <sched.h>
 #endif
@@ -12,19 +14,13 @@ RecordThread::RecordThread(std::unique_ptr<Store> store)
 
 RecordThread::~RecordThread()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
+    stop(std::chrono::milliseconds(0));
 }
 
-void RecordThread::post(Job job)
+void RecordThread::post(Job job, int letters)
 {
     const std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-    ++m_posted;
+    m_jobs.push_back({std::move(job), letters, ++m_posted});
 }
 
 void RecordThread::start()
@@ -38,12 +34,73 @@ void RecordThread::start()
     m_wake.notify_one();
 }
 
-void RecordThread::wait()
+bool RecordThread::wait()
 {
     start();
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_posted;
-    m_ran.wait(lock, [&] { return m_done >= target; });
+    m_ran.wait(lock, [&] { return m_lastDone >= target || m_stalled; });
+    return m_lastDone >= target;
+}
+
+bool RecordThread::runNow(Job job)
+{
+    std::uint64_t id = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        id = ++m_posted;
+        m_jobs.push_back({std::move(job), 0, id});
+    }
+    start();
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_ran.wait(lock, [&] { return m_lastDone >= id || m_stalled; });
+        if (m_lastDone >= id)
+            return true;
+        // Behind a job that waits: taken back unless it is already running.
+        const auto it = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                     [id](const Entry &entry) { return entry.id == id; });
+        if (it != m_jobs.end()) {
+            m_jobs.erase(it);
+            return false;
+        }
+        m_ran.wait(lock, [&] { return m_lastDone >= id; });
+        return true;
+    }
+}
+
+bool RecordThread::stalled()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stalled;
+}
+
+std::size_t RecordThread::queued()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_jobs.size();
+}
+
+void RecordThread::stop(std::chrono::milliseconds patience)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        m_giveUpAt = std::chrono::steady_clock::now() + patience;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+int RecordThread::unwritten()
+{
+    const std::lock_guard lock(m_mutex);
+    int letters = 0;
+    for (const Entry &entry : m_jobs)
+        letters += entry.letters;
+    return letters;
 }
 
 void RecordThread::run()
@@ -56,22 +113,41 @@ void RecordThread::run()
     const sched_param batch{};
     sched_setscheduler(0, SCHED_BATCH, &batch);
 #endif
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds retry{0};
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] { return m_stopping || (m_started && !m_jobs.empty()); });
         if (m_jobs.empty())
             break; // stopping, and nothing is left to record
-        // Everything queued, and whatever is posted meanwhile.
-        while (!m_jobs.empty()) {
-            Job job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            lock.unlock();
-            job(*m_store);
-            lock.lock();
-            ++m_done;
+        Entry entry = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        const bool done = entry.job(*m_store);
+        lock.lock();
+        if (done) {
+            m_lastDone = entry.id;
+            m_stalled = false;
+            retry = std::chrono::milliseconds(0);
+            if (m_jobs.empty())
+                m_started = false;
             m_ran.notify_all();
+            continue;
         }
-        m_started = false;
+        // Tried again later, before everything posted after it.
+        m_jobs.push_front(std::move(entry));
+        m_stalled = true;
+        m_ran.notify_all();
+        retry = retry.count() == 0 ? kFirstRetry : std::min(retry * 2, kLongestRetry);
+        Clock::time_point until = Clock::now() + retry;
+        if (m_stopping) {
+            if (Clock::now() >= m_giveUpAt)
+                break;
+            until = std::min(until, m_giveUpAt);
+        }
+        // Woken early by stop(), which may cut the wait short.
+        const bool stoppingBefore = m_stopping;
+        m_wake.wait_until(lock, until, [&] { return m_stopping != stoppingBefore; });
     }
     lock.unlock();
     // The connection goes on the thread that made it.

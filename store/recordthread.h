@@ -2,6 +2,7 @@
 
 #include "store.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,37 +22,70 @@ namespace velmora::store {
 // Posted jobs wait for start(), which the windows' thread calls when it has
 // nothing left to do (before its event loop sleeps), so that a commit does
 // not compete for the processor with the click that made it.
+//
+// A job that could not do its work for now (another program's lock, a
+// full disk) says so, and stays first in the queue: it is run again after
+// a wait that doubles from kFirstRetry up to kLongestRetry, and the jobs
+// behind it wait, so that nothing is written out of order.
 class RecordThread
 {
 public:
-    using Job = std::function<void(Store &)>;
+    // True when done; false to be run again later.
+    using Job = std::function<bool(Store &)>;
+
+    static constexpr std::chrono::milliseconds kFirstRetry{100};
+    static constexpr std::chrono::milliseconds kLongestRetry{2000};
 
     explicit RecordThread(std::unique_ptr<Store> store);
-    // Runs every job still queued, then closes the store and stops.
+    // Stops as stop() with no time to wait for a job that keeps failing.
     ~RecordThread();
 
     RecordThread(const RecordThread &) = delete;
     RecordThread &operator=(const RecordThread &) = delete;
 
-    void post(Job job);
+    // `letters` is how many solved letters the job writes, counted by
+    // unwritten() when it never could.
+    void post(Job job, int letters = 0);
     // Runs what is posted now.
     void start();
     // Starts what is posted and returns once every job posted before the
-    // call has run.
-    void wait();
+    // call has run (true), or once a job waits to be run again (false).
+    bool wait();
+    // Posts `job`, starts it and waits for it as wait(); when a job before
+    // it waits to be run again, takes it back unrun and returns false.
+    bool runNow(Job job);
+    // Whether a job waits to be run again.
+    bool stalled();
+    // How many jobs wait to be run, the one running not counted.
+    std::size_t queued();
+    // Runs what is queued; a job that keeps failing is tried again until
+    // `patience` has passed, then it and every job behind it are left
+    // unrun. Closes the store and ends the thread. Once only.
+    void stop(std::chrono::milliseconds patience);
+    // After stop(): the letters of the jobs left unrun.
+    int unwritten();
 
 private:
+    struct Entry
+    {
+        Job job;
+        int letters = 0;
+        std::uint64_t id = 0;
+    };
+
     void run();
 
     std::unique_ptr<Store> m_store;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_ran;
-    std::deque<Job> m_jobs;
-    std::uint64_t m_posted = 0;
-    std::uint64_t m_done = 0;
+    std::deque<Entry> m_jobs;
+    std::uint64_t m_posted = 0; // the id of the last job posted
+    std::uint64_t m_lastDone = 0; // the id of the last job run (jobs run in order)
     bool m_stopping = false;
     bool m_started = false;
+    bool m_stalled = false;
+    std::chrono::steady_clock::time_point m_giveUpAt;
     std::thread m_thread;
 };
 

@@ -10,10 +10,13 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QUrl>
 
 #include "velmora/texts.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace velmora::store {
@@ -112,6 +115,43 @@ QString nativePath(const QString &path)
 
 } // namespace
 
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permission denied");
+    case EROFS:
+        return QStringLiteral("the file system is read-only");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+bool mayPass(Failure failure)
+{
+    switch (failure) {
+    case Failure::Locked:
+    case Failure::DiskFull:
+    case Failure::InputOutput:
+    case Failure::ReadOnly:
+    case Failure::Unreadable:
+    case Failure::FolderUnusable:
+        return true;
+    case Failure::None:
+    case Failure::NotADatabase:
+    case Failure::Damaged:
+    case Failure::NewerSchema:
+    case Failure::WriteFailed:
+    case Failure::Missing:
+        return false;
+    }
+    return false;
+}
+
 QString outcomeName(Outcome outcome)
 {
     switch (outcome) {
@@ -185,6 +225,23 @@ struct Store::Connection
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         return db.open();
     }
+
+    // A connection that cannot write. With a journal pending it reads
+    // through the journal files that are there; with none, the file is
+    // whole and is read as immutable, which creates no journal files next
+    // to it (SQLite would leave them behind, owned by the reader).
+    bool openReadOnly(const QString &path, int busyTimeoutMs, bool journalThere)
+    {
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(journalThere ? QStringLiteral("mode=ro")
+                                  : QStringLiteral("mode=ro&immutable=1"));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")
+                        .arg(busyTimeoutMs));
+        return db.open();
+    }
 };
 
 Store::Store(QString path) : Store(std::move(path), Options{}) { }
@@ -241,7 +298,11 @@ bool Store::fail(Failure failure, const QString &detail)
         m_message = QStringLiteral("The disk holding %1 is full").arg(file);
         break;
     case Failure::ReadOnly:
-        m_message = QStringLiteral("%1 cannot be written").arg(file);
+        m_message = detail.isEmpty() ? QStringLiteral("%1 cannot be written").arg(file)
+                                     : QStringLiteral("%1 cannot be written: %2").arg(file, detail);
+        break;
+    case Failure::Unreadable:
+        m_message = QStringLiteral("%1 cannot be read: %2").arg(file, detail);
         break;
     case Failure::WriteFailed:
         m_message = QStringLiteral("%1 could not be used (%2)").arg(file, detail);
@@ -294,7 +355,7 @@ bool Store::checkExistingFile()
         return fail(Failure::NotADatabase, QStringLiteral("not a file"));
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(Failure::ReadOnly, file.errorString());
+        return fail(Failure::Unreadable, systemErrorText(errno));
     const QByteArray header = file.read(100);
     file.close();
     if (header.isEmpty())
@@ -302,7 +363,57 @@ bool Store::checkExistingFile()
     static const QByteArray kMagic("SQLite format 3\0", 16);
     if (header.size() < 100 || !header.startsWith(kMagic))
         return fail(Failure::NotADatabase, QStringLiteral("not an SQLite database"));
+    return checkWhole(header);
+}
 
+// SQLite writes whole pages, and the header of a file with no journal
+// pending counts them: a file cut short (or padded) is damaged, whatever
+// SQLite would make of it.
+bool Store::checkWhole(const QByteArray &header)
+{
+    const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
+    const auto bigEndian = [h](int at) {
+        return quint32(h[at]) << 24 | quint32(h[at + 1]) << 16 | quint32(h[at + 2]) << 8
+               | quint32(h[at + 3]);
+    };
+    qint64 pageSize = qint64(h[16]) << 8 | h[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return fail(Failure::NotADatabase, QStringLiteral("not an SQLite database"));
+    const qint64 size = QFileInfo(m_path).size();
+    if (size % pageSize != 0)
+        return fail(Failure::Damaged, QStringLiteral("its %1 bytes are not a whole number of "
+                                                     "%2-byte pages")
+                                              .arg(size)
+                                              .arg(pageSize));
+    const quint32 counted = bigEndian(28);
+    const bool countValid = counted != 0 && bigEndian(92) == bigEndian(24);
+    if (countValid && !journalPending() && qint64(counted) != size / pageSize)
+        return fail(Failure::Damaged, QStringLiteral("its header counts %1 pages, the file "
+                                                     "holds %2")
+                                              .arg(counted)
+                                              .arg(size / pageSize));
+    return true;
+}
+
+bool Store::journalPending() const
+{
+    return QFileInfo(m_path + QStringLiteral("-wal")).size() > 0;
+}
+
+// Every page and index looked at, without the slower checks of whole-table
+// constraints.
+bool Store::checkIntegrity()
+{
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
+        return failFromSql(query.lastError(), QStringLiteral("checking it"));
+    const QString result = query.value(0).toString();
+    query.finish();
+    if (result != QStringLiteral("ok"))
+        return fail(Failure::Damaged, result);
     return true;
 }
 
@@ -359,18 +470,22 @@ bool Store::open()
             return fail(Failure::FolderUnusable, QStringLiteral("written"));
         if (!readOnly && !info.isWritable())
             return fail(Failure::ReadOnly);
+        // Looked at through a connection that cannot write: a refused file,
+        // and its journal, stay exactly as they were.
+        m_connection = std::make_unique<Connection>();
+        if (!m_connection->openReadOnly(m_path, m_options.busyTimeoutMs, journalPending()))
+            return failFromSql(m_connection->db.lastError(), QStringLiteral("opening"));
+        if (!checkSchema() || !checkIntegrity())
+            return false;
+        if (readOnly)
+            return true;
+        m_connection.reset();
     }
 
-    // Opened for writing even to read: a connection that only reads leaves
-    // the file alone, and the last one to close removes the journal files.
     m_connection = std::make_unique<Connection>();
     if (!m_connection->open(m_path, m_options.busyTimeoutMs))
         return failFromSql(m_connection->db.lastError(), QStringLiteral("opening"));
-    if (!checkSchema())
-        return false;
-    if (readOnly)
-        return true;
-    if (!configure() || !migrate())
+    if (!checkSchema() || !configure() || !migrate())
         return false;
     m_connection->empty = false;
     m_connection->version = kSchemaVersion;
@@ -380,12 +495,19 @@ bool Store::open()
 bool Store::configure()
 {
     QSqlQuery query(m_connection->db);
-    const QString statements[] = {
-            QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.busyTimeoutMs),
-            QStringLiteral("PRAGMA journal_mode = WAL"),
-            QStringLiteral("PRAGMA synchronous = NORMAL"),
-            QStringLiteral("PRAGMA foreign_keys = ON"),
-    };
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.busyTimeoutMs)))
+        return failFromSql(query.lastError(), QStringLiteral("setting it up"));
+    // The journal mode is the file's own: once it is WAL, it is not set
+    // again, since setting it takes the whole file for a moment.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
+        return failFromSql(query.lastError(), QStringLiteral("setting it up"));
+    const bool wal = query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
+    query.finish();
+    QStringList statements;
+    if (!wal)
+        statements << QStringLiteral("PRAGMA journal_mode = WAL");
+    statements << QStringLiteral("PRAGMA synchronous = NORMAL")
+               << QStringLiteral("PRAGMA foreign_keys = ON");
     for (const QString &sql : statements) {
         if (!query.exec(sql))
             return failFromSql(query.lastError(), QStringLiteral("setting it up"));

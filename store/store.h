@@ -34,10 +34,22 @@ enum class Failure {
     Locked, // another program held the database past the busy timeout
     DiskFull, // no room left to write
     ReadOnly, // the file cannot be written
+    Unreadable, // the file cannot be read
     InputOutput, // the system refused a read or write (a full or failing disk)
     WriteFailed, // anything else that went wrong
     Missing, // a file to read from does not exist
 };
+
+// Whether the condition may pass while the program runs (another program's
+// lock, a full or failing disk, a file or folder that cannot be written for
+// now), so that what could not be written is worth trying again; the others
+// (a file that is not a record of this program, a damaged or a newer one)
+// stay until the user does something about them.
+bool mayPass(Failure failure);
+
+// The system's error `error` (an errno value) in words for the user: a full
+// disk, a permission refused and a read-only file system by name.
+QString systemErrorText(int error);
 
 // The key of a text in the record: the SHA-256 of its UTF-8, in hex. The
 // text is the whole of it as played, its closing full stop included.
@@ -136,6 +148,16 @@ struct UploadBacklog
 // before SQLite may write to it), an SQLite database of another program, a
 // damaged one or a newer one is refused with a message and left unchanged.
 //
+// An existing file is looked at before anything is read from it or written
+// to it: its size must be a whole number of pages and, with no journal
+// pending, agree with the page count in its header; then, through a
+// connection that cannot write (so that SQLite cannot fold a pending
+// journal into a file that is refused), its schema and PRAGMA quick_check.
+// A read-only store keeps that connection: it needs read permission alone
+// and leaves no journal files of its own (a record with no journal is
+// opened as immutable; one with a journal uses the journal files already
+// there).
+//
 // A Store and its connection belong to the thread that created it.
 class Store
 {
@@ -207,7 +229,10 @@ private:
     bool fail(Failure failure, const QString &detail = QString());
     bool failFromSql(const QSqlError &error, const QString &doing);
     bool checkExistingFile();
+    bool checkWhole(const QByteArray &header);
+    bool journalPending() const;
     bool checkSchema();
+    bool checkIntegrity();
     bool configure();
     bool migrate();
 

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -288,10 +290,43 @@ TEST_F(BadFile, ATooLargeFileIsNotRead)
     expectRefused(big.fileName(), "too large");
 }
 
+// Runs the test `filter` in a copy of this program without the superuser's
+// privileges (as nobody, through setpriv); false with its output when it
+// fails or does not run.
+bool runUnprivileged(const std::string &filter, std::string *output)
+{
+    static QTemporaryDir copies;
+    const QString copy = copies.filePath(QStringLiteral("passages_tests"));
+    if (!QFileInfo::exists(copy)) {
+        QFile::copy(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), copy);
+        QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadOther | QFile::ExeOther);
+    }
+    const std::string command = "TMPDIR=/tmp HOME=/tmp setpriv --reuid=nobody --regid=nogroup "
+                                "--clear-groups '"
+                                + copy.toStdString() + "' --gtest_filter=" + filter + " 2>&1";
+    std::FILE *child = popen(command.c_str(), "r");
+    if (!child) {
+        *output = "setpriv could not be started";
+        return false;
+    }
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+        output->append(buffer, n);
+    const int status = pclose(child);
+    return status == 0 && output->find("[  PASSED  ] 1 test") != std::string::npos
+           && output->find("SKIPPED") == std::string::npos;
+}
+
 TEST_F(BadFile, AnUnreadableFileIsNamed)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every file";
+    // Permissions do not bind the superuser: the case runs again in a copy
+    // of this test without its privileges.
+    if (geteuid() == 0) {
+        std::string output;
+        EXPECT_TRUE(runUnprivileged("BadFile.AnUnreadableFileIsNamed", &output)) << output;
+        return;
+    }
     const QString path = write("locked.txt", "αβγ");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     expectRefused(path, "cannot be read");

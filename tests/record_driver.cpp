@@ -14,6 +14,7 @@
 #include "statisticswindow.h"
 #include "store.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -22,9 +23,14 @@ using namespace velmora;
 
 int main(int argc, char *argv[])
 {
+    // Printed, and shown for a moment as the error box shows it: modal,
+    // with an event loop of its own while it is up.
     const auto reportError = [](const QString &message) {
         std::fprintf(stderr, "error: %s\n", qPrintable(message));
         std::fflush(stderr);
+        QEventLoop box;
+        QTimer::singleShot(50, &box, &QEventLoop::quit);
+        box.exec();
     };
     ui::Application app(argc, argv, reportError);
     const QStringList args = app.arguments();

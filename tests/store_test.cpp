@@ -3,12 +3,17 @@
 #include "store.h"
 #include "velmora/texts.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -83,6 +88,90 @@ private:
     QString m_name;
 };
 
+// Another program that holds an exclusive lock on a record: python3's own
+// SQLite, in a process of its own, until release() or for `seconds`.
+class OtherProgramLock
+{
+public:
+    OtherProgramLock(const QString &path, int seconds = 120)
+    {
+        m_process.start(QStringLiteral("python3"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("import sqlite3, sys, select\n"
+                                        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                        "c.execute('BEGIN EXCLUSIVE')\n"
+                                        "print('locked', flush=True)\n"
+                                        "select.select([sys.stdin], [], [], float(sys.argv[2]))\n"
+                                        "c.execute('ROLLBACK')\n"),
+                         path, QString::number(seconds)});
+    }
+    ~OtherProgramLock() { release(); }
+    // Whether the lock is held, once the other program says so.
+    bool held()
+    {
+        while (m_process.state() != QProcess::NotRunning && !m_process.canReadLine())
+            m_process.waitForReadyRead(10000);
+        return m_process.readLine() == "locked\n";
+    }
+    QString error() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Runs `function` of this test in a child without the superuser's
+// privileges (as nobody, through setpriv), from a copy of the test that
+// nobody may run; false with the child's output when it fails.
+bool runUnprivileged(const QString &function, QString *output)
+{
+    static QTemporaryDir copies;
+    const QString copy = copies.filePath(QStringLiteral("store_test"));
+    if (!QFileInfo::exists(copy)) {
+        QFile::copy(QCoreApplication::applicationFilePath(), copy);
+        QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadOther | QFile::ExeOther);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                 QStringLiteral("--clear-groups"), copy, function});
+    if (!child.waitForFinished(120000)) {
+        *output = QStringLiteral("setpriv could not run the test as nobody: ")
+                  + child.errorString();
+        return false;
+    }
+    *output = QString::fromLocal8Bit(child.readAll());
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+           && !output->contains(QStringLiteral("SKIP"));
+}
+
+// The solved letters of a record as "position letter attempts", in order.
+QStringList lettersOf(const QString &path)
+{
+    Store store(path, {Store::Mode::ReadOnly, 5000});
+    QStringList letters;
+    if (!store.forEachGuess([&](const ExportRow &row) {
+            letters << QStringLiteral("%1 %2 %3")
+                               .arg(row.position)
+                               .arg(row.letter)
+                               .arg(row.attempts);
+        }))
+        letters << store.errorMessage();
+    return letters;
+}
+
 // A record of two games with a few guesses, closed and checkpointed so
 // that the whole of it is in the one file.
 void makeRecord(const QString &path)
@@ -113,9 +202,13 @@ private slots:
     void readOnlyFileOrFolder();
     void lockedLongerThanTheTimeout();
     void fullDiskKeepsWhatWasCommitted();
+    void fullDiskForRealWaitsUntilThereIsRoom();
     void recorderReportsOnceAndPlayGoesOn();
     void recorderOutcomes();
     void recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock();
+    void lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder();
+    void closingDuringALockWaitsThenCountsWhatIsLeft_data();
+    void closingDuringALockWaitsThenCountsWhatIsLeft();
     void csvQuotesWhatNeedsIt();
 };
 
@@ -232,7 +325,14 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged_data()
     QTest::newRow("newer schema") << "newer" << int(Failure::NewerSchema);
     QTest::newRow("damaged schema page") << "damaged-schema" << int(Failure::Damaged);
     QTest::newRow("damaged table page") << "damaged-table" << int(Failure::Damaged);
-    QTest::newRow("truncated") << "truncated" << int(Failure::Damaged);
+    QTest::newRow("truncated mid-page") << "truncated" << int(Failure::Damaged);
+    QTest::newRow("truncated at a page boundary") << "truncated-page" << int(Failure::Damaged);
+    QTest::newRow("zeroed page") << "zeroed-page" << int(Failure::Damaged);
+    QTest::newRow("page of random bytes") << "random-page" << int(Failure::Damaged);
+    QTest::newRow("pending journal of a damaged file")
+            << "pending-journal" << int(Failure::Damaged);
+    QTest::newRow("pending journal of a newer file")
+            << "pending-newer" << int(Failure::NewerSchema);
 }
 
 void StoreTest::badFilesAreRefusedAndLeftUnchanged()
@@ -241,6 +341,7 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged()
     QFETCH(int, failure);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    const QString journal = path + QStringLiteral("-wal");
     if (kind == "text") {
         writeFile(path, QByteArray("Notes from the lab, not a database.\n").repeated(40));
     } else if (kind == "short") {
@@ -252,10 +353,34 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged()
         RawConnection raw(path);
         QVERIFY(raw.exec(QStringLiteral("CREATE TABLE recipes (name TEXT)")));
         QVERIFY(raw.exec(QStringLiteral("INSERT INTO recipes VALUES ('soup')")));
+    } else if (kind.startsWith(QStringLiteral("pending"))) {
+        // A program killed while it recorded: guesses in the journal, not
+        // yet in the file.
+        makeRecord(path);
+        const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+        {
+            RawConnection writer(path);
+            QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+            QVERIFY(writer.exec(QStringLiteral("INSERT INTO guesses SELECT game, position + 10, "
+                                               "letter, attempts FROM guesses")));
+            if (kind == "pending-newer")
+                QVERIFY(writer.exec(QStringLiteral("PRAGMA user_version = 99")));
+            QVERIFY(QFile::copy(path, copy));
+            QVERIFY(QFile::copy(journal, copy + QStringLiteral("-wal")));
+        }
+        QFile::remove(path);
+        QVERIFY(QFile::rename(copy, path));
+        QVERIFY(QFile::rename(copy + QStringLiteral("-wal"), journal));
+        QVERIFY(QFileInfo(journal).size() > 0);
+        if (kind == "pending-journal") {
+            QByteArray bytes = fileBytes(path);
+            writeFile(path, bytes.left(bytes.size() - 1000));
+        }
     } else {
         makeRecord(path);
         QByteArray bytes = fileBytes(path);
         QVERIFY(bytes.size() >= 4 * 4096);
+        const qsizetype pages = bytes.size() / 4096;
         if (kind == "newer") {
             RawConnection raw(path);
             QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version = 99")));
@@ -265,26 +390,48 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged()
             writeFile(path, bytes);
         } else if (kind == "damaged-table") {
             // Garbage over every page but the first: the tables' b-trees.
-            for (qsizetype page = 1; page < bytes.size() / 4096; ++page)
+            for (qsizetype page = 1; page < pages; ++page)
                 bytes.replace(page * 4096, 64, QByteArray(64, '\xee'));
             writeFile(path, bytes);
         } else if (kind == "truncated") {
-            writeFile(path, bytes.left(4096 + 100));
+            writeFile(path, bytes.left(bytes.size() - 960));
+        } else if (kind == "truncated-page") {
+            writeFile(path, bytes.left(bytes.size() - 4096));
+        } else if (kind == "zeroed-page" || kind == "random-page") {
+            QByteArray page(4096, '\0');
+            if (kind == "random-page") {
+                quint32 x = 12345;
+                for (char &c : page) {
+                    x = x * 1103515245u + 12345u;
+                    c = static_cast<char>(x >> 24);
+                }
+            }
+            bytes.replace((pages - 1) * 4096, 4096, page);
+            writeFile(path, bytes);
         }
     }
     const QByteArray before = fileBytes(path);
+    const QByteArray journalBefore = fileBytes(journal);
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
 
-    Store store(path);
-    bool ok = store.open();
-    if (ok) // some damage only shows when the damaged pages are reached
-        ok = store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1) && store.gameCounts();
-    QVERIFY(!ok);
-    QCOMPARE(int(store.failure()), failure);
-    QVERIFY2(store.errorMessage().contains(path), qPrintable(store.errorMessage()));
-    store.close();
-    QCOMPARE(fileBytes(path), before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+    // Refused on opening, for reading as for writing, before anything is
+    // read from it or written to it.
+    for (const auto mode : {Store::Mode::ReadWrite, Store::Mode::ReadOnly}) {
+        Store store(path, {mode, 5000});
+        QVERIFY(!store.open());
+        QCOMPARE(int(store.failure()), failure);
+        QVERIFY2(store.errorMessage().contains(path), qPrintable(store.errorMessage()));
+        QVERIFY(!store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1));
+        QVERIFY(!store.gameCounts());
+        store.close();
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(fileBytes(journal), journalBefore);
+    }
+    QStringList filesAfter = QDir(dir.path()).entryList(QDir::Files);
+    // Reading a pending journal needs its index beside it (shared memory,
+    // not data).
+    filesAfter.removeAll(QStringLiteral("velmora.sqlite-shm"));
+    QCOMPARE(filesAfter, filesBefore);
 }
 
 void StoreTest::folderThatCannotBeCreated()
@@ -301,8 +448,14 @@ void StoreTest::folderThatCannotBeCreated()
 
 void StoreTest::readOnlyFileOrFolder()
 {
-    if (geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
+    // Permissions do not bind the superuser: the checks run in a copy of
+    // this test without its privileges.
+    if (geteuid() == 0) {
+        QString output;
+        QVERIFY2(runUnprivileged(QStringLiteral("readOnlyFileOrFolder"), &output),
+                 qPrintable(output));
+        return;
+    }
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(folder));
@@ -312,13 +465,38 @@ void StoreTest::readOnlyFileOrFolder()
     QCOMPARE(inFolder.failure(), Failure::FolderUnusable);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // A record that may only be read: refused for writing, read with read
+    // permission alone, and no journal files are left beside it.
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     makeRecord(path);
-    QFile::setPermissions(path, QFile::ReadOwner);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QByteArray before = fileBytes(path);
     Store store(path);
     QVERIFY(!store.open());
     QCOMPARE(store.failure(), Failure::ReadOnly);
+    QVERIFY2(store.errorMessage().contains(QStringLiteral("cannot be written")),
+             qPrintable(store.errorMessage()));
+    {
+        Store reader(path, {Store::Mode::ReadOnly, 5000});
+        QVERIFY2(reader.open(), qPrintable(reader.errorMessage()));
+        const auto games = reader.gameCounts();
+        QVERIFY(games);
+        QCOMPARE(games->size(), std::size_t{1});
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"velmora.sqlite"});
+    QCOMPARE(fileBytes(path), before);
+
+    // One that may not even be read: the system's reason, for either use.
+    QFile::setPermissions(path, QFile::Permissions());
+    for (const auto mode : {Store::Mode::ReadOnly, Store::Mode::ReadWrite}) {
+        Store unreadable(path, {mode, 5000});
+        QVERIFY(!unreadable.open());
+        QCOMPARE(unreadable.failure(), Failure::Unreadable);
+        QVERIFY2(unreadable.errorMessage().endsWith(
+                         QStringLiteral("cannot be read: permission denied")),
+                 qPrintable(unreadable.errorMessage()));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner);
     QCOMPARE(fileBytes(path), before);
 }
 
@@ -398,6 +576,59 @@ void StoreTest::fullDiskKeepsWhatWasCommitted()
     QVERIFY2(reader.forEachGuess([&](const ExportRow &) { ++rows; }),
              qPrintable(reader.errorMessage()));
     QCOMPARE(rows, position - 2 + 1);
+}
+
+void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
+{
+    // A disk of 256 KiB of its own, most of it taken by another file.
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.setProcessChannelMode(QProcess::MergedChannels);
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit
+        || mount.exitCode() != 0)
+        QFAIL(qPrintable(QStringLiteral("a full disk needs a small tmpfs, and mounting one was "
+                                        "refused (run as root): %1")
+                                 .arg(QString::fromLocal8Bit(mount.readAll()))));
+    const auto unmount = qScopeGuard(
+            [&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    const QString path = mountPoint.filePath(QStringLiteral("velmora.sqlite"));
+    const QString fillerPath = mountPoint.filePath(QStringLiteral("filler"));
+    {
+        QFile filler(fillerPath);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QCOMPARE(filler.write(QByteArray(150 * 1024, 'x')), qint64(150 * 1024));
+    }
+
+    QStringList errors;
+    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("d"),
+                      [&](const QString &message) { errors << message; });
+    const QString big(1500, QChar(u'Α')); // a letter no window makes, to fill the disk fast
+    int position = 0;
+    while (errors.isEmpty() && position < 200) {
+        recorder.letterSolved(0, position++, big, 1);
+        recorder.flush();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("The disk holding %1 is full").arg(path)),
+             qPrintable(errors[0]));
+    QVERIFY(recorder.isWaiting());
+    recorder.letterSolved(0, position++, QStringLiteral("Ω"), 2);
+
+    // Room again: every letter is written, in order.
+    QVERIFY(QFile::remove(fillerPath));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isWaiting(), 10000);
+    QVERIFY(recorder.flush());
+    QTRY_COMPARE(errors.size(), 2);
+    QVERIFY2(errors[1].startsWith(QStringLiteral("Recording again;")), qPrintable(errors[1]));
+    const QStringList letters = lettersOf(path);
+    QCOMPARE(letters.size(), qsizetype(position));
+    for (int i = 0; i < position; ++i)
+        QVERIFY(letters[i].startsWith(QString::number(i) + u' '));
+    QCOMPARE(letters.last(), QStringLiteral("%1 Ω 2").arg(position - 1));
 }
 
 void StoreTest::recorderReportsOnceAndPlayGoesOn()
@@ -508,6 +739,112 @@ void StoreTest::recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock()
              QStringLiteral("Α3 Ν1"));
     QCOMPARE(other.value(QStringLiteral("SELECT outcome FROM games")).toString(),
              QStringLiteral("closed"));
+}
+
+void StoreTest::lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QStringList errors;
+    Recorder recorder(std::make_unique<Store>(path, Store::Options{Store::Mode::ReadWrite, 200}),
+                      QStringLiteral("h"), [&](const QString &message) { errors << message; });
+    recorder.open();
+    QStringList expected;
+    int position = 0;
+    const auto play = [&](int letters) {
+        for (int i = 0; i < letters; ++i, ++position) {
+            const QString letter = QString(QChar(u'Α' + position % 20));
+            recorder.letterSolved(0, position, letter, 1 + position % 25);
+            expected << QStringLiteral("%1 %2 %3").arg(position).arg(letter).arg(1 + position % 25);
+        }
+    };
+    play(2);
+    QVERIFY(recorder.flush());
+
+    OtherProgramLock lock(path);
+    QVERIFY2(lock.held(), qPrintable(lock.error()));
+    play(3);
+    // Told once, while the letters wait; more letters wait behind them.
+    QTRY_COMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("locked by another program")),
+             qPrintable(errors[0]));
+    QVERIFY(recorder.isWaiting());
+    QVERIFY(recorder.isRecording());
+    play(3);
+    QTest::qWait(1000); // several tries, each past the busy timeout
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(lettersOf(path), expected.mid(0, 2));
+
+    lock.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isWaiting(), 10000);
+    QTRY_COMPARE(errors.size(), 2);
+    QVERIFY2(errors[1].startsWith(QStringLiteral("Recording again; 6 letters caught up")),
+             qPrintable(errors[1]));
+    play(2);
+    recorder.gameClosed();
+    QVERIFY(recorder.flush());
+    QCOMPARE(errors.size(), 2);
+    // As if there had been no lock: every letter once, in order, and the
+    // game's row and outcome.
+    QCOMPARE(lettersOf(path), expected);
+    RawConnection raw(path);
+    QCOMPARE(raw.value(QStringLiteral("SELECT group_concat(outcome) FROM games")).toString(),
+             QStringLiteral("closed"));
+}
+
+void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft_data()
+{
+    QTest::addColumn<int>("lockSeconds");
+    QTest::addColumn<int>("closingWaitMs");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("lock released while closing") << 2 << 20000 << true;
+    QTest::newRow("lock held past the closing wait") << 120 << 800 << false;
+}
+
+void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft()
+{
+    QFETCH(int, lockSeconds);
+    QFETCH(int, closingWaitMs);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QStringList errors;
+    QStringList atClose;
+    // The error box is modal: an event loop of its own runs while it shows.
+    const auto box = [&](const QString &message) {
+        errors << message;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    auto recorder = std::make_unique<Recorder>(
+            std::make_unique<Store>(path, Store::Options{Store::Mode::ReadWrite, 200}),
+            QStringLiteral("c"), box);
+    recorder->setClosingWait(std::chrono::milliseconds(closingWaitMs));
+    recorder->setCloseReporter([&](const QString &line) { atClose << line; });
+    recorder->open();
+    OtherProgramLock lock(path, lockSeconds);
+    QVERIFY2(lock.held(), qPrintable(lock.error()));
+    recorder->letterSolved(1, 0, QStringLiteral("Η"), 2);
+    recorder->letterSolved(1, 1, QStringLiteral(" "), 1);
+    QTRY_COMPARE(errors.size(), 1);
+    recorder->letterSolved(1, 2, QStringLiteral("Ν"), 4);
+    recorder->gameClosed();
+    recorder.reset();
+    QCOMPARE(errors.size(), 1); // nothing shown while closing
+    if (written) {
+        QCOMPARE(atClose, QStringList());
+        QCOMPARE(lettersOf(path), QStringList({"0 Η 2", "1   1", "2 Ν 4"}));
+    } else {
+        QCOMPARE(atClose.size(), 1);
+        QVERIFY2(atClose[0].contains(
+                         QStringLiteral("3 solved letters could not be written to %1").arg(path)),
+                 qPrintable(atClose[0]));
+        QVERIFY2(atClose[0].contains(QStringLiteral("locked by another program")),
+                 qPrintable(atClose[0]));
+        lock.release();
+        QCOMPARE(lettersOf(path), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

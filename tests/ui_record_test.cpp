@@ -17,11 +17,14 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -134,7 +137,14 @@ private slots:
     void commandLine();
     void commandLineRefusesToReplaceAFile();
     void killedMidGameKeepsEverySolvedLetter();
+    void killedRightAfterAClickKeepsAGapFreePrefix();
     void twoProgramsRecordAtOnce();
+    void windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter();
+    void exportOfAKnownGameIsExactlyThisText();
+    void damagedRecordIsRefusedByReportAndExportAlike();
+    void recordOfAnotherOwnerIsReadWithReadPermissionAlone();
+    void commandLineTellsTheSystemsReason();
+    void exportToAFullDiskSaysSoAndLeavesNothing();
 };
 
 void RecordTest::gamePlayedThroughTheWindowsIsExportedExactly()
@@ -414,7 +424,8 @@ struct Run
     QString err;
 };
 
-Run runVelmora(const QStringList &arguments, const QProcessEnvironment &environment = {})
+Run runVelmora(const QStringList &arguments, const QProcessEnvironment &environment = {},
+               const QStringList &prefix = {})
 {
     QProcess process;
     QProcessEnvironment env
@@ -424,7 +435,10 @@ Run runVelmora(const QStringList &arguments, const QProcessEnvironment &environm
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELMORA_BINARY), arguments);
+    if (prefix.isEmpty())
+        process.start(QStringLiteral(VELMORA_BINARY), arguments);
+    else
+        process.start(prefix.first(), prefix.mid(1) + arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
@@ -497,12 +511,28 @@ void RecordTest::commandLine()
     QVERIFY(help.out.contains(QStringLiteral("--no-record")));
     QCOMPARE(runVelmora({QStringLiteral("--version")}).code, 0);
 
-    // A missing record is an error, and is not created.
+    // Nothing is recorded in a record that is not there yet: the header
+    // alone, no games; a file named on the command line gets a line of its
+    // own in case the name is wrong. Nothing is created.
     const QString missing = f.dir.filePath(QStringLiteral("none/velmora.sqlite"));
-    const Run none
+    const Run noReport
             = runVelmora({QStringLiteral("--database"), missing, QStringLiteral("--report")});
-    QCOMPARE(none.code, 1);
-    QVERIFY(none.err.contains(QStringLiteral("does not exist")));
+    QCOMPARE(noReport.code, 0);
+    QCOMPARE(noReport.out,
+             QStringLiteral("Record of play: %1\nNo games are recorded.\n").arg(missing));
+    QCOMPARE(noReport.err,
+             QStringLiteral("velmora: %1 does not exist; nothing has been recorded there\n")
+                     .arg(missing));
+    const Run noExport = runVelmora({QStringLiteral("--database"), missing,
+                                     QStringLiteral("--export"), QStringLiteral("-")});
+    QCOMPARE(noExport.code, 0);
+    QCOMPARE(noExport.out, store::csvHeader());
+    QCOMPARE(noExport.err, noReport.err);
+    QProcessEnvironment missingEnv = QProcessEnvironment::systemEnvironment();
+    missingEnv.insert(QStringLiteral("VELMORA_DATABASE"), missing);
+    const Run fromEnvironment = runVelmora({QStringLiteral("--report")}, missingEnv);
+    QCOMPARE(fromEnvironment.code, 0);
+    QCOMPARE(fromEnvironment.err, QString());
     QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("none"))));
 }
 
@@ -623,6 +653,309 @@ void RecordTest::twoProgramsRecordAtOnce()
     const auto games = record.gameCounts();
     QVERIFY(games);
     QCOMPARE(games->size(), std::size_t{2});
+}
+
+void RecordTest::killedRightAfterAClickKeepsAGapFreePrefix()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QProcess *driver = startDriver(path, QStringLiteral("killed"), 0, 200, false, this);
+    QVERIFY(driver->waitForStarted());
+    QByteArray out;
+    while (!out.contains("solved 30\n")) {
+        QVERIFY2(driver->waitForReadyRead(60000), driver->readAllStandardError().constData());
+        out += driver->readAllStandardOutput();
+    }
+    driver->kill(); // at once after a click, commits still on their way
+    QVERIFY(driver->waitForFinished());
+
+    // Whatever was committed is a run of letters from the first, without
+    // a gap; and the file takes the next program's letters.
+    const QStringList exported = tails(exportOf(path));
+    QVERIFY(exported.size() <= 200);
+    QCOMPARE(exported, driverTails(0, int(exported.size())));
+    store::Store next(path);
+    store::GameStart game;
+    game.player = QStringLiteral("next");
+    QVERIFY2(next.recordGuess(game, 0, QStringLiteral("Α"), 1), qPrintable(next.errorMessage()));
+}
+
+void RecordTest::windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    {
+        store::Store record(path);
+        QVERIFY(record.open());
+    }
+    // Another program (python3's SQLite) holds the record for 7 s: past the
+    // busy timeout of the first commit, released while the program closes.
+    QProcess other;
+    other.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sqlite3, sys, time\n"
+                                "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                "c.execute('BEGIN EXCLUSIVE')\n"
+                                "print('locked', flush=True)\n"
+                                "time.sleep(7)\n"
+                                "c.execute('ROLLBACK')\n"),
+                 path});
+    QVERIFY2(other.waitForReadyRead(30000), other.readAllStandardError().constData());
+    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+    QProcess *driver = startDriver(path, QStringLiteral("closed"), 1, 20, true, this);
+    QVERIFY(driver->waitForFinished(60000));
+    const QString err = QString::fromUtf8(driver->readAllStandardError());
+    QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(driver->exitCode(), 0);
+    QCOMPARE(err.count(QStringLiteral("error: ")), 1);
+    QVERIFY2(err.contains(QStringLiteral("error: The solved letters cannot be recorded just now: "
+                                         "%1 is locked by another program")
+                                  .arg(path)),
+             qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("could not be written")), qPrintable(err));
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(tails(exportOf(path)), driverTails(1, 20));
+}
+
+void RecordTest::exportOfAKnownGameIsExactlyThisText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    {
+        store::Store record(path);
+        store::GameStart game;
+        game.id = QUuid::fromString(QStringLiteral("0c0ffee0-1234-4abc-8def-000000000001"));
+        game.player = QStringLiteral("Άννα, \"η πρώτη\"");
+        game.started = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0, 250), Qt::UTC);
+        game.textIndex = -1;
+        game.text = U"ΘΕ ΟΣ.";
+        game.passageSet = QStringLiteral("lab.txt");
+        const std::pair<const char16_t *, int> letters[] = {{u"Θ", 3}, {u"Ε", 1}, {u" ", 25}};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(record.recordGuess(game, i, QString::fromUtf16(letters[i].first),
+                                       letters[i].second));
+        QVERIFY(record.setOutcome(game.id, store::Outcome::Reset));
+    }
+    const QByteArray expected
+            = "game,player,started,text,passage,position,letter,attempts\r\n"
+              "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
+              "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
+              "2024-03-01T10:00:00.250Z,,"
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,0,\xce\x98,3\r\n"
+              "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
+              "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
+              "2024-03-01T10:00:00.250Z,,"
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,1,\xce\x95,1\r\n"
+              "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
+              "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
+              "2024-03-01T10:00:00.250Z,,"
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,2,\" \",25\r\n";
+    QProcess process;
+    process.start(
+            QStringLiteral(VELMORA_BINARY),
+            {QStringLiteral("--database"), path, QStringLiteral("--export"), QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), expected);
+}
+
+void RecordTest::damagedRecordIsRefusedByReportAndExportAlike()
+{
+    Fixture f;
+    for (int game = 0; game < 3; ++game) {
+        f.play(std::vector<int>(40, 2));
+        QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    }
+    f.form1()->close();
+    f.recorder.reset(); // closed: the whole record in the one file
+    f.program.reset();
+    const qint64 size = QFileInfo(f.path).size();
+    QVERIFY(size % 4096 == 0 && size > 8192);
+    QVERIFY(QFile::resize(f.path, size - 960)); // cut short in the middle of its last page
+    const QByteArray before = fileBytes(f.path);
+    const QStringList files = QDir(QFileInfo(f.path).path()).entryList(QDir::Files);
+
+    const Run report
+            = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
+    const Run exported = runVelmora({QStringLiteral("--database"), f.path,
+                                     QStringLiteral("--export"), QStringLiteral("-")});
+    for (const Run &run : {report, exported}) {
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("velmora: %1 is damaged").arg(f.path)),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count(u'\n'), 1);
+    }
+    QCOMPARE(report.err, exported.err);
+    // The window does not record into it either.
+    FakeEnvironment fake;
+    store::Recorder recorder(std::make_unique<store::Store>(f.path), QStringLiteral("x"),
+                             fake.environment().reportError);
+    ui::Program program(fake.environment(), &recorder);
+    program.show();
+    solve(program.form1(), 1);
+    recorder.flush();
+    QCOMPARE(fake.errors.size(), 1);
+    QVERIFY2(fake.errors[0].contains(QStringLiteral("is damaged")), qPrintable(fake.errors[0]));
+    QCOMPARE(fileBytes(f.path), before);
+    QCOMPARE(QDir(QFileInfo(f.path).path()).entryList(QDir::Files), files);
+}
+
+namespace {
+
+// setpriv's arguments that run a command as nobody, with a copy of the
+// program that nobody may run; empty unless this process is the superuser.
+QStringList asNobody(QTemporaryDir &copies)
+{
+    if (geteuid() != 0)
+        return {};
+    const QString copy = copies.filePath(QStringLiteral("velmora"));
+    QFile::copy(QStringLiteral(VELMORA_BINARY), copy);
+    QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                 | QFile::ReadOther | QFile::ExeOther);
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+            QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"), copy};
+}
+
+} // namespace
+
+void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
+{
+    if (geteuid() != 0)
+        QSKIP("reading as another user needs the superuser to become one");
+    // A shared folder that everybody may write, and a record that its
+    // owner has closed.
+    Fixture f;
+    f.play({1, 2, 3});
+    f.form1()->close();
+    f.recorder.reset();
+    f.program.reset();
+    const QString folder = QFileInfo(f.path).path();
+    for (const QString &path : {f.dir.path(), folder})
+        QFile::setPermissions(path, QFile::Permissions(0x7777));
+    QFile::setPermissions(f.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                          | QFile::ReadOther);
+    const QByteArray before = fileBytes(f.path);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    const Run own = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
+    const Run ownExport = runVelmora({QStringLiteral("--database"), f.path,
+                                      QStringLiteral("--export"), QStringLiteral("-")});
+
+    QTemporaryDir copies;
+    const QStringList nobody = asNobody(copies);
+    const Run report = runVelmora(
+            {QStringLiteral("--database"), f.path, QStringLiteral("--report")}, {}, nobody);
+    QCOMPARE(report.err, QString());
+    QCOMPARE(report.code, 0);
+    QCOMPARE(report.out, own.out);
+    const Run exported = runVelmora(
+            {QStringLiteral("--database"), f.path, QStringLiteral("--export"), QStringLiteral("-")},
+            {}, nobody);
+    QCOMPARE(exported.code, 0);
+    QCOMPARE(exported.out, ownExport.out);
+    // Nothing of the reader's is left beside the record, and its owner
+    // records on.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+    QCOMPARE(fileBytes(f.path), before);
+    store::Store owner(f.path);
+    store::GameStart game;
+    game.player = QStringLiteral("owner");
+    QVERIFY2(owner.recordGuess(game, 0, QStringLiteral("Α"), 1), qPrintable(owner.errorMessage()));
+
+    // A record the reader may not read: the system's reason.
+    QFile::setPermissions(f.path, QFile::ReadOwner | QFile::WriteOwner);
+    const Run refused = runVelmora(
+            {QStringLiteral("--database"), f.path, QStringLiteral("--report")}, {}, nobody);
+    QCOMPARE(refused.code, 1);
+    QCOMPARE(refused.err,
+             QStringLiteral("velmora: %1 cannot be read: permission denied\n").arg(f.path));
+}
+
+void RecordTest::commandLineTellsTheSystemsReason()
+{
+    Fixture f;
+    f.play({1, 2});
+    f.recorder->flush();
+    const QStringList record{QStringLiteral("--database"), f.path};
+
+    // A full standard output.
+    QProcess full;
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(VELMORA_BINARY), record + QStringList{QStringLiteral("--report")});
+    QVERIFY(full.waitForFinished(60000));
+    QCOMPARE(full.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(full.readAllStandardError()),
+             QStringLiteral("velmora: the output could not be written: the disk is full\n"));
+
+    // A link to a file that is not there is not followed to make it.
+    const QString target = f.dir.filePath(QStringLiteral("elsewhere.csv"));
+    const QString link = f.dir.filePath(QStringLiteral("link.csv"));
+    QVERIFY(QFile::link(target, link));
+    const Run dangling = runVelmora(record + QStringList{QStringLiteral("--export"), link});
+    QCOMPARE(dangling.code, 1);
+    QVERIFY2(dangling.err.contains(
+                     QStringLiteral("%1 is a link to a file that does not exist").arg(link)),
+             qPrintable(dangling.err));
+    QVERIFY(!QFileInfo::exists(target));
+
+    // A folder that may not be written.
+    if (geteuid() == 0) {
+        const QString closed = f.dir.filePath(QStringLiteral("closed"));
+        QVERIFY(QDir().mkpath(closed));
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                              | QFile::ExeOther);
+        for (const QString &path : {f.dir.path(), QFileInfo(f.path).path()})
+            QFile::setPermissions(path, QFile::Permissions(0x7755));
+        QFile::setPermissions(f.path, QFile::Permissions(0x6644));
+        QTemporaryDir copies;
+        const Run refused = runVelmora(record
+                                               + QStringList{QStringLiteral("--export"),
+                                                             closed + QStringLiteral("/out.csv")},
+                                       {}, asNobody(copies));
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.endsWith(QStringLiteral("cannot be written: permission denied\n")),
+                 qPrintable(refused.err));
+    }
+}
+
+void RecordTest::exportToAFullDiskSaysSoAndLeavesNothing()
+{
+    Fixture f;
+    for (int game = 0; game < 4; ++game) {
+        f.play(std::vector<int>(100, 1));
+        QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    }
+    f.recorder->flush();
+    // A disk of 64 KiB, far less than the export.
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.setProcessChannelMode(QProcess::MergedChannels);
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    const bool mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit
+                         && mount.exitCode() == 0;
+    if (!mounted)
+        QFAIL(qPrintable(QStringLiteral("a full disk needs a small tmpfs, and mounting one was "
+                                        "refused (run as root): %1")
+                                 .arg(QString::fromLocal8Bit(mount.readAll()))));
+    const auto unmount = qScopeGuard(
+            [&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    {
+        // Most of it taken already.
+        QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QCOMPARE(filler.write(QByteArray(48 * 1024, 'x')), qint64(48 * 1024));
+    }
+    const QString target = mountPoint.filePath(QStringLiteral("out.csv"));
+    const Run full = runVelmora(
+            {QStringLiteral("--database"), f.path, QStringLiteral("--export"), target});
+    QCOMPARE(full.code, 1);
+    QCOMPARE(full.err, QStringLiteral("velmora: %1 could not be written: the disk is full; "
+                                      "nothing was written there\n")
+                               .arg(target));
+    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
 }
 
 QTEST_MAIN(RecordTest)

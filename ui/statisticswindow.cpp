@@ -259,6 +259,13 @@ QString StatisticsWindow::interval(const std::optional<Interval> &interval) cons
     return intervalText(interval, m_environment.regionalSettings().decimalSeparator);
 }
 
+void StatisticsWindow::setInterval(const QString &name, std::span<const PressCounts> games,
+                                   const std::optional<Interval> &value)
+{
+    setFigure(name, interval(value));
+    m_figures.at(name)->setToolTip(value ? QString() : intervalShortfallText(games));
+}
+
 void StatisticsWindow::showStatistics()
 {
     show(); // an open window is up to date already
@@ -326,7 +333,8 @@ void StatisticsWindow::refresh()
     setFigure(QStringLiteral("gameLetters"), QString::number(game.letters));
     setFigure(QStringLiteral("gameUpper"), number(game.upper));
     setFigure(QStringLiteral("gameLower"), number(game.lower));
-    setFigure(QStringLiteral("gameInterval"), interval(letterInterval(gameCounts)));
+    const std::span<const PressCounts> thisGame(&gameCounts, 1);
+    setInterval(QStringLiteral("gameInterval"), thisGame, upperInterval(thisGame));
     refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
 
     // Every recorded game, from the record's thread.
@@ -381,22 +389,31 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
                   any ? number(b.upper) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Lower"),
                   any ? number(b.lower) : QString::fromUtf16(kNoFigure));
-        const bool enough = games >= kMinGamesForInterval;
-        setFigure(prefix + QStringLiteral("Interval"),
-                  enough ? QStringLiteral("…") : QString::fromUtf16(kNoFigure));
+        const std::span<const PressCounts> group
+                = recorded ? std::span(recorded->groups[i]) : std::span<const PressCounts>();
+        if (recorded && intervalShortfall(group) == IntervalShortfall::None) {
+            setFigure(prefix + QStringLiteral("Interval"), QStringLiteral("…"));
+            m_figures.at(prefix + QStringLiteral("Interval"))->setToolTip(QString());
+        } else {
+            setInterval(prefix + QStringLiteral("Interval"), group, std::nullopt);
+        }
     }
     m_export->setEnabled(recorded.has_value());
     refreshPassageSets(recorded ? &recorded->sets : nullptr);
-    m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap εκατοστημορίων με 2.000 "
-                                              "επαναδειγματοληψίες, από 10 γράμματα (ένα "
-                                              "παιχνίδι) ή 2 παιχνίδια.")
+    m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap δύο σταδίων (παιχνίδια, "
+                                              "έπειτα γράμματα μέσα σε κάθε παιχνίδι) με 2.000 "
+                                              "επαναδειγματοληψίες, εκατοστημόρια διορθωμένα "
+                                              "για τη μεροληψία, από %1 παιχνίδια και %2 "
+                                              "γράμματα.")
+                                       .arg(kMinGamesForInterval)
+                                       .arg(kMinLettersForInterval)
                              : QStringLiteral("Τα παιχνίδια δεν καταγράφονται."));
     refreshCharts(m_shownSeries, m_shownGame, recorded ? recorded->sums[0] : PressCounts{});
     emit recordShown();
 
     // The intervals over games on a worker thread; a later refresh makes
     // this one's result stale.
-    if (!recorded || recorded->groups[0].size() < kMinGamesForInterval)
+    if (!recorded || intervalShortfall(recorded->groups[0]) != IntervalShortfall::None)
         return;
     ++m_pending;
     auto *watcher = new QFutureWatcher<GroupIntervals>(this);
@@ -406,15 +423,20 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
         if (generation != m_generation)
             return;
         const GroupIntervals intervals = watcher->result();
-        for (std::size_t i = 0; i < intervals.size(); ++i)
-            setFigure(QString::fromLatin1(kRows[i + 1].prefix) + QStringLiteral("Interval"),
-                      interval(intervals[i]));
+        // A group too small for an interval keeps the reason as its tooltip.
+        for (std::size_t i = 0; i < intervals.size(); ++i) {
+            const QString name
+                    = QString::fromLatin1(kRows[i + 1].prefix) + QStringLiteral("Interval");
+            setFigure(name, interval(intervals[i]));
+            if (intervals[i])
+                m_figures.at(name)->setToolTip(QString());
+        }
         emit intervalsReady();
     });
     watcher->setFuture(QtConcurrent::run([groups = std::move(recorded->groups)] {
         GroupIntervals intervals;
         for (std::size_t i = 0; i < groups.size(); ++i)
-            intervals[i] = gameInterval(groups[i]);
+            intervals[i] = upperInterval(groups[i]);
         return intervals;
     }));
 }

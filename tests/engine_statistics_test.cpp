@@ -270,10 +270,10 @@ TEST(TwoStageBootstrap, AFixedSmallRecordKeepsItsInterval)
                                + repeat(17, g % 3 == 0 ? 2 : 0)));
     const auto intervals = bootstrapBounds(games);
     ASSERT_TRUE(intervals);
-    EXPECT_NEAR(intervals->upper.low, 2.022423820201583025L, 1e-15);
-    EXPECT_NEAR(intervals->upper.high, 2.247294872292295247L, 1e-15);
-    EXPECT_NEAR(intervals->lower.low, 1.471986709454689670L, 1e-15);
-    EXPECT_NEAR(intervals->lower.high, 1.830817326842967284L, 1e-15);
+    EXPECT_NEAR(intervals->upper.low, 2.018224303569613380L, 1e-15);
+    EXPECT_NEAR(intervals->upper.high, 2.250164973442851499L, 1e-15);
+    EXPECT_NEAR(intervals->lower.low, 1.470287263911912011L, 1e-15);
+    EXPECT_NEAR(intervals->lower.high, 1.836245323438052744L, 1e-15);
 }
 
 TEST(Generator, SameSeedSameNumbersAndBelowStaysInRange)

@@ -66,8 +66,6 @@ QString figureName(const Row &row, const Column &column)
     return QString::fromLatin1(row.prefix) + QString::fromLatin1(column.suffix);
 }
 
-using GroupIntervals = std::array<std::optional<Interval>, 4>;
-
 RecordSummary summarizeRecord(const std::vector<store::GameCounts> &games)
 {
     RecordSummary summary;
@@ -416,29 +414,32 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
     if (!recorded || intervalShortfall(recorded->groups[0]) != IntervalShortfall::None)
         return;
     ++m_pending;
-    auto *watcher = new QFutureWatcher<GroupIntervals>(this);
-    connect(watcher, &QFutureWatcher<GroupIntervals>::finished, this, [this, watcher, generation] {
-        --m_pending;
-        watcher->deleteLater();
-        if (generation != m_generation)
-            return;
-        const GroupIntervals intervals = watcher->result();
-        // A group too small for an interval keeps the reason as its tooltip.
-        for (std::size_t i = 0; i < intervals.size(); ++i) {
-            const QString name
-                    = QString::fromLatin1(kRows[i + 1].prefix) + QStringLiteral("Interval");
-            setFigure(name, interval(intervals[i]));
-            if (intervals[i])
-                m_figures.at(name)->setToolTip(QString());
-        }
-        emit intervalsReady();
-    });
-    watcher->setFuture(QtConcurrent::run([groups = std::move(recorded->groups)] {
-        GroupIntervals intervals;
-        for (std::size_t i = 0; i < groups.size(); ++i)
-            intervals[i] = upperInterval(groups[i]);
-        return intervals;
-    }));
+    auto *watcher = new QFutureWatcher<std::optional<Interval>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<Interval>>::finished, this,
+            [this, watcher, generation] {
+                --m_pending;
+                watcher->deleteLater();
+                if (generation != m_generation)
+                    return;
+                // A group too small for an interval keeps the reason as its
+                // tooltip.
+                for (int i = 0; i < watcher->future().resultCount(); ++i) {
+                    const QString name = QString::fromLatin1(kRows[std::size_t(i) + 1].prefix)
+                                         + QStringLiteral("Interval");
+                    const std::optional<Interval> value = watcher->future().resultAt(i);
+                    setFigure(name, interval(value));
+                    if (value)
+                        m_figures.at(name)->setToolTip(QString());
+                }
+                emit intervalsReady();
+            });
+    // One task for all groups, so that a processor stays free for the
+    // windows and the record.
+    watcher->setFuture(QtConcurrent::run(
+            [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
+                for (const std::vector<PressCounts> &games : groups)
+                    promise.addResult(upperInterval(games));
+            }));
 }
 
 void StatisticsWindow::refreshPassageSets(const store::PassageSets *recorded)

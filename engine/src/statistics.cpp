@@ -105,10 +105,105 @@ Interval interval95(std::vector<long double> &values, long double estimate, Inte
 // that the replicates take in turn, so that a replicate costs one addition
 // per press count a drawn game has rather than one draw per letter. Few
 // games get a resample for every replicate; many games fewer each (at least
-// kLeastPool), since a replicate then sums so many games' resamples that
+// kLeastPool, taken in turn), since a replicate then sums so many games' resamples that
 // sharing them between replicates changes nothing measurable.
 constexpr std::size_t kPoolDraws = 16000;
-constexpr std::size_t kLeastPool = 32;
+constexpr std::size_t kLeastPool = 16;
+
+// Two numbers below a bound from each 64 bits of the generator.
+class PairDraws
+{
+public:
+    explicit PairDraws(std::uint64_t seed) : m_random(seed) { }
+    std::uint32_t below(std::uint32_t bound)
+    {
+        std::uint64_t bits;
+        if (m_haveSpare) {
+            bits = m_spare << 32;
+        } else {
+            bits = m_random.next();
+            m_spare = bits;
+        }
+        m_haveSpare = !m_haveSpare;
+        return static_cast<std::uint32_t>(((bits >> 32) * bound) >> 32);
+    }
+
+private:
+    Xoshiro256 m_random;
+    std::uint64_t m_spare = 0;
+    bool m_haveSpare = false;
+};
+
+// A game with letters: the press counts it has (its columns) and how many
+// letters took each, where its resamples lie and how many of them the
+// replicates have taken.
+struct PlayedGame
+{
+    std::size_t pool = 0;
+    std::uint32_t first = 0; // of its columns
+    std::uint32_t letters = 0;
+    std::uint32_t taken = 0;
+    std::uint8_t width = 0;
+};
+
+struct Bootstrap
+{
+    std::vector<PlayedGame> played;
+    std::vector<std::uint8_t> columns;
+    std::vector<std::uint32_t> counts;
+
+    // U and L of every replicate.
+    template<typename Count>
+    void run(std::size_t resamples, PairDraws &draws, std::vector<long double> &upper,
+             std::vector<long double> &lower)
+    {
+        // The second stage, drawn ahead: resamples of every game's letters.
+        const std::size_t poolSize = std::min(
+                resamples, std::max(kLeastPool, (kPoolDraws + played.size() - 1) / played.size()));
+        std::vector<Count> pool(columns.size() * poolSize, 0);
+        std::vector<std::uint8_t> letters;
+        std::size_t next = 0;
+        for (PlayedGame &p : played) {
+            // The column of every letter, to draw from.
+            letters.clear();
+            for (std::size_t c = 0; c < p.width; ++c)
+                letters.insert(letters.end(), counts[p.first + c], static_cast<std::uint8_t>(c));
+            p.pool = next;
+            next += poolSize * p.width;
+            for (std::size_t entry = p.pool; entry < next; entry += p.width)
+                for (std::uint32_t j = 0; j < p.letters; ++j)
+                    ++pool[entry + letters[draws.below(p.letters)]];
+        }
+
+        // The first stage: games drawn with replacement, each bringing its
+        // next resample. The draws are counted per game first, so that the
+        // resamples are then read in their order in memory.
+        upper.reserve(resamples);
+        lower.reserve(resamples);
+        const auto gameCount = static_cast<std::uint32_t>(played.size());
+        std::vector<std::uint32_t> drawn(played.size());
+        for (std::size_t r = 0; r < resamples; ++r) {
+            std::fill(drawn.begin(), drawn.end(), 0);
+            for (std::uint32_t j = 0; j < gameCount; ++j)
+                ++drawn[draws.below(gameCount)];
+            PressCounts sample{};
+            for (std::size_t g = 0; g < played.size(); ++g) {
+                PlayedGame &p = played[g];
+                const std::uint8_t *column = &columns[p.first];
+                for (std::uint32_t d = 0; d < drawn[g]; ++d) {
+                    const Count *resample = &pool[p.pool + p.taken * p.width];
+                    for (std::size_t c = 0; c < p.width; ++c)
+                        sample[column[c]] += resample[c];
+                    if (++p.taken == poolSize)
+                        p.taken = 0;
+                }
+            }
+            const std::int64_t n = letterCount(sample);
+            upper.push_back(upperOf(sample, n));
+            lower.push_back(lowerOf(sample, n));
+        }
+    }
+};
 
 } // namespace
 
@@ -180,83 +275,45 @@ IntervalShortfall intervalShortfall(std::span<const PressCounts> games)
 std::optional<BoundIntervals> bootstrapBounds(std::span<const PressCounts> games,
                                               const BootstrapSettings &settings)
 {
-    // Each game with letters as the press counts it has (its columns) and
-    // how many letters took each.
-    struct Played
-    {
-        std::size_t first = 0; // of its columns in `columns`
-        std::size_t width = 0;
-        std::uint32_t letters = 0;
-        std::size_t pool = 0; // of its resamples in `pool`
-        std::size_t taken = 0; // resamples taken so far
-    };
-    std::vector<Played> played;
-    std::vector<std::uint8_t> columns;
-    std::vector<std::uint32_t> counts;
+    Bootstrap bootstrap;
     PressCounts all{};
+    std::uint32_t longest = 0;
     for (const PressCounts &game : games) {
         const std::int64_t n = letterCount(game);
         if (n <= 0)
             continue;
         if (n >= (std::int64_t{1} << 32))
             return std::nullopt;
-        Played &p = played.emplace_back();
-        p.first = columns.size();
+        PlayedGame &p = bootstrap.played.emplace_back();
+        p.first = static_cast<std::uint32_t>(bootstrap.columns.size());
         p.letters = static_cast<std::uint32_t>(n);
+        longest = std::max(longest, p.letters);
         for (std::size_t i = 0; i < game.size(); ++i) {
             if (game[i] > 0) {
-                columns.push_back(static_cast<std::uint8_t>(i));
-                counts.push_back(static_cast<std::uint32_t>(game[i]));
+                bootstrap.columns.push_back(static_cast<std::uint8_t>(i));
+                bootstrap.counts.push_back(static_cast<std::uint32_t>(game[i]));
                 all[i] += game[i];
             }
         }
-        p.width = columns.size() - p.first;
+        p.width = static_cast<std::uint8_t>(bootstrap.columns.size() - p.first);
     }
     const std::size_t resamples = static_cast<std::size_t>(std::max(settings.resamples, 0));
-    if (played.empty() || resamples == 0 || played.size() >= (std::size_t{1} << 32)
+    if (bootstrap.played.empty() || resamples == 0
+        || bootstrap.played.size() >= (std::size_t{1} << 32)
+        || bootstrap.columns.size() >= (std::size_t{1} << 32)
         || letterCount(all) >= (std::int64_t{1} << 40))
         return std::nullopt;
 
-    Xoshiro256 random(settings.seed);
-    // The second stage, drawn ahead: resamples of every game's letters.
-    const std::size_t poolSize = std::min(
-            resamples, std::max(kLeastPool, (kPoolDraws + played.size() - 1) / played.size()));
-    std::vector<std::uint32_t> pool;
-    pool.reserve(columns.size() * poolSize);
-    std::vector<std::uint8_t> letters;
-    for (Played &p : played) {
-        // The column of every letter, to draw from.
-        letters.clear();
-        for (std::size_t c = 0; c < p.width; ++c)
-            letters.insert(letters.end(), counts[p.first + c], static_cast<std::uint8_t>(c));
-        p.pool = pool.size();
-        for (std::size_t e = 0; e < poolSize; ++e) {
-            const std::size_t entry = pool.size();
-            pool.resize(entry + p.width, 0);
-            for (std::uint32_t j = 0; j < p.letters; ++j)
-                ++pool[entry + letters[random.below(p.letters)]];
-        }
-    }
-
-    // The first stage: games drawn with replacement, each bringing its next
-    // resample.
+    PairDraws draws(settings.seed);
     std::vector<long double> upper, lower;
-    upper.reserve(resamples);
-    lower.reserve(resamples);
-    const auto gameCount = static_cast<std::uint32_t>(played.size());
-    for (std::size_t r = 0; r < resamples; ++r) {
-        PressCounts sample{};
-        for (std::uint32_t j = 0; j < gameCount; ++j) {
-            Played &p = played[random.below(gameCount)];
-            const std::uint32_t *resample = &pool[p.pool + (p.taken++ % poolSize) * p.width];
-            const std::uint8_t *column = &columns[p.first];
-            for (std::size_t c = 0; c < p.width; ++c)
-                sample[column[c]] += resample[c];
-        }
-        const std::int64_t n = letterCount(sample);
-        upper.push_back(upperOf(sample, n));
-        lower.push_back(lowerOf(sample, n));
-    }
+    // The resamples' counts as narrow as the longest game allows, so that
+    // many games' resamples stay in the processor's caches.
+    if (longest <= 0xFF)
+        bootstrap.run<std::uint8_t>(resamples, draws, upper, lower);
+    else if (longest <= 0xFFFF)
+        bootstrap.run<std::uint16_t>(resamples, draws, upper, lower);
+    else
+        bootstrap.run<std::uint32_t>(resamples, draws, upper, lower);
     const Bounds estimate = bounds(all);
     return BoundIntervals{interval95(upper, estimate.upper, settings.method),
                           interval95(lower, estimate.lower, settings.method)};

@@ -15,7 +15,7 @@
 // computed exactly; a record's U is its plug-in estimate from the pooled
 // counts, as the program shows it.
 //
-// For 1, 2, 5, 10, 15, 20, 30 and 100 games, and for 10 to 30 games of
+// For 1, 2, 5, 10, 15, 20, 30, 100, 300 and 1,000 games, and for 10 to 30 games of
 // 20-40 letters (the fewest letters for their games), it draws records (500 each unless told
 // otherwise), takes the intervals of both methods (percentile and
 // bias-corrected percentile, 2,000 replicates each) and reports how often
@@ -139,10 +139,20 @@ int main(int argc, char **argv)
         int games;
         int mostLetters;
     };
-    const Size sizes[]
-            = {{1, kMostLetters},  {2, kMostLetters},  {5, kMostLetters},  {10, kMostLetters},
-               {15, kMostLetters}, {20, kMostLetters}, {30, kMostLetters}, {100, kMostLetters},
-               {10, 40},           {15, 40},           {20, 40},           {30, 40}};
+    const Size sizes[] = {{1, kMostLetters},
+                          {2, kMostLetters},
+                          {5, kMostLetters},
+                          {10, kMostLetters},
+                          {15, kMostLetters},
+                          {20, kMostLetters},
+                          {30, kMostLetters},
+                          {100, kMostLetters},
+                          {300, kMostLetters},
+                          {1000, kMostLetters},
+                          {10, 40},
+                          {15, 40},
+                          {20, 40},
+                          {30, 40}};
     for (const auto [size, most] : sizes) {
         if (most != kMostLetters && size == 10)
             std::printf("| games of %d-%d letters: | | | | | | | |\n", kLeastLetters, most);

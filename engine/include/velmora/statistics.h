@@ -40,8 +40,8 @@ inline constexpr std::uint64_t kBootstrapSeed = 0x5645'4C4D'4F52'4131ULL;
 // The least a group of games needs for an interval: below these the
 // bootstrap's intervals cover the true U less often than they claim (see
 // coverage_bench).
-inline constexpr std::size_t kMinGamesForInterval = 20;
-inline constexpr std::int64_t kMinLettersForInterval = 450;
+inline constexpr std::size_t kMinGamesForInterval = 30;
+inline constexpr std::int64_t kMinLettersForInterval = 600;
 
 // How the replicates become an interval.
 enum class IntervalMethod {

@@ -333,9 +333,24 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
                              QStringLiteral("lower L"),
                              QStringLiteral("95% interval of U")};
     std::vector<QStringList> table{header};
+    QStringList shortfalls;
     for (const ReportRow &row : rows) {
         const Bounds b = bounds(pooled(row.games));
-        const auto interval = gameInterval(row.games);
+        const auto interval = upperInterval(row.games);
+        switch (intervalShortfall(row.games)) {
+        case IntervalShortfall::None:
+            break;
+        case IntervalShortfall::FewGames:
+            shortfalls << QStringLiteral("%1 (fewer than %2 games with letters)")
+                                  .arg(row.name)
+                                  .arg(kMinGamesForInterval);
+            break;
+        case IntervalShortfall::FewLetters:
+            shortfalls << QStringLiteral("%1 (fewer than %2 letters)")
+                                  .arg(row.name)
+                                  .arg(kMinLettersForInterval);
+            break;
+        }
         const bool any = b.letters > 0;
         table.push_back(
                 {row.name, QString::number(row.games.size()), QString::number(row.passages),
@@ -351,8 +366,11 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
             widths[static_cast<std::size_t>(i)]
                     = std::max(widths[static_cast<std::size_t>(i)], line[i].size());
     QString text = title + u'\n';
-    text += QStringLiteral("Bits per letter; the interval is a percentile bootstrap over whole "
-                           "games, shown from 2 games on.\n\n");
+    text += QStringLiteral("Bits per letter; the interval is a two-stage bootstrap (games, then "
+                           "letters within each game), bias-corrected percentile, shown from %1 "
+                           "games and %2 letters on.\n\n")
+                    .arg(kMinGamesForInterval)
+                    .arg(kMinLettersForInterval);
     for (const QStringList &line : table) {
         QStringList cells;
         for (qsizetype i = 0; i < line.size(); ++i) {
@@ -361,6 +379,8 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
         }
         text += cells.join(QStringLiteral("  ")) + u'\n';
     }
+    if (!shortfalls.isEmpty())
+        text += QStringLiteral("\nNo interval: %1.\n").arg(shortfalls.join(QStringLiteral("; ")));
     return text;
 }
 

@@ -143,7 +143,8 @@ Timing openOnce(const QString &path, bool expectIntervals)
             tick.restart();
         });
         timer.start();
-        if (!ready.wait(120000))
+        // They may have come already while U and L were painted.
+        if (ready.isEmpty() && !ready.wait(120000))
             qFatal("statistics_bench: the intervals never came");
         timing.intervalsMs = clock.nsecsElapsed() / 1e6;
     }

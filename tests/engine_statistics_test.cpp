@@ -22,7 +22,8 @@ std::vector<int> repeat(int presses, int times)
     return std::vector<int>(static_cast<std::size_t>(times), presses);
 }
 
-std::vector<int> operator+(std::vector<int> a, const std::vector<int> &b)
+template<typename T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T> &b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -138,74 +139,141 @@ std::vector<int> typicalGame(int shift)
            + repeat(6, 6) + repeat(11, 4) + repeat(19, 2);
 }
 
-TEST(LetterInterval, NoneBelowTenLettersThenDeterministicAroundU)
-{
-    EXPECT_FALSE(letterInterval(counts({})).has_value());
-    EXPECT_FALSE(letterInterval(counts(repeat(1, 5) + repeat(2, 4))).has_value());
-    ASSERT_TRUE(letterInterval(counts(repeat(1, 5) + repeat(2, 5))).has_value());
-
-    const PressCounts game = counts(typicalGame(0));
-    const auto first = letterInterval(game);
-    const auto second = letterInterval(game);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->low, second->low);
-    EXPECT_EQ(first->high, second->high);
-    const long double u = upperBound(game);
-    EXPECT_LT(first->low, u);
-    EXPECT_GT(first->high, u);
-    EXPECT_GE(first->low, 0);
-    EXPECT_LE(first->high, kLog2Of25);
-}
-
-TEST(LetterInterval, NoSpreadWhenEveryLetterTookTheSamePresses)
-{
-    const auto interval = letterInterval(counts(repeat(3, 30)));
-    ASSERT_TRUE(interval);
-    EXPECT_EQ(interval->low, 0);
-    EXPECT_EQ(interval->high, 0);
-}
-
-TEST(GameInterval, NoneBelowTwoPlayedGames)
-{
-    const std::vector<PressCounts> one{counts(typicalGame(0)), PressCounts{}};
-    EXPECT_FALSE(gameInterval(one).has_value());
-    EXPECT_FALSE(gameInterval(std::vector<PressCounts>{}).has_value());
-}
-
-TEST(GameInterval, IdenticalGamesGiveAPointAtU)
-{
-    const std::vector<PressCounts> games(5, counts(typicalGame(0)));
-    const auto interval = gameInterval(games);
-    ASSERT_TRUE(interval);
-    EXPECT_EQ(interval->low, upperBound(games[0]));
-    EXPECT_EQ(interval->high, upperBound(games[0]));
-}
-
-TEST(GameInterval, DeterministicAroundThePooledU)
+// `count` games of 120 letters, each a little different.
+std::vector<PressCounts> typicalGames(int count)
 {
     std::vector<PressCounts> games;
-    for (int shift = -10; shift <= 10; ++shift)
-        games.push_back(counts(typicalGame(shift)));
-    const auto first = gameInterval(games);
-    const auto second = gameInterval(games);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->low, second->low);
-    EXPECT_EQ(first->high, second->high);
-    const long double u = upperBound(pooled(games));
-    EXPECT_LT(first->low, u);
-    EXPECT_GT(first->high, u);
-    // Games differ far less than letters do: the interval over games is the
-    // narrower one here.
-    const auto letters = letterInterval(pooled(games));
-    ASSERT_TRUE(letters);
-    EXPECT_LT(first->high - first->low, letters->high - letters->low);
+    for (int i = 0; i < count; ++i)
+        games.push_back(counts(typicalGame(i % 21 - 10)));
+    return games;
+}
 
-    // Games without letters change nothing.
+TEST(IntervalShortfall, NeedsEnoughGamesWithLettersAndEnoughLetters)
+{
+    const auto gamesOf = [](std::size_t count, const std::vector<int> &presses) {
+        return std::vector<PressCounts>(count, counts(presses));
+    };
+    // kMinGamesForInterval short games of `letters` letters in all.
+    const auto shortGames = [](std::int64_t letters) {
+        std::vector<PressCounts> games;
+        const auto count = static_cast<std::int64_t>(kMinGamesForInterval);
+        for (std::int64_t g = 0; g < count; ++g)
+            games.push_back(counts(
+                    repeat(2, static_cast<int>(letters / count + (g < letters % count ? 1 : 0)))));
+        return games;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<PressCounts> games;
+        IntervalShortfall expected;
+    };
+    const Case cases[] = {
+            {"no games", {}, IntervalShortfall::FewGames},
+            {"one game", gamesOf(1, typicalGame(0)), IntervalShortfall::FewGames},
+            {"one game short", gamesOf(kMinGamesForInterval - 1, typicalGame(0)),
+             IntervalShortfall::FewGames},
+            {"enough games", gamesOf(kMinGamesForInterval, typicalGame(0)),
+             IntervalShortfall::None},
+            {"enough short games, a letter short", shortGames(kMinLettersForInterval - 1),
+             IntervalShortfall::FewLetters},
+            {"enough short games and letters", shortGames(kMinLettersForInterval),
+             IntervalShortfall::None},
+            {"empty games do not count",
+             gamesOf(kMinGamesForInterval - 1, typicalGame(0)) + gamesOf(3, {}),
+             IntervalShortfall::FewGames},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(intervalShortfall(c.games), c.expected);
+        EXPECT_EQ(upperInterval(c.games).has_value(), c.expected == IntervalShortfall::None);
+    }
+}
+
+TEST(TwoStageBootstrap, WorksFromOneGameDeterministicallyAroundU)
+{
+    for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{21}}) {
+        SCOPED_TRACE(count);
+        const std::vector<PressCounts> games = typicalGames(static_cast<int>(count));
+        const auto first = bootstrapBounds(games);
+        const auto second = bootstrapBounds(games);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->upper.low, second->upper.low);
+        EXPECT_EQ(first->upper.high, second->upper.high);
+        const Bounds b = bounds(pooled(games));
+        EXPECT_LT(first->upper.low, b.upper);
+        EXPECT_GT(first->upper.high, b.upper);
+        EXPECT_LT(first->lower.low, b.lower);
+        EXPECT_GT(first->lower.high, b.lower);
+        EXPECT_GE(first->upper.low, 0);
+        EXPECT_LE(first->upper.high, kLog2Of25);
+    }
+    // Two games can be drawn in only three ways, but their letters vary
+    // too: the replicates take many values, not three.
+    const auto two = bootstrapBounds(typicalGames(2));
+    ASSERT_TRUE(two);
+    EXPECT_LT(two->upper.low, two->upper.high);
+}
+
+TEST(TwoStageBootstrap, GamesWithoutLettersChangeNothingAndNoneGiveNoInterval)
+{
+    std::vector<PressCounts> games = typicalGames(static_cast<int>(kMinGamesForInterval) + 1);
+    const auto first = bootstrapBounds(games);
+    games.insert(games.begin() + 3, PressCounts{});
     games.push_back(PressCounts{});
-    const auto withEmpty = gameInterval(games);
-    ASSERT_TRUE(withEmpty);
-    EXPECT_EQ(withEmpty->low, first->low);
-    EXPECT_EQ(withEmpty->high, first->high);
+    const auto withEmpty = bootstrapBounds(games);
+    ASSERT_TRUE(first && withEmpty);
+    EXPECT_EQ(withEmpty->upper.low, first->upper.low);
+    EXPECT_EQ(withEmpty->upper.high, first->upper.high);
+    const auto shown = upperInterval(games);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->low, first->upper.low);
+    EXPECT_EQ(shown->high, first->upper.high);
+
+    EXPECT_FALSE(bootstrapBounds(std::vector<PressCounts>{}).has_value());
+    EXPECT_FALSE(bootstrapBounds(std::vector<PressCounts>(3, PressCounts{})).has_value());
+}
+
+TEST(TwoStageBootstrap, NoSpreadWhenEveryLetterTookTheSamePresses)
+{
+    const auto intervals = bootstrapBounds(std::vector<PressCounts>(20, counts(repeat(3, 30))));
+    ASSERT_TRUE(intervals);
+    EXPECT_EQ(intervals->upper.low, 0);
+    EXPECT_EQ(intervals->upper.high, 0);
+    const long double l = lowerBound(counts(repeat(3, 30)));
+    EXPECT_EQ(intervals->lower.low, l);
+    EXPECT_EQ(intervals->lower.high, l);
+}
+
+TEST(TwoStageBootstrap, BiasCorrectionMovesASmallRecordsIntervalUp)
+{
+    // The plug-in U of few letters lies below the truth, and the replicates
+    // below the estimate: the corrected interval sits higher.
+    const std::vector<PressCounts> games = typicalGames(3);
+    BootstrapSettings percentile;
+    percentile.method = IntervalMethod::Percentile;
+    const auto plain = bootstrapBounds(games, percentile);
+    const auto corrected = bootstrapBounds(games);
+    ASSERT_TRUE(plain && corrected);
+    EXPECT_GT(corrected->upper.low, plain->upper.low);
+    EXPECT_GT(corrected->upper.high, plain->upper.high);
+}
+
+TEST(TwoStageBootstrap, AFixedSmallRecordKeepsItsInterval)
+{
+    // Fifteen games of 22 to 34 letters; any change to the scheme, the
+    // generator or the percentiles shows here.
+    std::vector<PressCounts> games;
+    for (int g = 0; g < 15; ++g)
+        games.push_back(counts(repeat(1, 10 + g % 5) + repeat(2, 5 + g % 3) + repeat(3, 4)
+                               + repeat(5, 2 + g % 4) + repeat(9, 1 + g % 2)
+                               + repeat(17, g % 3 == 0 ? 2 : 0)));
+    const auto intervals = bootstrapBounds(games);
+    ASSERT_TRUE(intervals);
+    EXPECT_NEAR(intervals->upper.low, 2.018224303569613380L, 1e-15);
+    EXPECT_NEAR(intervals->upper.high, 2.250164973442851499L, 1e-15);
+    EXPECT_NEAR(intervals->lower.low, 1.470287263911912011L, 1e-15);
+    EXPECT_NEAR(intervals->lower.high, 1.836245323438052744L, 1e-15);
 }
 
 TEST(Generator, SameSeedSameNumbersAndBelowStaysInRange)

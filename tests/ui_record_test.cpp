@@ -133,6 +133,7 @@ private slots:
     void statisticsThatCannotLoadAreReported();
     void statisticsFiguresAfterAKnownGame();
     void statisticsLiveUpdateAndAllGames();
+    void statisticsIntervalsFromEnoughGames();
     void statisticsExport();
     void commandLine();
     void commandLineRefusesToReplaceAFile();
@@ -334,14 +335,15 @@ void RecordTest::statisticsFiguresAfterAKnownGame()
              qPrintable(shares));
     QVERIFY(!shares.contains(QStringLiteral("k = 4:")));
 
-    // From ten letters on, an interval around U, with the user's separator.
-    f.fake.settings.decimalSeparator = U'.';
-    f.play({1, 2, 1, 1, 5, 1});
-    const auto expected = letterInterval(countsOf(f.form1()->game().solvedPresses()));
-    QVERIFY(expected);
-    QCOMPARE(
-            w->figure(QStringLiteral("gameInterval")),
-            QStringLiteral("%1 – %2").arg(expected->low, 0, 'f', 3).arg(expected->high, 0, 'f', 3));
+    // One game is too few for an interval, however long: the dash says why.
+    f.play({1, 2, 1, 1, 5, 1, 2, 1, 1, 3, 1, 1});
+    QCOMPARE(w->figure(QStringLiteral("gameInterval")), QStringLiteral("—"));
+    for (const char *name : {"gameInterval", "allInterval"}) {
+        const QString why = w->findChild<QLabel *>(QString::fromLatin1(name))->toolTip();
+        QVERIFY2(why.contains(QStringLiteral("%1 παιχνίδια").arg(kMinGamesForInterval)),
+                 qPrintable(why));
+    }
+    QVERIFY(w->findChild<QLabel *>(QStringLiteral("allUpper"))->toolTip().isEmpty());
 }
 
 void RecordTest::statisticsLiveUpdateAndAllGames()
@@ -362,17 +364,9 @@ void RecordTest::statisticsLiveUpdateAndAllGames()
     QTRY_VERIFY(!w->recordPending());
     QCOMPARE(w->figure(QStringLiteral("allGames")), QStringLiteral("2"));
     QCOMPARE(w->figure(QStringLiteral("allLetters")), QStringLiteral("8"));
-    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
-    const std::vector<PressCounts> two{countsOf(std::vector<int>{1, 2, 1, 1, 3}),
-                                       countsOf(std::vector<int>{2, 2, 1})};
-    const auto interval = gameInterval(two);
-    QVERIFY(interval);
-    QCOMPARE(
-            w->figure(QStringLiteral("allInterval")),
-            QStringLiteral("%1 – %2").arg(
-                    QString::number(static_cast<double>(interval->low), 'f', 3).replace(u'.', u','),
-                    QString::number(static_cast<double>(interval->high), 'f', 3)
-                            .replace(u'.', u',')));
+    // Two games are too few for an interval: none is computed.
+    QCOMPARE(w->figure(QStringLiteral("allInterval")), QStringLiteral("—"));
+    QVERIFY(!w->intervalsPending());
     QCOMPARE(w->figure(QStringLiteral("text1Games")), QStringLiteral("2"));
 
     // A right guess while the window is open updates it.
@@ -384,8 +378,8 @@ void RecordTest::statisticsLiveUpdateAndAllGames()
     QCOMPARE(w->figure(QStringLiteral("text0Letters")), QStringLiteral("1"));
     QVERIFY(w->boundsChart()->accessibleDescription().contains(
             QStringLiteral("μετά από 1 γράμματα")));
-    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->intervalsPending(), 10000);
+    QVERIFY(!w->intervalsPending());
+    QCOMPARE(ready.size(), 0);
 
     // RESET empties this game's figures.
     QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
@@ -447,6 +441,73 @@ Run runVelmora(const QStringList &arguments, const QProcessEnvironment &environm
 
 } // namespace
 
+void RecordTest::statisticsIntervalsFromEnoughGames()
+{
+    Fixture f;
+    // Enough games of text 2 recorded before, a few of text 0 too few for
+    // their own interval; then one more game played.
+    std::vector<PressCounts> all, text2;
+    {
+        store::Store record(f.path);
+        QVERIFY(record.open());
+        for (int g = 0; g < static_cast<int>(kMinGamesForInterval) + 3; ++g) {
+            store::GameStart game;
+            game.player = QStringLiteral("nikos");
+            game.started = QDateTime(QDate(2024, 8, 1), QTime(9, 0), Qt::UTC).addSecs(600 * g);
+            game.textIndex = g < 3 ? 0 : 2;
+            std::vector<int> presses;
+            for (int p = 0; p < 30; ++p)
+                presses.push_back(1 + (p * (g + 3)) % (2 + g % 5));
+            for (int p = 0; p < 30; ++p)
+                QVERIFY(record.recordGuess(game, p, QStringLiteral("Α"), presses[p]));
+            QVERIFY(record.setOutcome(game.id, store::Outcome::Finished));
+            all.push_back(countsOf(presses));
+            if (g >= 3)
+                text2.push_back(countsOf(presses));
+        }
+    }
+    f.play({1, 2, 1});
+    all.push_back(countsOf(std::vector<int>{1, 2, 1}));
+    QVERIFY(intervalShortfall(all) == IntervalShortfall::None);
+
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    QSignalSpy ready(w, &ui::StatisticsWindow::intervalsReady);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 20000);
+    const auto shown = [](const std::vector<PressCounts> &games) {
+        const auto interval = upperInterval(games);
+        return interval ? QStringLiteral("%1 – %2").arg(
+                       QString::number(double(interval->low), 'f', 3).replace(u'.', u','),
+                       QString::number(double(interval->high), 'f', 3).replace(u'.', u','))
+                        : QStringLiteral("no interval");
+    };
+    QCOMPARE(w->figure(QStringLiteral("allInterval")), shown(all));
+    QCOMPARE(w->figure(QStringLiteral("text2Interval")), shown(text2));
+    QVERIFY(w->findChild<QLabel *>(QStringLiteral("allInterval"))->toolTip().isEmpty());
+    // Text 0's three games and text 1's one get the dash and the reason.
+    for (const char *name : {"text0Interval", "text1Interval"}) {
+        QCOMPARE(w->figure(QString::fromLatin1(name)), QStringLiteral("—"));
+        QVERIFY(!w->findChild<QLabel *>(QString::fromLatin1(name))->toolTip().isEmpty());
+    }
+
+    // The report shows the same interval, and says which rows have none.
+    f.form1()->close();
+    f.recorder->flush();
+    const Run report
+            = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
+    QCOMPARE(report.code, 0);
+    const auto interval = upperInterval(all);
+    QVERIFY2(report.out.contains(QStringLiteral("%1 to %2")
+                                         .arg(QString::number(double(interval->low), 'f', 3),
+                                              QString::number(double(interval->high), 'f', 3))),
+             qPrintable(report.out));
+    QVERIFY2(report.out.contains(
+                     QStringLiteral("No interval: text 0 (fewer than %1 games with letters); "
+                                    "text 1 (fewer than %1 games with letters).")
+                             .arg(kMinGamesForInterval)),
+             qPrintable(report.out));
+}
+
 void RecordTest::commandLine()
 {
     Fixture f;
@@ -481,19 +542,18 @@ void RecordTest::commandLine()
             countsOf(std::vector<int>{1, 2, 1, 1, 3, 1, 1, 1, 2, 1, 1, 4}),
             countsOf(std::vector<int>{1, 1, 2})};
     const Bounds all = bounds(pooled(games));
-    const auto interval = gameInterval(games);
-    QVERIFY(interval);
     QCOMPARE(row(QStringLiteral("all texts")),
              QStringList({"2", "1", "15", QString::number(double(all.upper), 'f', 3),
-                          QString::number(double(all.lower), 'f', 3),
-                          QString::number(double(interval->low), 'f', 3), "to",
-                          QString::number(double(interval->high), 'f', 3)}));
+                          QString::number(double(all.lower), 'f', 3), "-"}));
     QCOMPARE(row(QStringLiteral("text 1")).mid(0, 3), QStringList({"2", "1", "15"}));
     QCOMPARE(row(QStringLiteral("text 0")), QStringList({"0", "0", "0", "-", "-", "-"}));
     QCOMPARE(row(QStringLiteral("built-in texts")).mid(0, 3), QStringList({"2", "1", "15"}));
-    // Aligned: every line of the table is as long as the header.
+    // Aligned: every line of the table is as long as the header; the note
+    // on the rows without an interval follows it.
     const qsizetype width = lines[2].size();
-    for (qsizetype i = 3; i < lines.size(); ++i)
+    QVERIFY2(lines.last().startsWith(QStringLiteral("No interval: all texts (fewer than")),
+             qPrintable(lines.last()));
+    for (qsizetype i = 3; i + 1 < lines.size(); ++i)
         QCOMPARE(lines[i].size(), width);
 
     // Usage errors: the usage on standard error, exit 2.

@@ -17,4 +17,22 @@ QString intervalText(const std::optional<Interval> &interval, char32_t decimalSe
            + figureText(interval->high, decimalSeparator);
 }
 
+QString intervalShortfallText(std::span<const PressCounts> games)
+{
+    const QString measured = QStringLiteral(" Με λιγότερα, το διάστημα καλύπτει την πραγματική "
+                                            "τιμή σπανιότερα από όσο δηλώνει.");
+    switch (intervalShortfall(games)) {
+    case IntervalShortfall::None:
+        break;
+    case IntervalShortfall::FewGames:
+        return QStringLiteral("Διάστημα δίνεται από %1 παιχνίδια με γράμματα.")
+                       .arg(kMinGamesForInterval)
+               + measured;
+    case IntervalShortfall::FewLetters:
+        return QStringLiteral("Διάστημα δίνεται από %1 γράμματα.").arg(kMinLettersForInterval)
+               + measured;
+    }
+    return {};
+}
+
 } // namespace velmora::ui

@@ -17,4 +17,8 @@ QString figureText(long double value, char32_t decimalSeparator);
 // An interval as "low – high", or the dash when there is none.
 QString intervalText(const std::optional<Interval> &interval, char32_t decimalSeparator);
 
+// Why a group of games shows no interval, for the dash's tooltip; empty
+// when it has enough for one.
+QString intervalShortfallText(std::span<const PressCounts> games);
+
 } // namespace velmora::ui

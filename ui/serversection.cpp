@@ -181,10 +181,11 @@ ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts
     figures.games = all.size();
     figures.total = pooled(all);
     figures.bounds = bounds(figures.total);
-    figures.interval = gameInterval(all);
+    figures.interval = upperInterval(all);
+    figures.shortfall = intervalShortfallText(all);
     for (const auto &[name, games] : byPlayer)
-        figures.perPlayer.push_back(
-                {name, games.size(), bounds(pooled(games)), gameInterval(games)});
+        figures.perPlayer.push_back({name, games.size(), bounds(pooled(games)),
+                                     upperInterval(games), intervalShortfallText(games)});
     return figures;
 }
 
@@ -214,6 +215,7 @@ void ServerSection::showFigures(const Figures &figures)
     m_figures.at(QStringLiteral("classUpper"))->setText(any ? number(figures.bounds.upper) : dash);
     m_figures.at(QStringLiteral("classLower"))->setText(any ? number(figures.bounds.lower) : dash);
     m_figures.at(QStringLiteral("classInterval"))->setText(interval(figures.interval));
+    m_figures.at(QStringLiteral("classInterval"))->setToolTip(figures.shortfall);
 
     m_table->setRowCount(int(figures.perPlayer.size()));
     for (std::size_t r = 0; r < figures.perPlayer.size(); ++r) {
@@ -228,6 +230,8 @@ void ServerSection::showFigures(const Figures &figures)
             auto *item = new QTableWidgetItem(cells[c]);
             if (c > 0)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == cells.size() - 1)
+                item->setToolTip(player.shortfall);
             m_table->setItem(int(r), c, item);
         }
     }

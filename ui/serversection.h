@@ -53,6 +53,7 @@ private:
         std::size_t games = 0;
         Bounds bounds;
         std::optional<Interval> interval;
+        QString shortfall; // why there is no interval
     };
     struct Figures
     {
@@ -61,6 +62,7 @@ private:
         PressCounts total{};
         Bounds bounds;
         std::optional<Interval> interval;
+        QString shortfall; // why there is no interval
         std::vector<PlayerFigures> perPlayer;
     };
     static Figures compute(const server::ServerCounts &counts);

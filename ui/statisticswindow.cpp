@@ -66,8 +66,6 @@ QString figureName(const Row &row, const Column &column)
     return QString::fromLatin1(row.prefix) + QString::fromLatin1(column.suffix);
 }
 
-using GroupIntervals = std::array<std::optional<Interval>, 4>;
-
 RecordSummary summarizeRecord(const std::vector<store::GameCounts> &games)
 {
     RecordSummary summary;
@@ -259,6 +257,13 @@ QString StatisticsWindow::interval(const std::optional<Interval> &interval) cons
     return intervalText(interval, m_environment.regionalSettings().decimalSeparator);
 }
 
+void StatisticsWindow::setInterval(const QString &name, std::span<const PressCounts> games,
+                                   const std::optional<Interval> &value)
+{
+    setFigure(name, interval(value));
+    m_figures.at(name)->setToolTip(value ? QString() : intervalShortfallText(games));
+}
+
 void StatisticsWindow::showStatistics()
 {
     show(); // an open window is up to date already
@@ -326,7 +331,8 @@ void StatisticsWindow::refresh()
     setFigure(QStringLiteral("gameLetters"), QString::number(game.letters));
     setFigure(QStringLiteral("gameUpper"), number(game.upper));
     setFigure(QStringLiteral("gameLower"), number(game.lower));
-    setFigure(QStringLiteral("gameInterval"), interval(letterInterval(gameCounts)));
+    const std::span<const PressCounts> thisGame(&gameCounts, 1);
+    setInterval(QStringLiteral("gameInterval"), thisGame, upperInterval(thisGame));
     refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
 
     // Every recorded game, from the record's thread.
@@ -381,42 +387,59 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
                   any ? number(b.upper) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Lower"),
                   any ? number(b.lower) : QString::fromUtf16(kNoFigure));
-        const bool enough = games >= kMinGamesForInterval;
-        setFigure(prefix + QStringLiteral("Interval"),
-                  enough ? QStringLiteral("…") : QString::fromUtf16(kNoFigure));
+        const std::span<const PressCounts> group
+                = recorded ? std::span(recorded->groups[i]) : std::span<const PressCounts>();
+        if (recorded && intervalShortfall(group) == IntervalShortfall::None) {
+            setFigure(prefix + QStringLiteral("Interval"), QStringLiteral("…"));
+            m_figures.at(prefix + QStringLiteral("Interval"))->setToolTip(QString());
+        } else {
+            setInterval(prefix + QStringLiteral("Interval"), group, std::nullopt);
+        }
     }
     m_export->setEnabled(recorded.has_value());
     refreshPassageSets(recorded ? &recorded->sets : nullptr);
-    m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap εκατοστημορίων με 2.000 "
-                                              "επαναδειγματοληψίες, από 10 γράμματα (ένα "
-                                              "παιχνίδι) ή 2 παιχνίδια.")
+    m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap δύο σταδίων (παιχνίδια, "
+                                              "έπειτα γράμματα μέσα σε κάθε παιχνίδι) με 2.000 "
+                                              "επαναδειγματοληψίες, εκατοστημόρια διορθωμένα "
+                                              "για τη μεροληψία, από %1 παιχνίδια και %2 "
+                                              "γράμματα.")
+                                       .arg(kMinGamesForInterval)
+                                       .arg(kMinLettersForInterval)
                              : QStringLiteral("Τα παιχνίδια δεν καταγράφονται."));
     refreshCharts(m_shownSeries, m_shownGame, recorded ? recorded->sums[0] : PressCounts{});
     emit recordShown();
 
     // The intervals over games on a worker thread; a later refresh makes
     // this one's result stale.
-    if (!recorded || recorded->groups[0].size() < kMinGamesForInterval)
+    if (!recorded || intervalShortfall(recorded->groups[0]) != IntervalShortfall::None)
         return;
     ++m_pending;
-    auto *watcher = new QFutureWatcher<GroupIntervals>(this);
-    connect(watcher, &QFutureWatcher<GroupIntervals>::finished, this, [this, watcher, generation] {
-        --m_pending;
-        watcher->deleteLater();
-        if (generation != m_generation)
-            return;
-        const GroupIntervals intervals = watcher->result();
-        for (std::size_t i = 0; i < intervals.size(); ++i)
-            setFigure(QString::fromLatin1(kRows[i + 1].prefix) + QStringLiteral("Interval"),
-                      interval(intervals[i]));
-        emit intervalsReady();
-    });
-    watcher->setFuture(QtConcurrent::run([groups = std::move(recorded->groups)] {
-        GroupIntervals intervals;
-        for (std::size_t i = 0; i < groups.size(); ++i)
-            intervals[i] = gameInterval(groups[i]);
-        return intervals;
-    }));
+    auto *watcher = new QFutureWatcher<std::optional<Interval>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<Interval>>::finished, this,
+            [this, watcher, generation] {
+                --m_pending;
+                watcher->deleteLater();
+                if (generation != m_generation)
+                    return;
+                // A group too small for an interval keeps the reason as its
+                // tooltip.
+                for (int i = 0; i < watcher->future().resultCount(); ++i) {
+                    const QString name = QString::fromLatin1(kRows[std::size_t(i) + 1].prefix)
+                                         + QStringLiteral("Interval");
+                    const std::optional<Interval> value = watcher->future().resultAt(i);
+                    setFigure(name, interval(value));
+                    if (value)
+                        m_figures.at(name)->setToolTip(QString());
+                }
+                emit intervalsReady();
+            });
+    // One task for all groups, so that a processor stays free for the
+    // windows and the record.
+    watcher->setFuture(QtConcurrent::run(
+            [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
+                for (const std::vector<PressCounts> &games : groups)
+                    promise.addResult(upperInterval(games));
+            }));
 }
 
 void StatisticsWindow::refreshPassageSets(const store::PassageSets *recorded)

@@ -107,6 +107,9 @@ private:
     QString number(long double value) const;
     QString interval(const std::optional<Interval> &interval) const;
     void setFigure(const QString &name, const QString &text);
+    // An interval of `games`, or the dash with the reason as its tooltip.
+    void setInterval(const QString &name, std::span<const PressCounts> games,
+                     const std::optional<Interval> &value);
     void showClassCounts(const PressCounts &counts);
 
     Environment m_environment;

@@ -47,17 +47,163 @@ long double lowerOf(const PressCounts &counts, std::int64_t letters)
     return bound;
 }
 
-// The 2.5% and 97.5% points of the resampled values: the 50th and the
-// 1950th of 2000 in ascending order.
-Interval percentiles(std::vector<long double> &values)
+// The standard normal distribution function.
+long double normalShare(long double z)
+{
+    return 0.5L * std::erfc(-z / std::sqrt(2.0L));
+}
+
+// Its inverse, by halving: once per interval, so speed does not matter.
+long double normalPoint(long double share)
+{
+    long double low = -40, high = 40;
+    for (int i = 0; i < 200; ++i) {
+        const long double middle = (low + high) / 2;
+        (normalShare(middle) < share ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+// The value at `share` of the sorted values: the ceil(share * count)-th,
+// kept within the values.
+long double quantile(const std::vector<long double> &sorted, long double share)
+{
+    const auto count = static_cast<long double>(sorted.size());
+    const auto rank = static_cast<std::size_t>(std::ceil(share * count));
+    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+// The 95% interval from the replicates of a bound and its estimate from the
+// data. The percentile interval takes the 2.5% and 97.5% points (the 50th
+// and the 1950th of 2000). The bias-corrected one first measures how far
+// the replicates lie below the estimate, z0 = Phi^-1(share below, ties
+// counted half), and takes the points Phi(2 z0 -+ 1.96): the plug-in bound
+// from few letters lies below the truth by about as much as the replicates
+// lie below it, and this moves the interval back by that much.
+Interval interval95(std::vector<long double> &values, long double estimate, IntervalMethod method)
 {
     std::sort(values.begin(), values.end());
-    const auto count = static_cast<long double>(values.size());
-    const auto lowRank = static_cast<std::size_t>(std::ceil(0.025L * count));
-    const auto highRank = static_cast<std::size_t>(std::ceil(0.975L * count));
-    return {values[std::max<std::size_t>(lowRank, 1) - 1],
-            values[std::min(highRank, values.size()) - 1]};
+    long double low = 0.025L, high = 0.975L;
+    if (method == IntervalMethod::BiasCorrected) {
+        const auto below = std::lower_bound(values.begin(), values.end(), estimate);
+        const auto above = std::upper_bound(below, values.end(), estimate);
+        const auto count = static_cast<long double>(values.size());
+        long double share = (static_cast<long double>(below - values.begin())
+                             + static_cast<long double>(above - below) / 2)
+                            / count;
+        // Every replicate on one side would put z0 at infinity.
+        share = std::clamp(share, 0.5L / count, 1 - 0.5L / count);
+        const long double z0 = normalPoint(share);
+        const long double z = normalPoint(0.975L);
+        low = normalShare(2 * z0 - z);
+        high = normalShare(2 * z0 + z);
+    }
+    return {quantile(values, low), quantile(values, high)};
 }
+
+// Each game's letters resampled, drawn ahead: a pool of resamples per game
+// that the replicates take in turn, so that a replicate costs one addition
+// per press count a drawn game has rather than one draw per letter. Few
+// games get a resample for every replicate; many games fewer each (at least
+// kLeastPool, taken in turn), since a replicate then sums so many games' resamples that
+// sharing them between replicates changes nothing measurable.
+constexpr std::size_t kPoolDraws = 16000;
+constexpr std::size_t kLeastPool = 16;
+
+// Two numbers below a bound from each 64 bits of the generator.
+class PairDraws
+{
+public:
+    explicit PairDraws(std::uint64_t seed) : m_random(seed) { }
+    std::uint32_t below(std::uint32_t bound)
+    {
+        std::uint64_t bits;
+        if (m_haveSpare) {
+            bits = m_spare << 32;
+        } else {
+            bits = m_random.next();
+            m_spare = bits;
+        }
+        m_haveSpare = !m_haveSpare;
+        return static_cast<std::uint32_t>(((bits >> 32) * bound) >> 32);
+    }
+
+private:
+    Xoshiro256 m_random;
+    std::uint64_t m_spare = 0;
+    bool m_haveSpare = false;
+};
+
+// A game with letters: the press counts it has (its columns) and how many
+// letters took each, where its resamples lie and how many of them the
+// replicates have taken.
+struct PlayedGame
+{
+    std::size_t pool = 0;
+    std::uint32_t first = 0; // of its columns
+    std::uint32_t letters = 0;
+    std::uint32_t taken = 0;
+    std::uint8_t width = 0;
+};
+
+struct Bootstrap
+{
+    std::vector<PlayedGame> played;
+    std::vector<std::uint8_t> columns;
+    std::vector<std::uint32_t> counts;
+
+    // U and L of every replicate.
+    template<typename Count>
+    void run(std::size_t resamples, PairDraws &draws, std::vector<long double> &upper,
+             std::vector<long double> &lower)
+    {
+        // The second stage, drawn ahead: resamples of every game's letters.
+        const std::size_t poolSize = std::min(
+                resamples, std::max(kLeastPool, (kPoolDraws + played.size() - 1) / played.size()));
+        std::vector<Count> pool(columns.size() * poolSize, 0);
+        std::vector<std::uint8_t> letters;
+        std::size_t next = 0;
+        for (PlayedGame &p : played) {
+            // The column of every letter, to draw from.
+            letters.clear();
+            for (std::size_t c = 0; c < p.width; ++c)
+                letters.insert(letters.end(), counts[p.first + c], static_cast<std::uint8_t>(c));
+            p.pool = next;
+            next += poolSize * p.width;
+            for (std::size_t entry = p.pool; entry < next; entry += p.width)
+                for (std::uint32_t j = 0; j < p.letters; ++j)
+                    ++pool[entry + letters[draws.below(p.letters)]];
+        }
+
+        // The first stage: games drawn with replacement, each bringing its
+        // next resample. The draws are counted per game first, so that the
+        // resamples are then read in their order in memory.
+        upper.reserve(resamples);
+        lower.reserve(resamples);
+        const auto gameCount = static_cast<std::uint32_t>(played.size());
+        std::vector<std::uint32_t> drawn(played.size());
+        for (std::size_t r = 0; r < resamples; ++r) {
+            std::fill(drawn.begin(), drawn.end(), 0);
+            for (std::uint32_t j = 0; j < gameCount; ++j)
+                ++drawn[draws.below(gameCount)];
+            PressCounts sample{};
+            for (std::size_t g = 0; g < played.size(); ++g) {
+                PlayedGame &p = played[g];
+                const std::uint8_t *column = &columns[p.first];
+                for (std::uint32_t d = 0; d < drawn[g]; ++d) {
+                    const Count *resample = &pool[p.pool + p.taken * p.width];
+                    for (std::size_t c = 0; c < p.width; ++c)
+                        sample[column[c]] += resample[c];
+                    if (++p.taken == poolSize)
+                        p.taken = 0;
+                }
+            }
+            const std::int64_t n = letterCount(sample);
+            upper.push_back(upperOf(sample, n));
+            lower.push_back(lowerOf(sample, n));
+        }
+    }
+};
 
 } // namespace
 
@@ -108,55 +254,79 @@ std::vector<Bounds> boundsAfterEachLetter(std::span<const int> presses)
     return series;
 }
 
-std::optional<Interval> letterInterval(const PressCounts &counts)
+IntervalShortfall intervalShortfall(std::span<const PressCounts> games)
 {
-    const std::int64_t n = letterCount(counts);
-    if (n < kMinLettersForInterval || n >= (std::int64_t{1} << 32))
-        return std::nullopt;
-    // The press count of every letter, to draw from.
-    std::vector<std::uint8_t> letters;
-    letters.reserve(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        letters.insert(letters.end(), static_cast<std::size_t>(counts[i]),
-                       static_cast<std::uint8_t>(i));
-
-    Xoshiro256 random(kBootstrapSeed);
-    std::vector<long double> values;
-    values.reserve(kBootstrapResamples);
-    const auto bound = static_cast<std::uint32_t>(n);
-    for (int r = 0; r < kBootstrapResamples; ++r) {
-        PressCounts sample{};
-        for (std::int64_t j = 0; j < n; ++j)
-            ++sample[letters[random.below(bound)]];
-        values.push_back(upperOf(sample, n));
+    std::size_t played = 0;
+    std::int64_t letters = 0;
+    for (const PressCounts &game : games) {
+        const std::int64_t n = letterCount(game);
+        if (n > 0) {
+            ++played;
+            letters += n;
+        }
     }
-    return percentiles(values);
+    if (played < kMinGamesForInterval)
+        return IntervalShortfall::FewGames;
+    if (letters < kMinLettersForInterval)
+        return IntervalShortfall::FewLetters;
+    return IntervalShortfall::None;
 }
 
-std::optional<Interval> gameInterval(std::span<const PressCounts> games)
+std::optional<BoundIntervals> bootstrapBounds(std::span<const PressCounts> games,
+                                              const BootstrapSettings &settings)
 {
-    std::vector<const PressCounts *> played;
-    played.reserve(games.size());
-    for (const PressCounts &game : games)
-        if (letterCount(game) > 0)
-            played.push_back(&game);
-    if (played.size() < kMinGamesForInterval || played.size() >= (std::size_t{1} << 32))
+    Bootstrap bootstrap;
+    PressCounts all{};
+    std::uint32_t longest = 0;
+    for (const PressCounts &game : games) {
+        const std::int64_t n = letterCount(game);
+        if (n <= 0)
+            continue;
+        if (n >= (std::int64_t{1} << 32))
+            return std::nullopt;
+        PlayedGame &p = bootstrap.played.emplace_back();
+        p.first = static_cast<std::uint32_t>(bootstrap.columns.size());
+        p.letters = static_cast<std::uint32_t>(n);
+        longest = std::max(longest, p.letters);
+        for (std::size_t i = 0; i < game.size(); ++i) {
+            if (game[i] > 0) {
+                bootstrap.columns.push_back(static_cast<std::uint8_t>(i));
+                bootstrap.counts.push_back(static_cast<std::uint32_t>(game[i]));
+                all[i] += game[i];
+            }
+        }
+        p.width = static_cast<std::uint8_t>(bootstrap.columns.size() - p.first);
+    }
+    const std::size_t resamples = static_cast<std::size_t>(std::max(settings.resamples, 0));
+    if (bootstrap.played.empty() || resamples == 0
+        || bootstrap.played.size() >= (std::size_t{1} << 32)
+        || bootstrap.columns.size() >= (std::size_t{1} << 32)
+        || letterCount(all) >= (std::int64_t{1} << 40))
         return std::nullopt;
 
-    Xoshiro256 random(kBootstrapSeed);
-    std::vector<long double> values;
-    values.reserve(kBootstrapResamples);
-    const auto bound = static_cast<std::uint32_t>(played.size());
-    for (int r = 0; r < kBootstrapResamples; ++r) {
-        PressCounts sample{};
-        for (std::size_t j = 0; j < played.size(); ++j) {
-            const PressCounts &game = *played[random.below(bound)];
-            for (std::size_t i = 0; i < sample.size(); ++i)
-                sample[i] += game[i];
-        }
-        values.push_back(upperBound(sample));
-    }
-    return percentiles(values);
+    PairDraws draws(settings.seed);
+    std::vector<long double> upper, lower;
+    // The resamples' counts as narrow as the longest game allows, so that
+    // many games' resamples stay in the processor's caches.
+    if (longest <= 0xFF)
+        bootstrap.run<std::uint8_t>(resamples, draws, upper, lower);
+    else if (longest <= 0xFFFF)
+        bootstrap.run<std::uint16_t>(resamples, draws, upper, lower);
+    else
+        bootstrap.run<std::uint32_t>(resamples, draws, upper, lower);
+    const Bounds estimate = bounds(all);
+    return BoundIntervals{interval95(upper, estimate.upper, settings.method),
+                          interval95(lower, estimate.lower, settings.method)};
+}
+
+std::optional<Interval> upperInterval(std::span<const PressCounts> games)
+{
+    if (intervalShortfall(games) != IntervalShortfall::None)
+        return std::nullopt;
+    const auto intervals = bootstrapBounds(games);
+    if (!intervals)
+        return std::nullopt;
+    return intervals->upper;
 }
 
 Xoshiro256::Xoshiro256(std::uint64_t seed)

@@ -21,18 +21,51 @@ struct Bounds
     long double lower = 0; // L = sum k (q_k - q_(k+1)) log2 k, with q_26 = 0
 };
 
-// A 95% interval for the upper bound.
+// A 95% interval for a bound.
 struct Interval
 {
     long double low = 0;
     long double high = 0;
 };
 
+// The 95% intervals of both bounds from one bootstrap.
+struct BoundIntervals
+{
+    Interval upper;
+    Interval lower;
+};
+
 inline constexpr int kBootstrapResamples = 2000;
 inline constexpr std::uint64_t kBootstrapSeed = 0x5645'4C4D'4F52'4131ULL;
-// Fewer letters (one game) or games (several) than this give no interval.
-inline constexpr std::int64_t kMinLettersForInterval = 10;
-inline constexpr std::size_t kMinGamesForInterval = 2;
+// The least a group of games needs for an interval: below these the
+// bootstrap's intervals cover the true U less often than they claim (see
+// coverage_bench).
+inline constexpr std::size_t kMinGamesForInterval = 30;
+inline constexpr std::int64_t kMinLettersForInterval = 600;
+
+// How the replicates become an interval.
+enum class IntervalMethod {
+    // The 2.5% and 97.5% points of the replicates.
+    Percentile,
+    // The points moved by the share of replicates below the estimate
+    // (Efron's bias-corrected percentile), which takes account of the
+    // estimate of U from few letters lying below the true U.
+    BiasCorrected,
+};
+
+struct BootstrapSettings
+{
+    int resamples = kBootstrapResamples;
+    std::uint64_t seed = kBootstrapSeed;
+    IntervalMethod method = IntervalMethod::BiasCorrected;
+};
+
+// What keeps a group of games from an interval.
+enum class IntervalShortfall {
+    None,
+    FewGames, // fewer than kMinGamesForInterval games with letters
+    FewLetters, // fewer than kMinLettersForInterval letters in all
+};
 
 // U alone; computed term by term as the main window's estimate is, so that
 // the two agree to the last bit. No letters give 0.
@@ -57,14 +90,21 @@ PressCounts countsOf(std::span<const int> presses);
 // in the order they were solved: element i covers letters 0..i.
 std::vector<Bounds> boundsAfterEachLetter(std::span<const int> presses);
 
-// Percentile bootstrap interval for U within one game: resamples its
-// letters. None below kMinLettersForInterval letters.
-std::optional<Interval> letterInterval(const PressCounts &counts);
+// Whether `games` are enough for an interval; games without letters do
+// not count.
+IntervalShortfall intervalShortfall(std::span<const PressCounts> games);
 
-// Percentile bootstrap interval for U over several games: resamples whole
-// games, since the letters of one player's game are not independent. Games
-// without letters are left out; none below kMinGamesForInterval games.
-std::optional<Interval> gameInterval(std::span<const PressCounts> games);
+// The two-stage bootstrap of a group of games: each replicate draws as many
+// games as there are, with replacement, then within each drawn game as many
+// letters as it has, with replacement, and takes U and L of the pooled
+// counts. Games without letters are left out; none when no game has
+// letters. Ignores the minimums: this is what the coverage study measures.
+std::optional<BoundIntervals> bootstrapBounds(std::span<const PressCounts> games,
+                                              const BootstrapSettings &settings = {});
+
+// The interval shown for U: the two-stage bootstrap with the default
+// settings, none while intervalShortfall() finds the games too few.
+std::optional<Interval> upperInterval(std::span<const PressCounts> games);
 
 // A small deterministic generator (xoshiro256**, seeded through
 // splitmix64): the same seed gives the same numbers with any compiler and

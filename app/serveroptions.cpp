@@ -149,10 +149,9 @@ int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
         return 1;
     }
     writeLine(out, QStringLiteral("The server %1 is set up (tables of version %2 in the schema "
-                                  "\"%3\"). Give the players' login INSERT and SELECT on them.")
-                           .arg(url->redacted())
-                           .arg(server::schema::kVersion)
-                           .arg(server::schema::kName));
+                                  "\"%3\"). Make the players' logins with --add-players.")
+                           .arg(url->redacted(), QString::number(server::schema::kVersion),
+                                server::schema::kName));
     return 0;
 }
 

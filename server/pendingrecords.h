@@ -21,8 +21,10 @@ public:
     // guesses; empty when everything has been sent. On failure, an empty
     // batch and *error set.
     virtual UploadBatch next(int maxGuesses, QString *error) = 0;
-    // The server holds everything in the batch.
-    virtual bool markUploaded(const UploadBatch &batch, QString *error) = 0;
+    // The server holds everything in the batch but the refused games,
+    // which stay unsent.
+    virtual bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
+                              QString *error) = 0;
     // How many guesses wait, or -1 if that cannot be told.
     virtual qint64 pendingGuesses() = 0;
 };

@@ -1,5 +1,7 @@
 #include "storerecords.h"
 
+#include <algorithm>
+
 namespace velmora::server {
 
 StoreRecords::StoreRecords(const QString &databasePath)
@@ -35,9 +37,15 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
     return batch;
 }
 
-bool StoreRecords::markUploaded(const UploadBatch &, QString *error)
+bool StoreRecords::markUploaded(const UploadBatch &, const std::vector<RefusedGame> &refused,
+                                QString *error)
 {
-    if (m_store->markUploaded(m_last))
+    store::UploadBacklog held = m_last;
+    std::erase_if(held.games, [&](const store::UploadGame &game) {
+        return std::any_of(refused.begin(), refused.end(),
+                           [&](const RefusedGame &r) { return r.game == game.start.id; });
+    });
+    if (m_store->markUploaded(held))
         return true;
     *error = m_store->errorMessage();
     return false;

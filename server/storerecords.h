@@ -17,7 +17,8 @@ public:
     explicit StoreRecords(const QString &databasePath);
 
     UploadBatch next(int maxGuesses, QString *error) override;
-    bool markUploaded(const UploadBatch &batch, QString *error) override;
+    bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
+                      QString *error) override;
     qint64 pendingGuesses() override;
 
     // A factory for the uploader, for the record at `databasePath`.

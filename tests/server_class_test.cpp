@@ -22,7 +22,7 @@
 
 using namespace velmora;
 using namespace velmora::server;
-using velmora::testing::createPlayersRole;
+using velmora::testing::createPlayers;
 using velmora::testing::PostgresCluster;
 using velmora::testing::urlOf;
 
@@ -107,9 +107,10 @@ private slots:
     void olderRecordIsMigratedWithEverythingPending();
 
 private:
-    QString playerUrl() const
+    // Each client logs in as a player of its own.
+    QString playerUrl(int client = 0) const
     {
-        return m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
+        return m_cluster.tcpUrl(QStringLiteral("player%1").arg(client), kPlayerPassword,
                                 QStringLiteral("class"));
     }
     QStringList serverLines();
@@ -142,7 +143,10 @@ void ServerClassTest::initTestCase()
             urlOf(m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("class"))));
     QVERIFY(admin.openWithoutCheck());
     QCOMPARE(initServerSchema(admin.database()), QString());
-    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
+    QStringList players;
+    for (int c = 0; c < 30; ++c)
+        players << QStringLiteral("player%1").arg(c);
+    QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"), players, kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 
@@ -164,7 +168,7 @@ void ServerClassTest::thirtyClientsAtOnce()
     for (int c = 0; c < kClients; ++c) {
         paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
         links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl()), StoreRecords::factory(paths.last()), quickTiming()));
+                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
         links.back()->setNoticeReporter(
                 [](const QString &line) { qWarning("%s", qPrintable(line)); });
         links.back()->start();
@@ -212,7 +216,7 @@ void ServerClassTest::serverStoppedAndStartedDuringPlay()
     for (int c = 0; c < kClients; ++c) {
         paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
         links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl()), StoreRecords::factory(paths.last()), quickTiming()));
+                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
         links.back()->setNoticeReporter([](const QString &) {});
         links.back()->start();
     }

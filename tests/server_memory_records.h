@@ -102,16 +102,25 @@ private:
             return batch;
         }
 
-        bool markUploaded(const server::UploadBatch &batch, QString *) override
+        bool markUploaded(const server::UploadBatch &batch,
+                          const std::vector<server::RefusedGame> &refused, QString *) override
         {
             MemoryRecords &r = *m_records;
             QMutexLocker lock(&r.m_mutex);
+            std::set<QUuid> kept;
+            for (const server::RefusedGame &game : refused)
+                kept.insert(game.game);
             int part = 0;
             for (const qint64 index : batch.token) {
                 if (index < 0) {
                     part = int(-index);
                     continue;
                 }
+                const QUuid game = part == 0 ? r.m_guesses[std::size_t(index)].first.game
+                                   : part == 1 ? r.m_ends[std::size_t(index)].first.game
+                                               : r.m_games[std::size_t(index)].first.game;
+                if (kept.count(game))
+                    continue;
                 if (part == 0)
                     r.m_guesses[std::size_t(index)].second = true;
                 else if (part == 1)

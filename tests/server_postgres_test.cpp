@@ -18,7 +18,7 @@
 #include <QtTest>
 
 using namespace velmora::server;
-using velmora::testing::createPlayersRole;
+using velmora::testing::createPlayers;
 using velmora::testing::MemoryRecords;
 using velmora::testing::PostgresCluster;
 using velmora::testing::urlOf;
@@ -111,7 +111,7 @@ void ServerPostgresTest::initTestCase()
 {
     QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
     QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
-                            QStringLiteral("CREATE ROLE velmora_owner LOGIN PASSWORD '%1'")
+                            QStringLiteral("CREATE ROLE velmora_owner LOGIN CREATEROLE PASSWORD '%1'")
                                     .arg(kOwnerPassword)),
              qPrintable(m_cluster.error()));
     for (const char *database : {"class", "blank", "newer", "spare"}) {
@@ -125,7 +125,9 @@ void ServerPostgresTest::initTestCase()
                                                   QStringLiteral("class"))));
     QVERIFY2(owner.openWithoutCheck(), qPrintable(owner.message()));
     QCOMPARE(initServerSchema(owner.database()), QString());
-    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
+    QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"),
+                           {QStringLiteral("velmora_player"), QStringLiteral("rival")},
+                           kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 
@@ -151,7 +153,7 @@ void ServerPostgresTest::initServerIsIdempotent()
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
                                             "velmora.schema_version")),
-             QStringLiteral("1:1"));
+             QStringLiteral("1:2"));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT player FROM velmora.games WHERE game = "
                                             "'00000000-0000-0000-0000-000000000001'")),
@@ -166,7 +168,7 @@ void ServerPostgresTest::initServerRefusesNewerTables()
     QVERIFY(owner.openWithoutCheck());
     QCOMPARE(initServerSchema(owner.database()), QString());
     QVERIFY(m_cluster.psql(QStringLiteral("newer"),
-                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (2)")));
+                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (3)")));
     const QString error = initServerSchema(owner.database());
     QVERIFY2(error.contains(QStringLiteral("newer")), qPrintable(error));
     QCOMPARE(owner.open(), ServerState::SchemaNewer);
@@ -297,18 +299,21 @@ void ServerPostgresTest::resendingAddsNothing()
     QVERIFY2(sender.send(all), qPrintable(sender.error().text()));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
-                             QStringLiteral("SELECT string_agg(player, '/' ORDER BY player) FROM "
+                             QStringLiteral("SELECT string_agg(DISTINCT player, '/') FROM "
                                             "velmora.games")),
-             QStringLiteral("O'Brien \"quoted\" \\/άννα"));
+             QStringLiteral("velmora_owner"));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) FROM velmora.game_ends")),
              QStringLiteral("1"));
 
-    // A batch with a row the server refuses is not kept in part.
+    // A game with a row that breaks the tables' rules is refused whole and
+    // said; the batch itself goes through.
     UploadBatch bad = all;
     bad.guesses.push_back({first, 999, QStringLiteral("Α"), 26});
-    QVERIFY(!sender.send(bad));
-    QVERIFY(!ServerConnection::isConnectionLost(sender.error()));
+    QVERIFY2(sender.send(bad), qPrintable(sender.error().text()));
+    QCOMPARE(sender.refused().size(), std::size_t(1));
+    QCOMPARE(sender.refused().front().game, first);
+    QCOMPARE(sender.refused().front().problem, QStringLiteral("malformed"));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
@@ -440,29 +445,38 @@ void ServerPostgresTest::unreadableLocalRecordWaits()
 
 void ServerPostgresTest::countsAndGuessesOfTheClass()
 {
-    auto records = std::make_shared<MemoryRecords>();
     // Attempts 1 + (7 * position + seed) % 25: game a (seed 0) of 4
     // letters takes 1, 8, 15, 22; game b (seed 1) of 2 takes 2, 9; game c
-    // (seed 2, another player) of 1 takes 3.
+    // (seed 2, another login) of 1 takes 3. Whatever name a record holds,
+    // the server's player is the login that sent the game.
+    auto records = std::make_shared<MemoryRecords>();
     const QUuid a = addGame(*records, QStringLiteral("anna"), 4, 0);
     const QUuid b = addGame(*records, QStringLiteral("anna"), 2, 1);
-    const QUuid c = addGame(*records, QStringLiteral("bob"), 1, 2);
     GameRecord empty{
             QUuid::createUuid(), QStringLiteral("carl"), QDateTime::currentDateTimeUtc(), 0, {}};
     records->addGame(empty);
+    auto rivalRecords = std::make_shared<MemoryRecords>();
+    const QUuid c = addGame(*rivalRecords, QStringLiteral("anna"), 1, 2);
+
+    QString error;
+    for (const auto &[login, from] :
+         {std::pair{QStringLiteral("velmora_player"), records},
+          std::pair{QStringLiteral("rival"), rivalRecords}}) {
+        ServerConnection player(urlOf(m_cluster.socketUrl(login, QStringLiteral("class"))));
+        QCOMPARE(player.open(), ServerState::Reachable);
+        BatchSender sender(player);
+        QVERIFY(sender.send(from->factory(from)()->next(100, &error)));
+        QVERIFY(sender.refused().empty());
+    }
 
     ServerConnection owner(
             urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), QStringLiteral("class"))));
     QCOMPARE(owner.open(), ServerState::Reachable);
-    QString error;
-    BatchSender sender(owner);
-    QVERIFY(sender.send(records->factory(records)()->next(100, &error)));
-
     ServerCounts counts;
     QSqlError sqlError;
     QVERIFY2(fetchServerCounts(owner.database(), &counts, &sqlError), qPrintable(sqlError.text()));
     QCOMPARE(counts.games.size(), std::size_t(3)); // a game without letters counts for nothing
-    QCOMPARE(counts.players(), (QStringList{"anna", "bob"}));
+    QCOMPARE(counts.players(), (QStringList{"rival", "velmora_player"}));
     QCOMPARE(counts.letters(), qint64(7));
     velmora::PressCounts total{};
     for (const int attempts : {1, 8, 15, 22, 2, 9, 3})
@@ -471,7 +485,8 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     for (const GameCounts &game : counts.games) {
         const int expected = game.game == a ? 4 : game.game == b ? 2 : 1;
         QCOMPARE(game.letters, expected);
-        QCOMPARE(game.player, game.game == c ? QStringLiteral("bob") : QStringLiteral("anna"));
+        QCOMPARE(game.player,
+                 game.game == c ? QStringLiteral("rival") : QStringLiteral("velmora_player"));
     }
 
     QStringList exported;
@@ -486,8 +501,8 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
             },
             &sqlError));
     QCOMPARE(exported.size(), qsizetype(7));
-    QCOMPARE(exported.first(), QStringLiteral("anna 2024-03-01T09:00:00Z 0 Α 1"));
-    QCOMPARE(exported.last(), QStringLiteral("bob 2024-03-01T09:00:02Z 0 Γ 3"));
+    QCOMPARE(exported.first(), QStringLiteral("velmora_player 2024-03-01T09:00:00Z 0 Α 1"));
+    QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Γ 3"));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }

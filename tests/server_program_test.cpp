@@ -25,7 +25,7 @@
 #include <QtTest>
 
 using namespace velmora;
-using velmora::testing::createPlayersRole;
+using velmora::testing::createPlayers;
 using velmora::testing::PostgresCluster;
 
 namespace {
@@ -60,10 +60,9 @@ private:
     {
         return m_cluster.tcpUrl(QStringLiteral("velmora_owner"), password, QStringLiteral("class"));
     }
-    QString playerUrl(const QString &password) const
+    QString playerUrl(const QString &password, const QString &login = QStringLiteral("άννα")) const
     {
-        return m_cluster.tcpUrl(QStringLiteral("velmora_player"), password,
-                                QStringLiteral("class"));
+        return m_cluster.tcpUrl(login, password, QStringLiteral("class"));
     }
     // The windows of one program over a record at `database` and the
     // server at `url`, as the main block makes them.
@@ -106,14 +105,16 @@ void ServerProgramTest::initTestCase()
     QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
     QVERIFY(m_cluster.psql(
             QStringLiteral("postgres"),
-            QStringLiteral("CREATE ROLE velmora_owner LOGIN PASSWORD '%1'").arg(kOwnerPassword)));
+            QStringLiteral("CREATE ROLE velmora_owner LOGIN CREATEROLE PASSWORD '%1'")
+                    .arg(kOwnerPassword)));
     QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
                            QStringLiteral("CREATE DATABASE class OWNER velmora_owner")));
     // The class's server as its teacher sets it up: the program makes the
-    // tables, the README's script the players' role.
+    // tables and the players' group, then a login for each player.
     const Run init = run({QStringLiteral("--init-server"), ownerUrl(kOwnerPassword)});
     QVERIFY2(init.code == 0, qPrintable(init.err));
-    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
+    QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"),
+                           {QStringLiteral("άννα"), QStringLiteral("bob")}, kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 
@@ -214,7 +215,8 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 
     // A second player joins; the class grows while the window is open.
     const QString other = m_files.filePath(QStringLiteral("bob.sqlite"));
-    auto second = startSession(other, playerUrl(kPlayerPassword), QStringLiteral("bob"));
+    auto second = startSession(other, playerUrl(kPlayerPassword, QStringLiteral("bob")),
+                               QStringLiteral("bob"));
     for (int i = 0; i < 5; ++i)
         test::solve(second->program->form1(), test::pressesFor(i));
     QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classPlayers")), QStringLiteral("2"),

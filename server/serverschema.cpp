@@ -73,6 +73,7 @@ DECLARE
     foreign_games uuid[];
     changed uuid[];
     refused uuid[];
+    late uuid[] := '{}';
     offered bigint;
     added bigint;
 BEGIN
@@ -124,38 +125,58 @@ BEGIN
      WHERE g.game <> ALL (malformed);
     refused := malformed || foreign_games || changed;
 
-    INSERT INTO velmora.game_ends (game, outcome)
-    SELECT e.game, e.outcome FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
-     WHERE e.game <> ALL (refused)
-    ON CONFLICT (game) DO NOTHING;
-    changed := changed || ARRAY(
-        SELECT DISTINCT e.game FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
-          JOIN velmora.game_ends t ON t.game = e.game
-         WHERE e.game <> ALL (refused) AND t.outcome <> e.outcome);
-    refused := malformed || foreign_games || changed;
-
-    WITH offered_rows AS (
+    -- Ends and guesses go in at once; when some meet rows held with other
+    -- values, the block is undone and done again without those games, so
+    -- that nothing of a refused game is taken. Conflicts are rare: the
+    -- usual batch goes through once.
+    BEGIN
+        INSERT INTO velmora.game_ends (game, outcome)
+        SELECT e.game, e.outcome FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
+         WHERE e.game <> ALL (refused)
+        ON CONFLICT (game) DO NOTHING;
+        late := ARRAY(
+            SELECT DISTINCT e.game FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
+              JOIN velmora.game_ends t ON t.game = e.game
+             WHERE e.game <> ALL (refused) AND t.outcome <> e.outcome);
+        WITH offered_rows AS (
+            SELECT s.game, s.position, s.letter, s.attempts
+              FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
+                   AS s(game, position, letter, attempts)
+             WHERE s.game <> ALL (refused)),
+        added_rows AS (
+            INSERT INTO velmora.guesses (game, position, letter, attempts)
+            SELECT * FROM offered_rows
+            ON CONFLICT (game, position) DO NOTHING
+            RETURNING 1)
+        SELECT (SELECT count(*) FROM offered_rows), (SELECT count(*) FROM added_rows)
+          INTO offered, added;
+        -- Rows the server held already: the same values, or a conflict.
+        IF added < offered THEN
+            late := late || ARRAY(
+                SELECT DISTINCT s.game
+                  FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
+                       AS s(game, position, letter, attempts)
+                  JOIN velmora.guesses t ON t.game = s.game AND t.position = s.position
+                 WHERE s.game <> ALL (refused)
+                   AND (t.letter <> s.letter OR t.attempts <> s.attempts));
+        END IF;
+        IF cardinality(late) > 0 THEN
+            RAISE EXCEPTION 'velmora.upload: conflicting rows' USING ERRCODE = 'P0001';
+        END IF;
+    EXCEPTION WHEN raise_exception THEN
+        changed := changed || late;
+        refused := malformed || foreign_games || changed;
+        INSERT INTO velmora.game_ends (game, outcome)
+        SELECT e.game, e.outcome FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
+         WHERE e.game <> ALL (refused)
+        ON CONFLICT (game) DO NOTHING;
+        INSERT INTO velmora.guesses (game, position, letter, attempts)
         SELECT s.game, s.position, s.letter, s.attempts
           FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
                AS s(game, position, letter, attempts)
-         WHERE s.game <> ALL (refused)),
-    added_rows AS (
-        INSERT INTO velmora.guesses (game, position, letter, attempts)
-        SELECT * FROM offered_rows
-        ON CONFLICT (game, position) DO NOTHING
-        RETURNING 1)
-    SELECT (SELECT count(*) FROM offered_rows), (SELECT count(*) FROM added_rows)
-      INTO offered, added;
-    -- Rows the server held already: the same values, or a conflict.
-    IF added < offered THEN
-        changed := changed || ARRAY(
-            SELECT DISTINCT s.game
-              FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
-                   AS s(game, position, letter, attempts)
-              JOIN velmora.guesses t ON t.game = s.game AND t.position = s.position
-             WHERE s.game <> ALL (refused)
-               AND (t.letter <> s.letter OR t.attempts <> s.attempts));
-    END IF;
+         WHERE s.game <> ALL (refused)
+        ON CONFLICT (game, position) DO NOTHING;
+    END;
 
     RETURN QUERY
         SELECT u.game, 'malformed'::text FROM unnest(malformed) AS u(game)

@@ -18,7 +18,7 @@ PendingRecordsFactory StoreRecords::factory(const QString &databasePath)
 UploadBatch StoreRecords::next(int maxGuesses, QString *error)
 {
     UploadBatch batch;
-    auto backlog = m_store->uploadBacklog(maxGuesses);
+    auto backlog = m_store->uploadBacklog(maxGuesses, m_setAside);
     if (!backlog) {
         *error = m_store->errorMessage();
         return batch;

@@ -3,6 +3,8 @@
 #include "pendingrecords.h"
 #include "store.h"
 
+#include <QSet>
+
 #include <memory>
 
 namespace velmora::server {
@@ -19,6 +21,7 @@ public:
     UploadBatch next(int maxGuesses, QString *error) override;
     bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
                       QString *error) override;
+    void setAside(const QUuid &game) override { m_setAside.insert(game); }
     qint64 pendingGuesses() override;
 
     // A factory for the uploader, for the record at `databasePath`.
@@ -27,6 +30,7 @@ public:
 private:
     std::unique_ptr<store::Store> m_store;
     store::UploadBacklog m_last;
+    QSet<QUuid> m_setAside;
 };
 
 } // namespace velmora::server

@@ -166,11 +166,8 @@ void Uploader::tryNow()
                                                "kept on this machine: %2")
                                         .arg(refused.size())
                                         .arg(games.join(QStringLiteral(", ")));
-        // Only refused games left: wait before offering them again.
-        if (held == 0 && refused.size() >= batch.games.size()) {
-            failed(ServerState::Rejected, message);
-            return;
-        }
+        for (const RefusedGame &game : refused)
+            m_pending->setAside(game.game);
         m_retry = std::chrono::milliseconds(0);
         m_status.state = ServerState::Reachable;
         m_status.message = message;

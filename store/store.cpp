@@ -765,8 +765,17 @@ QString builtInTextKey(int index)
     return keys.at(static_cast<std::size_t>(index));
 }
 
-std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
+std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut)
 {
+    // The games left out, as SQL text: UUIDs made by QUuid hold nothing
+    // but hex digits and dashes.
+    QString without;
+    for (const QUuid &game : leaveOut) {
+        without += without.isEmpty() ? QStringLiteral(" AND g.uuid NOT IN (") : QStringLiteral(",");
+        without += u'\'' + game.toString(QUuid::WithoutBraces) + u'\'';
+    }
+    if (!without.isEmpty())
+        without += u')';
     if (!open())
         return std::nullopt;
     UploadBacklog backlog;
@@ -789,7 +798,8 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
     query.prepare(QStringLiteral("SELECT g.id, g.uuid, s.position, s.letter, s.attempts"
                                  " FROM games g JOIN guesses s"
                                  "  ON s.game = g.id AND s.position > g.uploaded_through"
-                                 " ORDER BY g.id, s.position LIMIT ?"));
+                                 " WHERE 1 = 1")
+                  + without + QStringLiteral(" ORDER BY g.id, s.position LIMIT ?"));
     query.bindValue(0, maxGuesses);
     if (!query.exec())
         return failed(query);
@@ -826,8 +836,9 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
         games.emplace(game.rowId, game);
     };
     if (!query.exec(columns
-                    + QStringLiteral("WHERE uploaded_outcome IS NULL OR uploaded_outcome <> "
-                                     "outcome ORDER BY id LIMIT 1000")))
+                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
+                                     "outcome)")
+                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
         return failed(query);
     while (query.next())
         readGame(query);

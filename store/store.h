@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -191,7 +192,7 @@ public:
     bool forEachGuess(const std::function<void(const ExportRow &)> &row);
 
     // The shared server's part. At most about `maxGuesses` guesses.
-    std::optional<UploadBacklog> uploadBacklog(int maxGuesses);
+    std::optional<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});
     // The server holds everything in the backlog; one transaction.
     bool markUploaded(const UploadBacklog &backlog);
     // How many recorded guesses the server has not confirmed.

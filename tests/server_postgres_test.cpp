@@ -80,7 +80,10 @@ private slots:
     void initServerRefusesNewerTables();
     void passwordSources_data();
     void passwordSources();
-    void playersRoleInsertsAndReadsOnly();
+    void playersCannotForgeBlockOrRead_data();
+    void playersCannotForgeBlockOrRead();
+    void playersHaveTimeLimitsAndNoPublicRights();
+    void twoPlayersUploadAndAConflictStaysUnsent();
     void resendingAddsNothing();
     void refusalsAreToldOnceAndLoseNothing_data();
     void refusalsAreToldOnceAndLoseNothing();
@@ -90,8 +93,11 @@ private slots:
 
 private:
     QStringList serverLines(const QString &database);
+    QString classSnapshot();
+    QUuid aliceGame();
 
     PostgresCluster m_cluster;
+    QUuid m_aliceGame;
 };
 
 QStringList ServerPostgresTest::serverLines(const QString &database)
@@ -229,52 +235,280 @@ void ServerPostgresTest::passwordSources()
         QVERIFY2(!player.message().contains(urlPassword), qPrintable(player.message()));
 }
 
-void ServerPostgresTest::playersRoleInsertsAndReadsOnly()
+QString ServerPostgresTest::classSnapshot()
 {
-    ServerConnection player(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
-                                                   kPlayerPassword, QStringLiteral("class"))));
-    QCOMPARE(player.open(), ServerState::Reachable);
+    // Every row of the class's tables, the upload function and the
+    // players' group, in one text.
+    return m_cluster.value(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "SELECT md5(concat_ws('|',"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.games t),"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.game_ends t),"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.guesses t),"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text)"
+                    "    FROM velmora.schema_version t),"
+                    " (SELECT string_agg(p.prosrc || p.prosecdef::text || p.proowner::text, ',')"
+                    "    FROM pg_proc p WHERE p.pronamespace = 'velmora'::regnamespace),"
+                    " (SELECT string_agg(c.relname || coalesce(c.relacl::text, ''), ','"
+                    "    ORDER BY c.relname) FROM pg_class c"
+                    "    WHERE c.relnamespace = 'velmora'::regnamespace)))"));
+}
 
-    MemoryRecords records;
-    addGame(records, QStringLiteral("ρόλος"), 5, 1);
+QUuid ServerPostgresTest::aliceGame()
+{
+    // velmora_player's game with positions 0-9 on the server.
+    if (!m_aliceGame.isNull()
+        && m_cluster.value(QStringLiteral("class"),
+                           QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
+                                   .arg(m_aliceGame.toString(QUuid::WithoutBraces)))
+                   == QLatin1String("10"))
+        return m_aliceGame;
+    auto records = std::make_shared<MemoryRecords>();
+    m_aliceGame = addGame(*records, QStringLiteral("alice"), 10, 5);
+    ServerConnection alice(
+            urlOf(m_cluster.socketUrl(QStringLiteral("velmora_player"), QStringLiteral("class"))));
     QString error;
-    auto view = records.factory(std::shared_ptr<MemoryRecords>(&records, [](auto *) {}))();
-    const UploadBatch batch = view->next(100, &error);
-    BatchSender sender(player);
-    QVERIFY2(sender.send(batch), qPrintable(sender.error().text()));
-    QSqlQuery query(player.database());
-    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM velmora.guesses")));
-    QVERIFY(query.next());
-    QVERIFY(query.value(0).toInt() >= 5);
+    if (alice.open() != ServerState::Reachable)
+        qWarning("%s", qPrintable(alice.message()));
+    BatchSender sender(alice);
+    if (!sender.send(records->factory(records)()->next(100, &error)) || !sender.refused().empty())
+        qWarning("alice's game was not sent: %s", qPrintable(sender.error().text()));
+    return m_aliceGame;
+}
 
-    const QStringList forbidden = {
-            QStringLiteral("UPDATE velmora.guesses SET attempts = 1"),
-            QStringLiteral("DELETE FROM velmora.guesses"),
-            QStringLiteral("UPDATE velmora.games SET player = 'x'"),
-            QStringLiteral("DELETE FROM velmora.games"),
-            QStringLiteral("DELETE FROM velmora.game_ends"),
-            QStringLiteral("DELETE FROM velmora.schema_version"),
-            QStringLiteral("TRUNCATE velmora.guesses"),
-            QStringLiteral("DROP TABLE velmora.guesses"),
-            QStringLiteral("CREATE TABLE velmora.extra (x int)"),
-            QStringLiteral("INSERT INTO velmora.guesses SELECT game, position + 1000, letter, "
-                           "attempts FROM velmora.guesses ON CONFLICT (game, position) DO UPDATE "
-                           "SET attempts = 1"),
-    };
-    for (const QString &statement : forbidden) {
-        QVERIFY2(!query.exec(statement), qPrintable(statement));
-        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
+{
+    QTest::addColumn<QString>("statement");
+    // An SQL state, or "refused": the upload answers with the game refused.
+    QTest::addColumn<QString>("expected");
+
+    const QString denied = QStringLiteral("42501");
+    // One upload of rival's naming alice's game $G: fake guesses 10-30 and
+    // a reset end.
+    const QString rewrite = QStringLiteral(
+            "SELECT game, problem FROM velmora.upload(ARRAY['$G']::uuid[],"
+            " ARRAY[now()]::timestamptz[], ARRAY[0]::smallint[], ARRAY[NULL]::text[],"
+            " ARRAY['$G']::uuid[], ARRAY['reset'],"
+            " ARRAY(SELECT '$G'::uuid FROM generate_series(10, 30)),"
+            " ARRAY(SELECT generate_series(10, 30)),"
+            " ARRAY(SELECT 'Α' FROM generate_series(10, 30)),"
+            " ARRAY(SELECT 1::smallint FROM generate_series(10, 30)))");
+    QTest::newRow("block the class: a newer schema version")
+            << "INSERT INTO velmora.schema_version VALUES (3)" << denied;
+    QTest::newRow("impersonate: a game under another name")
+            << "INSERT INTO velmora.games (game, player, started) VALUES (gen_random_uuid(), "
+               "'velmora_player', now())"
+            << denied;
+    QTest::newRow("rewrite another's game through the upload") << rewrite << "refused";
+    QTest::newRow("rewrite another's game directly")
+            << "INSERT INTO velmora.guesses VALUES ('$G', 10, 'Α', 1)" << denied;
+    QTest::newRow("end another's game directly")
+            << "INSERT INTO velmora.game_ends VALUES ('$G', 'reset')" << denied;
+    QTest::newRow("hold a lock on another's rows")
+            << "BEGIN; SELECT * FROM velmora.guesses WHERE game = '$G' FOR KEY SHARE" << denied;
+    QTest::newRow("hold a table lock")
+            << "BEGIN; LOCK TABLE velmora.guesses IN SHARE MODE" << denied;
+    QTest::newRow("read the passwords") << "SELECT rolname, rolpassword FROM pg_authid"
+                                        << denied;
+    QTest::newRow("a terminal's escape in a name")
+            << "INSERT INTO velmora.games (game, player, started) VALUES (gen_random_uuid(), "
+               "E'\\x1b[2J\\rteacher', now())"
+            << denied;
+    QTest::newRow("replace the upload function")
+            << "CREATE OR REPLACE FUNCTION velmora.upload() RETURNS int LANGUAGE sql AS 'SELECT 1'"
+            << denied;
+    QTest::newRow("make the upload run as the caller")
+            << "ALTER FUNCTION velmora.upload(uuid[], timestamptz[], smallint[], text[], uuid[], "
+               "text[], uuid[], integer[], text[], smallint[]) SECURITY INVOKER"
+            << denied;
+    QTest::newRow("a temporary table") << "CREATE TEMP TABLE scratch (x int)" << denied;
+    QTest::newRow("a schema of one's own") << "CREATE SCHEMA mine" << denied;
+    QTest::newRow("a table in public") << "CREATE TABLE public.mine (x int)" << denied;
+    QTest::newRow("a table in the class's schema") << "CREATE TABLE velmora.mine (x int)"
+                                                   << denied;
+    for (const char *table : {"games", "game_ends", "guesses", "schema_version"}) {
+        const QString name = QString::fromLatin1(table);
+        const QString column = name == QLatin1String("schema_version")
+                                       ? QStringLiteral("version")
+                                       : name == QLatin1String("guesses")
+                                               ? QStringLiteral("attempts")
+                                               : QStringLiteral("received");
+        const QString value = column == QLatin1String("received") ? QStringLiteral("now()")
+                                                                  : QStringLiteral("1");
+        for (const auto &[what, statement] : {
+                     std::pair{"UPDATE", QStringLiteral("UPDATE velmora.%1 SET %2 = %3")},
+                     std::pair{"DELETE", QStringLiteral("DELETE FROM velmora.%1")},
+                     std::pair{"TRUNCATE", QStringLiteral("TRUNCATE velmora.%1 CASCADE")},
+                     std::pair{"ALTER", QStringLiteral("ALTER TABLE velmora.%1 ADD COLUMN x int")},
+                     std::pair{"CREATE", QStringLiteral("CREATE INDEX ON velmora.%1 (%2)")},
+                     std::pair{"DROP", QStringLiteral("DROP TABLE velmora.%1 CASCADE")},
+             }) {
+            QTest::addRow("%s %s", what, table) << QString(statement).replace(
+                    QStringLiteral("%1"), name).replace(QStringLiteral("%2"), column)
+                            .replace(QStringLiteral("%3"), value)
+                                                << denied;
+        }
     }
-    // Nor can the players' role set a server up.
-    ServerConnection intruder(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
-                                                     kPlayerPassword, QStringLiteral("spare"))));
-    QVERIFY(intruder.openWithoutCheck());
-    QVERIFY(!initServerSchema(intruder.database()).isEmpty());
-    QCOMPARE(m_cluster.value(QStringLiteral("spare"),
-                             QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = "
-                                            "'velmora'")),
+}
+
+void ServerPostgresTest::playersCannotForgeBlockOrRead()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    const QUuid game = aliceGame();
+    statement.replace(QStringLiteral("$G"), game.toString(QUuid::WithoutBraces));
+    const QString before = classSnapshot();
+    QVERIFY(!before.isEmpty());
+    {
+        ServerConnection rival(urlOf(
+                m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword, QStringLiteral("class"))));
+        QCOMPARE(rival.open(), ServerState::Reachable);
+        QSqlQuery query(rival.database());
+        // A lock lasts only in a transaction: BEGIN first, on its own (the
+        // driver answers for the first statement of a string only).
+        if (statement.startsWith(QLatin1String("BEGIN; "))) {
+            QVERIFY(query.exec(QStringLiteral("BEGIN")));
+            statement.remove(0, 7);
+        }
+        const bool ran = query.exec(statement);
+        if (expected == QLatin1String("refused")) {
+            QVERIFY2(ran, qPrintable(query.lastError().text()));
+            QVERIFY(query.next());
+            QCOMPARE(QUuid(query.value(0).toString()), game);
+            QCOMPARE(query.value(1).toString(), QStringLiteral("another login's game"));
+        } else {
+            QVERIFY2(!ran, qPrintable(statement));
+            QCOMPARE(query.lastError().nativeErrorCode(), expected);
+        }
+    }
+    QCOMPARE(classSnapshot(), before);
+}
+
+void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
+{
+    // Every player's login has the limits (role settings are not inherited
+    // from the group), and PUBLIC has nothing on the database.
+    for (const QString &login : {QStringLiteral("velmora_player"), QStringLiteral("rival")}) {
+        const QString settings = m_cluster.value(
+                QStringLiteral("class"),
+                QStringLiteral("SELECT array_to_string(s.setconfig, ' ') FROM pg_db_role_setting s"
+                               " JOIN pg_roles r ON r.oid = s.setrole WHERE r.rolname = '%1'")
+                        .arg(login));
+        for (const QString &name : {QStringLiteral("lock_timeout="),
+                                    QStringLiteral("statement_timeout="),
+                                    QStringLiteral("idle_in_transaction_session_timeout=")})
+            QVERIFY2(settings.contains(name), qPrintable(login + u':' + settings));
+    }
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM pg_database d,"
+                                            " aclexplode(d.datacl) a WHERE d.datname = 'class'"
+                                            " AND a.grantee = 0")),
              QStringLiteral("0"));
-    QCOMPARE(serverLines(QStringLiteral("class")).size(), qsizetype(5));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT has_database_privilege('rival', 'class', "
+                                            "'TEMP')::text || has_schema_privilege('rival', "
+                                            "'velmora', 'CREATE')::text")),
+             QStringLiteral("falsefalse"));
+
+    // A rival holding an open transaction over alice's game does not hold
+    // up her upload.
+    const QUuid game = aliceGame();
+    ServerConnection rival(urlOf(
+            m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword, QStringLiteral("class"))));
+    QCOMPARE(rival.open(), ServerState::Reachable);
+    QSqlQuery hold(rival.database());
+    const QString uuid = game.toString(QUuid::WithoutBraces);
+    QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+    QVERIFY(hold.exec(QStringLiteral(
+            "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[], ARRAY[now()]::timestamptz[],"
+            " ARRAY[0]::smallint[], ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[],"
+            " ARRAY[10], ARRAY['Α'], ARRAY[1]::smallint[])").arg(uuid)));
+    ServerConnection alice(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
+                                                  kPlayerPassword, QStringLiteral("class"))));
+    QCOMPARE(alice.open(), ServerState::Reachable);
+    QSqlQuery next(alice.database());
+    QVERIFY2(next.exec(QStringLiteral(
+                     "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[],"
+                     " ARRAY['2024-03-01T09:00:05Z']::timestamptz[], ARRAY[2]::smallint[],"
+                     " ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[], ARRAY[10],"
+                     " ARRAY['Ω'], ARRAY[3]::smallint[])").arg(uuid)),
+             qPrintable(next.lastError().text()));
+    QVERIFY(!next.next()); // nothing refused
+    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT letter || attempts FROM velmora.guesses"
+                                            " WHERE game = '%1' AND position = 10").arg(uuid)),
+             QStringLiteral("Ω3"));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
+{
+    // Alice's game A meets a row the server holds with other values (as a
+    // version-1 server could hold); her game B and rival's game C go on.
+    auto alice = std::make_shared<MemoryRecords>();
+    const QUuid a = addGame(*alice, QStringLiteral("alice"), 10, 11);
+    const QUuid b = addGame(*alice, QStringLiteral("alice"), 8, 12);
+    // And a game with a NUL in a letter, from a damaged record: set aside.
+    GameRecord damaged{QUuid::createUuid(), QStringLiteral("alice"),
+                       QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC), 1, {}};
+    alice->addGame(damaged);
+    alice->addGuess({damaged.game, 0, QString(QChar(0)), 1});
+    alice->addGuess({damaged.game, 1, QStringLiteral("Α"), 1});
+    auto rival = std::make_shared<MemoryRecords>();
+    addGame(*rival, QStringLiteral("alice"), 6, 13);
+
+    const QString uuid = a.toString(QUuid::WithoutBraces);
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral("INSERT INTO velmora.games VALUES ('%1', 'velmora_player',"
+                           " '2024-03-01T09:00:11Z', 2);"
+                           " INSERT INTO velmora.guesses VALUES ('%1', 3, 'Ω', 25)")
+                    .arg(uuid)));
+    UploaderTiming timing;
+    timing.firstRetry = std::chrono::milliseconds(20);
+    timing.longestRetry = std::chrono::milliseconds(100);
+    timing.batchGuesses = 5;
+    QStringList notices;
+    {
+        ServerLink aliceLink(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
+                                                    kPlayerPassword, QStringLiteral("class"))),
+                             alice->factory(alice), timing);
+        ServerLink rivalLink(urlOf(m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword,
+                                                    QStringLiteral("class"))),
+                             rival->factory(rival), timing);
+        aliceLink.setNoticeReporter([&](const QString &line) { notices << line; });
+        rivalLink.setNoticeReporter([&](const QString &line) { notices << line; });
+        aliceLink.start();
+        rivalLink.start();
+        // A's 10 guesses and the damaged game's 2 stay; everything else goes.
+        QTRY_COMPARE_WITH_TIMEOUT(alice->pending(), qint64(12), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rival->pending(), qint64(0), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(aliceLink.status().refused.size(), std::size_t(2), 20000);
+        aliceLink.recordsAdded();
+        QTest::qWait(300); // more tries: still said once, and still unsent
+        QCOMPARE(alice->pending(), qint64(12));
+        QVERIFY(aliceLink.stop());
+        QVERIFY(rivalLink.stop());
+    }
+    QCOMPARE(notices.filter(uuid).size(), qsizetype(1));
+    QVERIFY2(notices.filter(uuid).first().contains(QStringLiteral("conflict")),
+             qPrintable(notices.join(u'\n')));
+    const QStringList damagedNotices = notices.filter(damaged.game.toString(QUuid::WithoutBraces));
+    QCOMPARE(damagedNotices.size(), qsizetype(1));
+    QVERIFY(damagedNotices.first().contains(QStringLiteral("malformed")));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT string_agg(player || ':' || n, ',' ORDER BY"
+                                            " player) FROM (SELECT g.player, count(s.*) AS n"
+                                            " FROM velmora.games g JOIN velmora.guesses s"
+                                            " USING (game) GROUP BY g.player) t")),
+             QStringLiteral("rival:6,velmora_player:9"));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
+                                     .arg(b.toString(QUuid::WithoutBraces))),
+             QStringLiteral("8"));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }

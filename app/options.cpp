@@ -189,7 +189,10 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     };
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    const bool rosterCommand = parser.isSet(QStringLiteral("add-players"))
+                               || parser.isSet(QStringLiteral("remove-player"))
+                               || parser.isSet(QStringLiteral("reset-password"));
+    if (!parser.positionalArguments().isEmpty() && !rosterCommand)
         return usageError(QStringLiteral("Unexpected argument '%1'.")
                                   .arg(parser.positionalArguments().constFirst()));
 
@@ -223,6 +226,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.error = options.server.error;
     else if (!options.server.initServer.isEmpty())
         options.command = Options::Command::InitServer;
+    else if (options.server.roster != ServerOptions::Roster::None)
+        options.command = Options::Command::Roster;
     else if (parser.isSet(exportOption))
         options.command = Options::Command::Export;
     else if (parser.isSet(report))
@@ -343,6 +348,8 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return runPassageCheck(options.checkPassagesFile, out, err);
     case Options::Command::InitServer:
         return runInitServer(options.server.initServer, out, err);
+    case Options::Command::Roster:
+        return runRosterCommand(options.server, out, err);
     case Options::Command::Report: {
         QString error;
         const QString text = options.server.useServer() ? serverReportText(options.server, &error)

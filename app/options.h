@@ -24,6 +24,7 @@ struct Options
         Report, // print the statistics of the record and end
         CheckPassages, // print the passages of a passage file and end
         InitServer, // set up the shared server's tables and end
+        Roster, // add or remove players' logins, or give a new password, and end
         UsageError, // print `error` and the usage on standard error, end with 2
     };
 

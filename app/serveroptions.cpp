@@ -1,4 +1,5 @@
 #include "serveroptions.h"
+#include "classroster.h"
 #include "options.h"
 #include "recorder.h"
 #include "serverconnection.h"
@@ -10,6 +11,7 @@
 #include "storerecords.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlError>
@@ -24,6 +26,9 @@ namespace {
 const QString kServerOption = QStringLiteral("database-server");
 const QString kInitOption = QStringLiteral("init-server");
 const QString kLocalOption = QStringLiteral("local");
+const QString kAddPlayersOption = QStringLiteral("add-players");
+const QString kRemovePlayerOption = QStringLiteral("remove-player");
+const QString kResetPasswordOption = QStringLiteral("reset-password");
 
 void writeLine(std::FILE *file, const QString &line)
 {
@@ -68,6 +73,20 @@ QList<QCommandLineOption> serverCommandLineOptions()
                     QStringLiteral("Create the shared server's tables at <url>, with the "
                                    "rights of its owner, and exit."),
                     QStringLiteral("url")),
+            QCommandLineOption(kAddPlayersOption,
+                               QStringLiteral("Make a login on the server <url> for each player "
+                                              "named in FILE (one name a line, UTF-8) that "
+                                              "lacks one, print player,login,password as CSV, "
+                                              "and exit. Run with the owner's login."),
+                               QStringLiteral("url")),
+            QCommandLineOption(kRemovePlayerOption,
+                               QStringLiteral("Remove the login of the player NAME from the "
+                                              "server <url> (the games sent stay), and exit."),
+                               QStringLiteral("url")),
+            QCommandLineOption(kResetPasswordOption,
+                               QStringLiteral("Give the player NAME on the server <url> a new "
+                                              "password, print it as CSV, and exit."),
+                               QStringLiteral("url")),
             QCommandLineOption(kLocalOption,
                                QStringLiteral("Report and export this machine's record even when a "
                                               "server is configured.")),
@@ -84,6 +103,31 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
         if (options.initServer.isEmpty())
             options.error = QStringLiteral("--init-server needs the server's URL.");
     }
+    const std::pair<QString, ServerOptions::Roster> rosterOptions[] = {
+            {kAddPlayersOption, ServerOptions::Roster::AddPlayers},
+            {kRemovePlayerOption, ServerOptions::Roster::RemovePlayer},
+            {kResetPasswordOption, ServerOptions::Roster::ResetPassword},
+    };
+    for (const auto &[name, roster] : rosterOptions) {
+        if (!parser.isSet(name))
+            continue;
+        if (options.roster != ServerOptions::Roster::None) {
+            options.error = QStringLiteral("Give one of --add-players, --remove-player and "
+                                           "--reset-password at a time.");
+            break;
+        }
+        options.roster = roster;
+        options.rosterUrl = parser.value(name).trimmed();
+        const QStringList rest = parser.positionalArguments();
+        if (options.rosterUrl.isEmpty() || rest.size() != 1) {
+            options.error = QStringLiteral("--%1 needs the server's URL and %2.")
+                                    .arg(name, roster == ServerOptions::Roster::AddPlayers
+                                                       ? QStringLiteral("the file of names")
+                                                       : QStringLiteral("the player's name"));
+            break;
+        }
+        options.rosterArgument = rest.constFirst();
+    }
     if (parser.isSet(kServerOption) && parser.value(kServerOption).trimmed().isEmpty())
         options.error = QStringLiteral("--database-server needs the server's URL.");
     const std::unique_ptr<QSettings> settings = server::openServerSettings();
@@ -92,13 +136,36 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
         options.url = found->url;
         options.origin = found->origin;
     }
-    // A URL typed on the command line must be right; one from the
-    // environment or a file is checked when it is used, so that a wrong
-    // lab setting does not stop anyone playing.
-    QString error;
-    if (parser.isSet(kServerOption) && options.error.isEmpty()
-        && !server::ServerUrl::parse(options.url, &error))
-        options.error = error;
+    // A URL typed on the command line must be right, and hold no password:
+    // a command line can be read by every user of the machine (ps). One
+    // from the environment or a file is checked when it is used, so that a
+    // wrong lab setting does not stop anyone playing.
+    const auto checkCommandLineUrl = [&](const QString &option, const QString &text) {
+        if (!options.error.isEmpty() || text.isEmpty())
+            return;
+        QString error;
+        const auto url = server::ServerUrl::parse(text, &error);
+        if (!url)
+            options.error = error;
+        else if (!url->password().isEmpty())
+            options.error = QStringLiteral(
+                    "--%1 was given a password inside the URL %2; a command line can be read by "
+                    "every user of this machine, so it is not used. Leave it out of the URL and "
+                    "give it in ~/.pgpass (mode 0600), in the file named by PGPASSFILE or in "
+                    "PGPASSWORD.")
+                                    .arg(option, url->redacted());
+    };
+    if (parser.isSet(kServerOption))
+        checkCommandLineUrl(kServerOption, options.url);
+    checkCommandLineUrl(kInitOption, options.initServer);
+    if (options.roster != ServerOptions::Roster::None) {
+        const QString name = options.roster == ServerOptions::Roster::AddPlayers
+                                     ? kAddPlayersOption
+                                     : options.roster == ServerOptions::Roster::RemovePlayer
+                                               ? kRemovePlayerOption
+                                               : kResetPasswordOption;
+        checkCommandLineUrl(name, options.rosterUrl);
+    }
     return options;
 }
 
@@ -155,6 +222,112 @@ int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
     return 0;
 }
 
+namespace {
+
+// The owner's connection for a teacher's command, or null with the message
+// written and *code set.
+std::unique_ptr<server::ServerConnection> ownerConnection(const QString &text, std::FILE *err,
+                                                          int *code)
+{
+    QString error;
+    const auto url = server::ServerUrl::parse(text, &error);
+    if (!url) {
+        writeLine(err, QStringLiteral("velmora: ") + error);
+        *code = 2;
+        return nullptr;
+    }
+    auto connection = std::make_unique<server::ServerConnection>(*url);
+    const server::ServerState state = connection->open();
+    if (state != server::ServerState::Reachable) {
+        writeLine(err, QStringLiteral("velmora: the server %1 is %2: %3")
+                               .arg(url->redacted(), server::describe(state),
+                                    connection->message()));
+        *code = 1;
+        return nullptr;
+    }
+    return connection;
+}
+
+} // namespace
+
+int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err)
+{
+    int code = 0;
+    const auto connection = ownerConnection(options.rosterUrl, err, &code);
+    if (!connection)
+        return code;
+    const QString server = connection->url().redacted();
+    server::ClassRoster roster(connection->database());
+    const auto failed = [&](const QString &what) {
+        writeLine(err, QStringLiteral("velmora: %1 on the server %2: %3")
+                               .arg(what, server, connection->url().scrub(roster.error())));
+        return 1;
+    };
+    switch (options.roster) {
+    case ServerOptions::Roster::None:
+        return 2;
+    case ServerOptions::Roster::AddPlayers: {
+        QFile file(options.rosterArgument);
+        if (!file.open(QIODevice::ReadOnly)) {
+            writeLine(err, QStringLiteral("velmora: cannot read the list of players %1: %2")
+                                   .arg(options.rosterArgument, file.errorString()));
+            return 1;
+        }
+        QString error;
+        const auto names = server::ClassRoster::readNames(file.readAll(), &error);
+        if (!names) {
+            writeLine(err, QStringLiteral("velmora: in %1, %2; no login was made.")
+                                   .arg(options.rosterArgument, error));
+            return 1;
+        }
+        const auto entries = roster.addPlayers(*names);
+        if (!entries)
+            return failed(QStringLiteral("no login was made"));
+        std::vector<server::RosterEntry> made;
+        QStringList kept;
+        for (const server::RosterEntry &entry : *entries) {
+            if (entry.password.isEmpty())
+                kept << entry.login;
+            else
+                made.push_back(entry);
+        }
+        const QByteArray csv = server::ClassRoster::csv(made).toUtf8();
+        std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
+        std::fflush(out);
+        writeLine(err, QStringLiteral("velmora: %1 new login(s) on the server %2.")
+                               .arg(made.size())
+                               .arg(server));
+        if (!kept.isEmpty())
+            writeLine(err, QStringLiteral("velmora: these players had a login already, left as "
+                                          "it was (--reset-password gives a new password): %1")
+                                   .arg(kept.join(QStringLiteral(", "))));
+        return 0;
+    }
+    case ServerOptions::Roster::RemovePlayer: {
+        bool removed = false;
+        if (!roster.removePlayer(options.rosterArgument, &removed))
+            return failed(QStringLiteral("the login was not removed"));
+        writeLine(err, removed ? QStringLiteral("velmora: the login of %1 was removed from the "
+                                                "server %2; the games sent stay.")
+                                         .arg(options.rosterArgument, server)
+                               : QStringLiteral("velmora: the server %2 has no login for %1; "
+                                                "nothing to remove.")
+                                         .arg(options.rosterArgument, server));
+        return 0;
+    }
+    case ServerOptions::Roster::ResetPassword: {
+        const auto entry = roster.resetPassword(options.rosterArgument);
+        if (!entry)
+            return failed(QStringLiteral("the password was not changed"));
+        const QByteArray csv = server::ClassRoster::csv({*entry}).toUtf8();
+        std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
+        std::fflush(out);
+        return 0;
+    }
+    }
+    return 1;
+}
+
 RowSource serverRowSource(const ServerOptions &options, QString *error)
 {
     std::shared_ptr<server::ServerConnection> connection = connectToServer(options, error);
@@ -206,8 +379,8 @@ QString serverReportText(const ServerOptions &options, QString *error)
     for (auto &[player, games] : byPlayer)
         rows.push_back({QStringLiteral("player %1").arg(player), std::move(games)});
     return reportTable(QStringLiteral("Class server: %1, %2 players")
-                               .arg(connection->url().redacted())
-                               .arg(byPlayer.size()),
+                               .arg(connection->url().redacted(),
+                                    QString::number(byPlayer.size())),
                        rows);
 }
 

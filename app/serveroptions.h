@@ -30,6 +30,12 @@ struct ServerOptions
     QString url;
     QString origin; // where it was configured, for messages
     QString initServer; // --init-server URL
+    // The teacher's commands on the class's logins, with the owner's URL and
+    // their one argument (the names' file, or a player's name).
+    enum class Roster { None, AddPlayers, RemovePlayer, ResetPassword };
+    Roster roster = Roster::None;
+    QString rosterUrl;
+    QString rosterArgument;
     bool local = false; // --local: report and export this machine's record
     QString error; // a usage error
 
@@ -49,6 +55,11 @@ std::unique_ptr<server::ServerLink> startServerLink(const struct Options &option
 // Sets up the server's tables with the rights of the URL's login; 0 done,
 // 1 failed (message on `err`), 2 a URL that cannot be used.
 int runInitServer(const QString &url, std::FILE *out, std::FILE *err);
+
+// Runs --add-players, --remove-player or --reset-password with the rights of
+// the URL's login: 0 done, 1 failed (message on `err`), 2 a URL that cannot
+// be used. New passwords go to `out` as CSV (player,login,password) only.
+int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err);
 
 using RowSink = std::function<void(const store::ExportRow &)>;
 using RowSource = std::function<bool(const RowSink &, QString *error)>;

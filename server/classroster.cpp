@@ -144,7 +144,7 @@ QString ClassRoster::csv(const std::vector<RosterEntry> &entries)
 
 QString ClassRoster::quoted(const QString &identifier) const
 {
-    return m_database.driver()->escapeIdentifier(identifier, QSqlDriver::FieldName);
+    return quoteIdentifier(identifier);
 }
 
 bool ClassRoster::fail(const QString &message)

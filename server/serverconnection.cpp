@@ -148,17 +148,15 @@ ServerState ServerConnection::open()
         m_message = QStringLiteral("The server %1 was set up by an older program (tables of "
                                    "version %2, this program needs %3); its owner updates it "
                                    "with velmora --init-server.")
-                            .arg(m_url.redacted())
-                            .arg(check.version)
-                            .arg(schema::kVersion);
+                            .arg(m_url.redacted(), QString::number(check.version),
+                                 QString::number(schema::kVersion));
         m_database.close();
         return ServerState::SchemaMissing;
     case SchemaState::Newer:
         m_message = QStringLiteral("The server %1 was set up by a newer program (tables of "
                                    "version %2, this program knows %3).")
-                            .arg(m_url.redacted())
-                            .arg(check.version)
-                            .arg(schema::kVersion);
+                            .arg(m_url.redacted(), QString::number(check.version),
+                                 QString::number(schema::kVersion));
         m_database.close();
         return ServerState::SchemaNewer;
     case SchemaState::Denied:

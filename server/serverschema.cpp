@@ -228,12 +228,16 @@ QString driverText(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-QString quoted(QSqlDatabase &database, const QString &identifier)
-{
-    return database.driver()->escapeIdentifier(identifier, QSqlDriver::FieldName);
-}
-
 } // namespace
+
+QString quoteIdentifier(const QString &identifier)
+{
+    // The driver's own quoting splits at dots (schema.table); a role's name
+    // is one identifier, dots and all.
+    QString quoted = identifier;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
 
 QStringList playerSettingStatements(const QString &quotedRole)
 {
@@ -311,7 +315,7 @@ QString initServerSchema(QSqlDatabase &database)
     query.addBindValue(*group);
     if (!query.exec())
         return fail(driverText(query.lastError()));
-    const QString role = quoted(database, *group);
+    const QString role = quoteIdentifier(*group);
     QStringList statements;
     if (!query.next()) {
         statements << QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role);

@@ -58,6 +58,9 @@ QString initServerSchema(QSqlDatabase &database);
 // "<database>_players".
 std::optional<QString> playersGroup(QSqlDatabase &database, QString *error);
 
+// A name as one quoted SQL identifier.
+QString quoteIdentifier(const QString &identifier);
+
 // ALTER ROLE statements giving a player's role (already quoted) the
 // players' time limits.
 QStringList playerSettingStatements(const QString &quotedRole);

@@ -583,8 +583,9 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
     QString text;
     if (parts[0] == QLatin1String("tcp"))
         text = m_cluster.tcpUrl(parts[1], parts[2], parts[3]);
-    else if (parts[0] == QLatin1String("socket"))
-        text = m_cluster.socketUrl(parts[1], parts[3]);
+    else if (parts[0] == QLatin1String("socket")) // the socket's folder written with %2F
+        text = m_cluster.socketUrl(parts[1], parts[3])
+                       .replace(QStringLiteral("host=/"), QStringLiteral("host=%2F"));
     else
         text = QStringLiteral("postgresql://%1:%2@127.0.0.1:1/%3")
                        .arg(parts[1], parts[2], parts[3]);
@@ -603,7 +604,7 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
             ++statuses;
     });
     link.start();
-    QTRY_VERIFY_WITH_TIMEOUT(statuses >= 3, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(statuses >= 3, qPrintable(link.status().message), 20000);
     QVERIFY(link.stop());
 
     QCOMPARE(int(link.status().state), state);
@@ -611,6 +612,7 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
     QCOMPARE(records->pending(), qint64(20));
     QCOMPARE(notices.size(), qsizetype(1));
     QVERIFY2(notices.first().contains(hint), qPrintable(notices.first()));
+    QVERIFY2(notices.first().contains(urlOf(text).redacted()), qPrintable(notices.first()));
     for (const QString &secret :
          {QStringLiteral("wrong-secret"), QStringLiteral("x-secret"), kPlayerPassword}) {
         QVERIFY2(!notices.first().contains(secret), qPrintable(notices.first()));

@@ -9,6 +9,7 @@
 #include "record_play.h"
 #include "recorder.h"
 #include "server_test_support.h"
+#include "serverconnection.h"
 #include "serverlink.h"
 #include "serversection.h"
 #include "statisticsfactory.h"
@@ -53,6 +54,7 @@ private slots:
     void windowsRecordUploadAndShowTheClass();
     void refusedLoginIsShownNotBoxed();
     void reportAndExportReadTheServer();
+    void teacherCommandsManageTheClassLogins();
 
 private:
     Run run(const QStringList &arguments, const QStringList &environment = {});
@@ -111,7 +113,8 @@ void ServerProgramTest::initTestCase()
                            QStringLiteral("CREATE DATABASE class OWNER velmora_owner")));
     // The class's server as its teacher sets it up: the program makes the
     // tables and the players' group, then a login for each player.
-    const Run init = run({QStringLiteral("--init-server"), ownerUrl(kOwnerPassword)});
+    const Run init = run({QStringLiteral("--init-server"), ownerUrl({})},
+                         {QStringLiteral("PGPASSWORD=") + kOwnerPassword});
     QVERIFY2(init.code == 0, qPrintable(init.err));
     QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"),
                            {QStringLiteral("άννα"), QStringLiteral("bob")}, kPlayerPassword),
@@ -124,8 +127,13 @@ void ServerProgramTest::initServerFromTheCommandLine_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("wrong password") << "not-the-owner-pw" << 1 << "password authentication failed";
-    QTest::newRow("owner, tables already there") << kOwnerPassword << 0 << "is set up";
+    QTest::addColumn<bool>("inUrl");
+
+    QTest::newRow("wrong password")
+            << "not-the-owner-pw" << 1 << "password authentication failed" << false;
+    QTest::newRow("owner, tables already there") << kOwnerPassword << 0 << "is set up" << false;
+    QTest::newRow("password in the URL: refused, and how to give it said")
+            << kOwnerPassword << 2 << "~/.pgpass" << true;
 }
 
 void ServerProgramTest::initServerFromTheCommandLine()
@@ -133,12 +141,16 @@ void ServerProgramTest::initServerFromTheCommandLine()
     QFETCH(QString, password);
     QFETCH(int, code);
     QFETCH(QString, said);
-    const Run result = run({QStringLiteral("--init-server"), ownerUrl(password)});
+    QFETCH(bool, inUrl);
+    const Run result = inUrl ? run({QStringLiteral("--init-server"), ownerUrl(password)})
+                             : run({QStringLiteral("--init-server"), ownerUrl({})},
+                                   {QStringLiteral("PGPASSWORD=") + password});
     QCOMPARE(result.code, code);
     const QString text = result.out + result.err;
     QVERIFY2(text.contains(said), qPrintable(text));
     QVERIFY2(!text.contains(password), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("velmora_owner:***@")));
+    QVERIFY(text.contains(inUrl ? QStringLiteral("velmora_owner:***@")
+                                : QStringLiteral("velmora_owner@")));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) FROM velmora.schema_version")),
              QStringLiteral("1"));
@@ -178,7 +190,8 @@ ServerProgramTest::startSession(const QString &database, const QString &url, con
 void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 {
     const QString database = m_files.filePath(QStringLiteral("anna.sqlite"));
-    auto session = startSession(database, playerUrl(kPlayerPassword), QStringLiteral("άννα"));
+    qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
+    auto session = startSession(database, playerUrl({}), QStringLiteral("άννα"));
     QVERIFY(session->link);
     ui::TForm1 *form = session->program->form1();
     for (int i = 0; i < 12; ++i)
@@ -215,7 +228,7 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 
     // A second player joins; the class grows while the window is open.
     const QString other = m_files.filePath(QStringLiteral("bob.sqlite"));
-    auto second = startSession(other, playerUrl(kPlayerPassword, QStringLiteral("bob")),
+    auto second = startSession(other, playerUrl({}, QStringLiteral("bob")),
                                QStringLiteral("bob"));
     for (int i = 0; i < 5; ++i)
         test::solve(second->program->form1(), test::pressesFor(i));
@@ -228,14 +241,15 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
     QVERIFY(second->errors.isEmpty());
     second->link->stop();
     session->link->stop();
+    qunsetenv("PGPASSWORD");
     statistics->hide();
 }
 
 void ServerProgramTest::refusedLoginIsShownNotBoxed()
 {
     const QString database = m_files.filePath(QStringLiteral("refused.sqlite"));
-    auto session = startSession(database, playerUrl(QStringLiteral("wrong-pw-3")),
-                                QStringLiteral("carl"));
+    qputenv("PGPASSWORD", "wrong-pw-3");
+    auto session = startSession(database, playerUrl({}), QStringLiteral("carl"));
     for (int i = 0; i < 4; ++i)
         test::solve(session->program->form1(), test::pressesFor(i));
     ui::StatisticsWindow *statistics = session->program->statistics();
@@ -252,6 +266,7 @@ void ServerProgramTest::refusedLoginIsShownNotBoxed()
     QVERIFY(!session->errors.first().contains(QStringLiteral("wrong-pw-3")));
     QCOMPARE(statistics->figure(QStringLiteral("allLetters")), QStringLiteral("4"));
     session->link->stop();
+    qunsetenv("PGPASSWORD");
 }
 
 void ServerProgramTest::reportAndExportReadTheServer()
@@ -301,13 +316,26 @@ void ServerProgramTest::reportAndExportReadTheServer()
     QVERIFY2(fromLab.out.contains(QStringLiteral("2 players")),
              qPrintable(fromLab.out + fromLab.err));
 
-    // Refused: a clear message, exit 1, the password hidden.
+    // Refused: a clear message, exit 1.
     const Run refused = run({QStringLiteral("--report"), QStringLiteral("--database-server"),
-                             playerUrl(QStringLiteral("bad-pw-4"))});
+                             playerUrl({})},
+                            {QStringLiteral("PGPASSWORD=bad-pw-4")});
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.contains(QStringLiteral("login refused")), qPrintable(refused.err));
     QVERIFY(refused.err.contains(QStringLiteral("--local")));
     QVERIFY(!refused.err.contains(QStringLiteral("bad-pw-4")));
+
+    // A password inside a URL on the command line, however it is spelt, is
+    // refused and never shown.
+    for (const QString &url :
+         {playerUrl(QStringLiteral("S3cret-5")),
+          m_cluster.tcpUrl(QStringLiteral("bob"), {}, QStringLiteral("class"))
+                  + QStringLiteral("?pass%77ord=S3cret-5&sslmode=disable")}) {
+        const Run inUrl = run({QStringLiteral("--report"), QStringLiteral("--database-server"), url});
+        QCOMPARE(inUrl.code, 2);
+        QVERIFY2(inUrl.err.contains(QStringLiteral("PGPASSWORD")), qPrintable(inUrl.err));
+        QVERIFY2(!inUrl.err.contains(QStringLiteral("S3cret")), qPrintable(inUrl.err));
+    }
 
     // A URL on the command line that is not one: usage error.
     const Run usage = run({QStringLiteral("--report"), QStringLiteral("--database-server"),
@@ -315,6 +343,88 @@ void ServerProgramTest::reportAndExportReadTheServer()
     QCOMPARE(usage.code, 2);
     QVERIFY(usage.err.contains(QStringLiteral("postgresql://")));
     QVERIFY(!usage.err.contains(QStringLiteral("pw5")));
+}
+
+void ServerProgramTest::teacherCommandsManageTheClassLogins()
+{
+    const QString owner = QStringLiteral("PGPASSWORD=") + kOwnerPassword;
+    const QString names = m_files.filePath(QStringLiteral("names.txt"));
+    {
+        QFile file(names);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF\u0394\u03AE\u03BC\u03B7\u03C4\u03C1\u03B1 \u039A.\r\nEve\n\nEve\n   Zoe Li  \n");
+    }
+    const auto works = [&](const QString &login, const QString &password) {
+        server::ServerConnection connection(velmora::testing::urlOf(
+                m_cluster.tcpUrl(login, password, QStringLiteral("class"))));
+        return connection.open() == server::ServerState::Reachable;
+    };
+    const Run added = run({QStringLiteral("--add-players"), ownerUrl({}), names}, {owner});
+    QVERIFY2(added.code == 0, qPrintable(added.err));
+    QStringList lines = added.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), qsizetype(4));
+    QCOMPARE(lines.takeFirst(), QStringLiteral("player,login,password"));
+    QMap<QString, QString> passwords;
+    const QStringList expected = {QStringLiteral("Δήμητρα Κ.,δήμητρα_κ.,"),
+                                  QStringLiteral("Eve,eve,"), QStringLiteral("Zoe Li,zoe_li,")};
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines[i].startsWith(expected[i]), qPrintable(lines[i]));
+        const QString password = lines[i].section(u',', 2);
+        QVERIFY2(password.size() >= 16, qPrintable(password));
+        passwords[lines[i].section(u',', 1, 1)] = password;
+    }
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        QVERIFY2(works(it.key(), it.value()), qPrintable(it.key()));
+
+    // Again: nothing new, the passwords handed out still work.
+    const Run again = run({QStringLiteral("--add-players"), ownerUrl({}), names}, {owner});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.out, QStringLiteral("player,login,password\n"));
+    QVERIFY2(again.err.contains(QStringLiteral("had a login already")), qPrintable(again.err));
+    QVERIFY(works(QStringLiteral("eve"), passwords[QStringLiteral("eve")]));
+
+    // A name that cannot be a player's: nothing is made.
+    const QString bad = m_files.filePath(QStringLiteral("bad-names.txt"));
+    {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Max\nEvil\x1b[2J\n");
+    }
+    const Run refused = run({QStringLiteral("--add-players"), ownerUrl({}), bad}, {owner});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("line 2")), qPrintable(refused.err));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'max'")),
+             QStringLiteral("0"));
+
+    // A player's login cannot manage the class.
+    const Run player = run({QStringLiteral("--add-players"), playerUrl({}, QStringLiteral("eve")),
+                            bad},
+                           {QStringLiteral("PGPASSWORD=") + passwords[QStringLiteral("eve")]});
+    QCOMPARE(player.code, 1);
+
+    const Run reset = run({QStringLiteral("--reset-password"), ownerUrl({}), QStringLiteral("Eve")},
+                          {owner});
+    QVERIFY2(reset.code == 0, qPrintable(reset.err));
+    const QString newPassword = reset.out.split(u'\n').value(1).section(u',', 2);
+    QVERIFY(newPassword.size() >= 16);
+    QVERIFY(works(QStringLiteral("eve"), newPassword));
+    QVERIFY(!works(QStringLiteral("eve"), passwords[QStringLiteral("eve")]));
+
+    for (int round = 0; round < 2; ++round) {
+        const Run removed = run(
+                {QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("Zoe Li")},
+                {owner});
+        QVERIFY2(removed.code == 0, qPrintable(removed.err));
+        QVERIFY(removed.err.contains(round == 0 ? QStringLiteral("was removed")
+                                                : QStringLiteral("nothing to remove")));
+    }
+    QVERIFY(!works(QStringLiteral("zoe_li"), passwords[QStringLiteral("zoe_li")]));
+    // The owner's own login is not a player's: left alone.
+    const Run notPlayer = run(
+            {QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("velmora_owner")},
+            {owner});
+    QCOMPARE(notPlayer.code, 1);
 }
 
 QTEST_MAIN(ServerProgramTest)

@@ -1,5 +1,7 @@
 #include "options.h"
 #include "passageoptions.h"
+#include "classroster.h"
+#include "displayname.h"
 #include "passagesets.h"
 #include "serveroptions.h"
 #include "store.h"
@@ -220,6 +222,11 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.error = QStringLiteral("--export needs a file name, or - for standard output.");
     else if (parser.isSet(player) && options.player.trimmed().isEmpty())
         options.error = QStringLiteral("--player needs a name.");
+    else if (const QString problem = server::ClassRoster::nameProblem(options.player);
+             parser.isSet(player) && !problem.isEmpty())
+        options.error = QStringLiteral("--player \"%1\" cannot be a player's name: %2. A name "
+                                       "has at most 64 characters and no control characters.")
+                                .arg(store::displayName(options.player), problem);
     else if (parser.isSet(database) && options.database.isEmpty())
         options.error = QStringLiteral("--database needs a file name.");
     else if (!options.server.error.isEmpty())
@@ -298,7 +305,8 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
         const auto interval = gameInterval(row.games);
         const bool any = b.letters > 0;
         table.push_back(
-                {row.name, QString::number(row.games.size()), QString::number(row.passages),
+                {store::displayName(row.name), QString::number(row.games.size()),
+                 QString::number(row.passages),
                  QString::number(b.letters), any ? fixed3(b.upper) : QStringLiteral("-"),
                  any ? fixed3(b.lower) : QStringLiteral("-"),
                  interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)

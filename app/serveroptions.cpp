@@ -17,6 +17,7 @@
 #include <QSqlError>
 
 #include <map>
+#include <set>
 #include <memory>
 
 namespace velmora::app {
@@ -369,15 +370,27 @@ QString serverReportText(const ServerOptions &options, QString *error)
                          .arg(connection->errorText(sqlError));
         return {};
     }
+    // A text is known by its passage key, else (older rows) by its index.
+    const auto textOf = [](const server::GameCounts &game) {
+        return game.passage.isEmpty() ? QStringLiteral("#%1").arg(game.textIndex) : game.passage;
+    };
     std::vector<std::pair<int, PressCounts>> byText;
     std::map<QString, std::vector<PressCounts>> byPlayer;
+    std::map<QString, std::set<QString>> textsByPlayer;
+    std::set<QString> allTexts;
     for (const server::GameCounts &game : counts.games) {
         byText.emplace_back(game.textIndex, game.counts);
         byPlayer[game.player].push_back(game.counts);
+        if (game.letters > 0) {
+            textsByPlayer[game.player].insert(textOf(game));
+            allTexts.insert(textOf(game));
+        }
     }
     std::vector<ReportRow> rows = reportRowsByText(byText);
+    rows[0].passages = allTexts.size();
     for (auto &[player, games] : byPlayer)
-        rows.push_back({QStringLiteral("player %1").arg(player), std::move(games)});
+        rows.push_back({QStringLiteral("player %1").arg(player), std::move(games),
+                        textsByPlayer[player].size()});
     return reportTable(QStringLiteral("Class server: %1, %2 players")
                                .arg(connection->url().redacted(),
                                     QString::number(byPlayer.size())),

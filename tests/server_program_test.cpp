@@ -55,6 +55,7 @@ private slots:
     void refusedLoginIsShownNotBoxed();
     void reportAndExportReadTheServer();
     void teacherCommandsManageTheClassLogins();
+    void namesArePrintedSafelyAndKeptWhole();
 
 private:
     Run run(const QStringList &arguments, const QStringList &environment = {});
@@ -425,6 +426,59 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
             {QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("velmora_owner")},
             {owner});
     QCOMPARE(notPlayer.code, 1);
+}
+
+void ServerProgramTest::namesArePrintedSafelyAndKeptWhole()
+{
+    // Rows from an older server: names that a terminal would act upon, and
+    // one that starts with a byte order mark.
+    QVERIFY2(m_cluster.psql(
+                     QStringLiteral("class"),
+                     QStringLiteral(
+                             "INSERT INTO velmora.games (game, player, started, text_index) VALUES"
+                             " ('00000000-0000-0000-0000-0000000000e1',"
+                             "  E'evil\\x1b[2J\\r\\nteacher', now(), 1),"
+                             " ('00000000-0000-0000-0000-0000000000e2', E'\\ufeffbom', now(), 2);"
+                             " INSERT INTO velmora.guesses VALUES"
+                             " ('00000000-0000-0000-0000-0000000000e1', 0, 'Α', 3),"
+                             " ('00000000-0000-0000-0000-0000000000e2', 0, 'Β', 4)")),
+             qPrintable(m_cluster.error()));
+    const QString server = QStringLiteral("VELMORA_SERVER=") + playerUrl(kPlayerPassword);
+    const Run report = run({QStringLiteral("--report")}, {server});
+    QCOMPARE(report.code, 0);
+    QVERIFY2(report.out.contains(QStringLiteral("player evil\\x1B[2J\\x0D\\x0Ateacher")),
+             qPrintable(report.out));
+    QVERIFY(!report.out.contains(QChar(0x1b)));
+    QVERIFY(!report.out.contains(u'\r'));
+    // The passages column counts the texts played: all texts and per player.
+    const QString all = report.out.split(u'\n').filter(QStringLiteral("all texts")).value(0);
+    // (The earlier tests' games may be there too: texts 1 and 2 at least.)
+    QVERIFY2(all.simplified().section(u' ', 3, 3).toInt() >= 2, qPrintable(all));
+    const QString evil = report.out.split(u'\n').filter(QStringLiteral("player evil")).value(0);
+    QVERIFY2(evil.simplified().contains(QStringLiteral("teacher 1 1 1 ")), qPrintable(evil));
+
+    const Run exported = run({QStringLiteral("--export"), QStringLiteral("-")}, {server});
+    QCOMPARE(exported.code, 0);
+    QVERIFY2(exported.out.contains(QChar(0xfeff) + QStringLiteral("bom,")),
+             qPrintable(exported.out));
+
+    // A name that would do the same to a terminal is refused where it enters.
+    const Run player = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                            QStringLiteral("--player"), QStringLiteral("evil\x1b[2J"),
+                            QStringLiteral("--database"),
+                            m_files.filePath(QStringLiteral("never.sqlite"))});
+    QCOMPARE(player.code, 2);
+    QVERIFY2(player.err.contains(QStringLiteral("evil\\x1B[2J")), qPrintable(player.err));
+    QVERIFY(!player.err.contains(QChar(0x1b)));
+    const Run tooLong = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                             QStringLiteral("--player"), QString(65, u'α'),
+                             QStringLiteral("--database"),
+                             m_files.filePath(QStringLiteral("never.sqlite"))});
+    QCOMPARE(tooLong.code, 2);
+    QVERIFY2(tooLong.err.contains(QStringLiteral("64 characters")), qPrintable(tooLong.err));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("DELETE FROM velmora.guesses WHERE game::text LIKE '00000000%';"
+                                  " DELETE FROM velmora.games WHERE game::text LIKE '00000000%'"));
 }
 
 QTEST_MAIN(ServerProgramTest)

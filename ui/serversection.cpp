@@ -1,4 +1,5 @@
 #include "serversection.h"
+#include "displayname.h"
 #include "figuretext.h"
 #include "serverlink.h"
 
@@ -218,7 +219,7 @@ void ServerSection::showFigures(const Figures &figures)
     m_table->setRowCount(int(figures.perPlayer.size()));
     for (std::size_t r = 0; r < figures.perPlayer.size(); ++r) {
         const PlayerFigures &player = figures.perPlayer[r];
-        const QStringList cells{player.name,
+        const QStringList cells{store::displayName(player.name),
                                 QString::number(player.games),
                                 QString::number(player.bounds.letters),
                                 number(player.bounds.upper),

@@ -286,7 +286,24 @@ QString reportText(const QString &database, QString *error)
                                            : QStringLiteral("passages of ") + set.name,
                         set.games, set.passages.size()});
     return reportTable(QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database)),
-                       rows);
+                       rows)
+           + setAsideText(database);
+}
+
+QString setAsideText(const QString &database)
+{
+    store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = record.setAsideUploads();
+    if (!games || games->empty())
+        return {};
+    QString text = QStringLiteral("\nGames the class server refused as malformed, kept on this "
+                                  "machine and not sent:\n");
+    for (const store::SetAsideGame &game : *games)
+        text += QStringLiteral("  %1  %2  %3  (%4)\n")
+                        .arg(game.game.toString(QUuid::WithoutBraces),
+                             game.started.toString(Qt::ISODate), store::displayName(game.player),
+                             store::displayName(game.reason));
+    return text;
 }
 
 QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
@@ -360,10 +377,12 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return runRosterCommand(options.server, out, err);
     case Options::Command::Report: {
         QString error;
-        const QString text = options.server.useServer() ? serverReportText(options.server, &error)
-                                                        : reportText(options.database, &error);
+        QString text = options.server.useServer() ? serverReportText(options.server, &error)
+                                                  : reportText(options.database, &error);
         if (text.isEmpty())
             return fail(err, error);
+        if (options.server.useServer())
+            text += setAsideText(options.database);
         return writeAll(out, text.toUtf8()) && std::fflush(out) == 0 ? 0 : 1;
     }
     }

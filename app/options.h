@@ -68,6 +68,9 @@ struct ReportRow
 };
 // Rows for all texts and for texts 0, 1, 2 from games given as (text, counts).
 std::vector<ReportRow> reportRowsByText(const std::vector<std::pair<int, PressCounts>> &games);
+// The games of the record that the class server refused as malformed, as
+// lines for the report; empty when there are none.
+QString setAsideText(const QString &database);
 // The aligned table of the report under `title`.
 QString reportTable(const QString &title, const std::vector<ReportRow> &rows);
 

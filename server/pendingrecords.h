@@ -26,9 +26,11 @@ public:
     virtual bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
                               QString *error) = 0;
     // Leaves the game out of later batches of this instance: the server
-    // refused it, and it must not hold back the rest. It stays unsent, and
-    // is offered again by the next instance (the program's next run).
-    virtual void setAside(const QUuid &game) = 0;
+    // refused it, and it must not hold back the rest. It stays unsent. A
+    // game refused as malformed is set aside for good where the records
+    // allow it; any other is offered again by the next instance (the
+    // program's next run).
+    virtual void setAside(const RefusedGame &game) = 0;
     // How many guesses wait, or -1 if that cannot be told.
     virtual qint64 pendingGuesses() = 0;
 };

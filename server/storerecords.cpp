@@ -51,6 +51,15 @@ bool StoreRecords::markUploaded(const UploadBatch &, const std::vector<RefusedGa
     return false;
 }
 
+void StoreRecords::setAside(const RefusedGame &game)
+{
+    m_setAside.insert(game.game);
+    // When the mark cannot be written, the game is still left out for
+    // this run and set aside again on the next.
+    if (game.problem == QLatin1String("malformed"))
+        m_store->setAsideUpload(game.game, game.problem);
+}
+
 qint64 StoreRecords::pendingGuesses()
 {
     return m_store->pendingUploadCount().value_or(-1);

@@ -21,7 +21,7 @@ public:
     UploadBatch next(int maxGuesses, QString *error) override;
     bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
                       QString *error) override;
-    void setAside(const QUuid &game) override { m_setAside.insert(game); }
+    void setAside(const RefusedGame &game) override;
     qint64 pendingGuesses() override;
 
     // A factory for the uploader, for the record at `databasePath`.

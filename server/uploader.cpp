@@ -167,7 +167,7 @@ void Uploader::tryNow()
                                         .arg(refused.size())
                                         .arg(games.join(QStringLiteral(", ")));
         for (const RefusedGame &game : refused)
-            m_pending->setAside(game.game);
+            m_pending->setAside(game);
         m_retry = std::chrono::milliseconds(0);
         m_status.state = ServerState::Reachable;
         m_status.message = message;

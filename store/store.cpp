@@ -84,6 +84,11 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                 QStringLiteral("CREATE INDEX games_upload_pending ON games (id)"
                                " WHERE uploaded_outcome IS NULL OR uploaded_outcome <> outcome"),
         },
+        // Version 4: games that the server refused as malformed, set aside
+        // so that they never hold back the others.
+        {
+                QStringLiteral("ALTER TABLE games ADD COLUMN upload_refused TEXT"),
+        },
 }};
 
 // SQLite's primary result codes that decide the message.
@@ -798,7 +803,7 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUu
     query.prepare(QStringLiteral("SELECT g.id, g.uuid, s.position, s.letter, s.attempts"
                                  " FROM games g JOIN guesses s"
                                  "  ON s.game = g.id AND s.position > g.uploaded_through"
-                                 " WHERE 1 = 1")
+                                 " WHERE g.upload_refused IS NULL")
                   + without + QStringLiteral(" ORDER BY g.id, s.position LIMIT ?"));
     query.bindValue(0, maxGuesses);
     if (!query.exec())
@@ -837,7 +842,7 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUu
     };
     if (!query.exec(columns
                     + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
-                                     "outcome)")
+                                     "outcome) AND upload_refused IS NULL")
                     + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
         return failed(query);
     while (query.next())
@@ -909,12 +914,49 @@ std::optional<qint64> Store::pendingUploadCount()
         return 0;
     QSqlQuery query(m_connection->db);
     if (!query.exec(QStringLiteral("SELECT count(*) FROM games g JOIN guesses s"
-                                   " ON s.game = g.id AND s.position > g.uploaded_through"))
+                                   " ON s.game = g.id AND s.position > g.uploaded_through"
+                                   " WHERE g.upload_refused IS NULL"))
         || !query.next()) {
         failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
         return std::nullopt;
     }
     return query.value(0).toLongLong();
+}
+
+bool Store::setAsideUpload(const QUuid &game, const QString &reason)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    QSqlQuery query(m_connection->db);
+    query.prepare(QStringLiteral("UPDATE games SET upload_refused = ? WHERE uuid = ?"));
+    query.addBindValue(reason);
+    query.addBindValue(game.toString(QUuid::WithoutBraces));
+    if (!query.exec())
+        return failFromSql(query.lastError(), QStringLiteral("setting a game aside"));
+    return true;
+}
+
+std::optional<std::vector<SetAsideGame>> Store::setAsideUploads()
+{
+    if (!open())
+        return std::nullopt;
+    std::vector<SetAsideGame> games;
+    if (m_connection->empty)
+        return games;
+    QSqlQuery query(m_connection->db);
+    if (!query.exec(QStringLiteral("SELECT uuid, player, started, upload_refused FROM games"
+                                   " WHERE upload_refused IS NOT NULL ORDER BY id"))) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games set aside"));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        games.push_back({QUuid::fromString(query.value(0).toString()), query.value(1).toString(),
+                         QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs),
+                         query.value(3).toString()});
+    }
+    return games;
 }
 
 namespace {

@@ -105,6 +105,7 @@ private slots:
     void refusedServersLoseNothingLocally_data();
     void refusedServersLoseNothingLocally();
     void olderRecordIsMigratedWithEverythingPending();
+    void malformedGameIsSetAsideForGood();
 
 private:
     // Each client logs in as a player of its own.
@@ -342,7 +343,8 @@ void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
         QSqlQuery query(raw);
         for (const char *sql :
              {"DROP INDEX games_upload_pending", "ALTER TABLE games DROP COLUMN uploaded_through",
-              "ALTER TABLE games DROP COLUMN uploaded_outcome", "PRAGMA user_version = 2"})
+              "ALTER TABLE games DROP COLUMN uploaded_outcome",
+              "ALTER TABLE games DROP COLUMN upload_refused", "PRAGMA user_version = 2"})
             QVERIFY2(query.exec(QLatin1String(sql)), qPrintable(query.lastError().text()));
         raw.close();
     }
@@ -356,6 +358,50 @@ void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
     QStringList expected = localLines(path);
     expected.sort();
     QCOMPARE(serverLines(), expected);
+}
+
+void ServerClassTest::malformedGameIsSetAsideForGood()
+{
+    // A damaged record: a NUL in a letter of the middle game. The games
+    // before and after it arrive; it stays, said once, and later runs do not
+    // offer it again.
+    const QString path = m_files->filePath(QStringLiteral("damaged.sqlite"));
+    store::GameStart damaged;
+    {
+        store::Store record(path);
+        for (int g = 0; g < 3; ++g) {
+            store::GameStart game;
+            game.player = QStringLiteral("p");
+            for (int position = 0; position < 4; ++position) {
+                const QString letter = g == 1 && position == 2 ? QString(QChar(0))
+                                                               : QStringLiteral("Α");
+                QVERIFY(record.recordGuess(game, position, letter, 2));
+            }
+            if (g == 1)
+                damaged = game;
+        }
+    }
+    for (int run = 0; run < 2; ++run) {
+        ServerLink link(urlOf(playerUrl()), StoreRecords::factory(path), quickTiming());
+        QStringList notices;
+        link.setNoticeReporter([&](const QString &line) { notices << line; });
+        link.start();
+        QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 20000);
+        QTest::qWait(200);
+        QVERIFY(link.stop());
+        const QStringList said = notices.filter(damaged.id.toString(QUuid::WithoutBraces));
+        QCOMPARE(said.size(), qsizetype(run == 0 ? 1 : 0));
+        if (run == 0)
+            QVERIFY2(said.first().contains(QStringLiteral("malformed")), qPrintable(said.first()));
+    }
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.guesses")),
+             QStringLiteral("8"));
+    store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
+    const auto aside = record.setAsideUploads();
+    QVERIFY(aside);
+    QCOMPARE(aside->size(), std::size_t(1));
+    QCOMPARE(aside->front().game, damaged.id);
+    QCOMPARE(aside->front().reason, QStringLiteral("malformed"));
 }
 
 QTEST_GUILESS_MAIN(ServerClassTest)

@@ -132,7 +132,7 @@ private:
             return true;
         }
 
-        void setAside(const QUuid &game) override { m_setAside.insert(game); }
+        void setAside(const server::RefusedGame &game) override { m_setAside.insert(game.game); }
         qint64 pendingGuesses() override { return m_records->pending(); }
 
     private:

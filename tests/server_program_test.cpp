@@ -476,6 +476,22 @@ void ServerProgramTest::namesArePrintedSafelyAndKeptWhole()
                              m_files.filePath(QStringLiteral("never.sqlite"))});
     QCOMPARE(tooLong.code, 2);
     QVERIFY2(tooLong.err.contains(QStringLiteral("64 characters")), qPrintable(tooLong.err));
+    // A game that the server refused as malformed is listed by the report.
+    const QString damaged = m_files.filePath(QStringLiteral("damaged.sqlite"));
+    store::GameStart game;
+    game.player = QStringLiteral("dan\x1b");
+    {
+        store::Store record(damaged);
+        QVERIFY(record.recordGuess(game, 0, QStringLiteral("Α"), 1));
+        QVERIFY(record.setAsideUpload(game.id, QStringLiteral("malformed")));
+    }
+    const Run listed = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                            QStringLiteral("--database"), damaged});
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.out.contains(QStringLiteral("refused as malformed")), qPrintable(listed.out));
+    QVERIFY(listed.out.contains(game.id.toString(QUuid::WithoutBraces)));
+    QVERIFY(listed.out.contains(QStringLiteral("dan\\x1B")));
+
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("DELETE FROM velmora.guesses WHERE game::text LIKE '00000000%';"
                                   " DELETE FROM velmora.games WHERE game::text LIKE '00000000%'"));

@@ -1,5 +1,6 @@
 #include "serveroptions.h"
 #include "classroster.h"
+#include "passwordfile.h"
 #include "options.h"
 #include "recorder.h"
 #include "serverconnection.h"
@@ -12,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QUrl>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlError>
@@ -194,6 +196,55 @@ std::unique_ptr<server::ServerLink> startServerLink(const Options &options,
                      &server::ServerLink::recordsAdded);
     link->start();
     return link;
+}
+
+bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
+                    const SignInQuestion &ask, std::FILE *err)
+{
+    if (!server.useServer())
+        return true;
+    QString error;
+    const auto url = server::ServerUrl::parse(server.url, &error);
+    if (!url)
+        return true; // said when the link starts
+    QString login = url->user();
+    if (login.isEmpty())
+        login = environment.value(QStringLiteral("PGUSER"));
+    const bool socket = url->host().isEmpty() || url->host().startsWith(u'/');
+    const bool certificate = url->connectOptions().contains(QLatin1String("sslcert="));
+    server::PasswordFile passwords(server::PasswordFile::pathFor(environment));
+    const bool atHand = !url->password().isEmpty()
+                        || !environment.value(QStringLiteral("PGPASSWORD")).isEmpty()
+                        || (!login.isEmpty() && passwords.hasPasswordFor(*url, login));
+    if (atHand || socket || certificate) {
+        if (!login.isEmpty())
+            *player = login;
+        return true;
+    }
+    const auto answer = ask(url->redacted(),
+                            login.isEmpty() ? environment.value(QStringLiteral("USER")) : login);
+    if (!answer) {
+        writeLine(err, QStringLiteral("velmora: no login for the server %1; play goes on without "
+                                      "it.")
+                               .arg(url->redacted()));
+        server.url.clear();
+        return false;
+    }
+    const auto &[given, password] = *answer;
+    if (!passwords.store(*url, given, password))
+        writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is asked "
+                                      "again next time.")
+                               .arg(passwords.error()));
+    // The login goes into the URL; the password stays in the file, which
+    // libpq reads itself, and in this run's environment when it could not
+    // be kept there.
+    QUrl changed(server.url.trimmed(), QUrl::StrictMode);
+    changed.setUserName(given);
+    server.url = changed.toString();
+    if (!passwords.hasPasswordFor(*url, given))
+        qputenv("PGPASSWORD", password.toUtf8());
+    *player = given;
+    return true;
 }
 
 int runInitServer(const QString &text, std::FILE *out, std::FILE *err)

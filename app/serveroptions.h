@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QCommandLineParser;
 class QProcessEnvironment;
@@ -51,6 +53,21 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
 // used is said on standard error, and play goes on without the server.
 std::unique_ptr<server::ServerLink> startServerLink(const struct Options &options,
                                                     store::Recorder *recorder);
+
+// Asks the player for login and password: the pair, or nothing when the
+// player declines. Given the server as it may be shown and the login to
+// offer.
+using SignInQuestion = std::function<std::optional<std::pair<QString, QString>>(
+        const QString &server, const QString &login)>;
+
+// Before play with a server: when no password is at hand for the login (in
+// the URL, PGPASSWORD or the password file), asks through `ask`, keeps the
+// password in the password file (PGPASSFILE, else ~/.pgpass, mode 0600) and
+// puts the login into the server's URL. The player's name becomes the
+// server's login whenever one is known. A player who declines plays on
+// without the server (false, said on `err`).
+bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
+                    const SignInQuestion &ask, std::FILE *err);
 
 // Sets up the server's tables with the rights of the URL's login; 0 done,
 // 1 failed (message on `err`), 2 a URL that cannot be used.

@@ -11,6 +11,8 @@
 #include "server_test_support.h"
 #include "serverconnection.h"
 #include "serverlink.h"
+#include "serveroptions.h"
+#include "signindialog.h"
 #include "serversection.h"
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
@@ -20,10 +22,14 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace velmora;
 using velmora::testing::createPlayers;
@@ -56,6 +62,7 @@ private slots:
     void reportAndExportReadTheServer();
     void teacherCommandsManageTheClassLogins();
     void namesArePrintedSafelyAndKeptWhole();
+    void signInAsksOnceAndKeepsThePasswordInA0600File();
 
 private:
     Run run(const QStringList &arguments, const QStringList &environment = {});
@@ -495,6 +502,82 @@ void ServerProgramTest::namesArePrintedSafelyAndKeptWhole()
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("DELETE FROM velmora.guesses WHERE game::text LIKE '00000000%';"
                                   " DELETE FROM velmora.games WHERE game::text LIKE '00000000%'"));
+}
+
+void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
+{
+    const QString passwordFile = m_files.filePath(QStringLiteral("signin/pgpass"));
+    QDir().mkpath(QFileInfo(passwordFile).path());
+    {
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("other.example:5432:*:someone:kept\\:as it is\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PGPASSFILE"), passwordFile);
+    environment.insert(QStringLiteral("USER"), QStringLiteral("bob"));
+    qputenv("PGPASSFILE", passwordFile.toUtf8());
+    qunsetenv("PGPASSWORD");
+
+    // The lab's URL names no login; the player signs in through the window.
+    app::ServerOptions server;
+    server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    server.origin = QStringLiteral("test");
+    QString player = QStringLiteral("local name");
+    int asked = 0;
+    const auto ask = [&](const QString &shown, const QString &offered)
+            -> std::optional<std::pair<QString, QString>> {
+        ++asked;
+        ui::SignInDialog dialog(shown, offered);
+        QTimer::singleShot(0, &dialog, [&] {
+            QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("signInLogin"))->text(),
+                     QStringLiteral("bob"));
+            QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("signInAccept"))->isEnabled());
+            QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("signInPassword")),
+                             kPlayerPassword);
+            dialog.findChild<QPushButton *>(QStringLiteral("signInAccept"))->click();
+        });
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return std::pair{dialog.login(), dialog.password()};
+    };
+    QVERIFY(app::signInToServer(server, &player, environment, ask, stderr));
+    QCOMPARE(asked, 1);
+    QCOMPARE(player, QStringLiteral("bob"));
+    QVERIFY2(server.url.contains(QStringLiteral("bob@")), qPrintable(server.url));
+    QVERIFY(!server.url.contains(kPlayerPassword));
+    struct stat status{};
+    QCOMPARE(::stat(QFile::encodeName(passwordFile).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 0777), 0600);
+    QFile file(passwordFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.startsWith(QStringLiteral("other.example:5432:*:someone:kept\\:as it is\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1:class:bob:%2\n")
+                                   .arg(m_cluster.port())
+                                   .arg(kPlayerPassword)),
+             qPrintable(text));
+    {
+        server::ServerConnection connection(velmora::testing::urlOf(server.url));
+        QCOMPARE(connection.open(), server::ServerState::Reachable);
+    }
+
+    // Next time the password is at hand: nobody is asked.
+    QString again = QStringLiteral("local name");
+    QVERIFY(app::signInToServer(server, &again, environment, ask, stderr));
+    QCOMPARE(asked, 1);
+    QCOMPARE(again, QStringLiteral("bob"));
+
+    // Declined: play goes on without the server.
+    app::ServerOptions other = server;
+    other.url = QStringLiteral("postgresql://127.0.0.1:%1/spare").arg(m_cluster.port());
+    const auto decline = [](const QString &, const QString &)
+            -> std::optional<std::pair<QString, QString>> { return std::nullopt; };
+    QVERIFY(!app::signInToServer(other, &again, environment, decline, stderr));
+    QVERIFY(other.url.isEmpty());
+    qunsetenv("PGPASSFILE");
 }
 
 QTEST_MAIN(ServerProgramTest)

@@ -11,6 +11,7 @@
 #include "quitwhenshown.h"
 #include "recorder.h"
 #include "serverlink.h"
+#include "keychainsecrets.h"
 #include "serveroptions.h"
 #include "signindialog.h"
 #include "statisticsloader.h"
@@ -77,7 +78,7 @@ int main(int argc, char *argv[])
                     return std::nullopt;
                 return std::pair{dialog.login(), dialog.password()};
             },
-            stderr);
+            stderr, {app::KeychainSecrets::read, app::KeychainSecrets::write});
 
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)

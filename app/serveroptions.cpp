@@ -199,7 +199,7 @@ std::unique_ptr<server::ServerLink> startServerLink(const Options &options,
 }
 
 bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
-                    const SignInQuestion &ask, std::FILE *err)
+                    const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets)
 {
     if (!server.useServer())
         return true;
@@ -207,19 +207,47 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
     const auto url = server::ServerUrl::parse(server.url, &error);
     if (!url)
         return true; // said when the link starts
-    QString login = url->user();
-    if (login.isEmpty())
-        login = environment.value(QStringLiteral("PGUSER"));
     const bool socket = url->host().isEmpty() || url->host().startsWith(u'/');
     const bool certificate = url->connectOptions().contains(QLatin1String("sslcert="));
     server::PasswordFile passwords(server::PasswordFile::pathFor(environment));
+    // The secret store's keys: the login at the server's address and
+    // database, and (for a URL without a login) the login signed in there.
+    const QString address = QStringLiteral("%1:%2/%3").arg(url->host(),
+                                                          QString::number(url->port()),
+                                                          url->databaseName());
+    const auto keyOf = [&](const QString &user) { return user + u'@' + address; };
+    const QString loginKey = QStringLiteral("login@") + address;
+    const auto useLogin = [&](const QString &login) {
+        QUrl changed(server.url.trimmed(), QUrl::StrictMode);
+        changed.setUserName(login);
+        server.url = changed.toString();
+        *player = login;
+    };
+    // The login: the URL's, PGUSER, the one signed in here before, else
+    // none known (libpq would take the system's user name).
+    QString login = url->user();
+    if (login.isEmpty())
+        login = environment.value(QStringLiteral("PGUSER"));
+    if (login.isEmpty())
+        login = passwords.userFor(*url);
+    if (login.isEmpty() && secrets.read)
+        login = secrets.read(loginKey).value_or(QString());
     const bool atHand = !url->password().isEmpty()
                         || !environment.value(QStringLiteral("PGPASSWORD")).isEmpty()
                         || (!login.isEmpty() && passwords.hasPasswordFor(*url, login));
     if (atHand || socket || certificate) {
         if (!login.isEmpty())
-            *player = login;
+            useLogin(login);
         return true;
+    }
+    // A password found in the secret store reaches libpq through this
+    // run's environment only.
+    if (!login.isEmpty() && secrets.read) {
+        if (const auto kept = secrets.read(keyOf(login))) {
+            qputenv("PGPASSWORD", kept->toUtf8());
+            useLogin(login);
+            return true;
+        }
     }
     const auto answer = ask(url->redacted(),
                             login.isEmpty() ? environment.value(QStringLiteral("USER")) : login);
@@ -231,19 +259,18 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
         return false;
     }
     const auto &[given, password] = *answer;
-    if (!passwords.store(*url, given, password))
+    const bool inSecretStore = secrets.write && secrets.write(keyOf(given), password)
+                               && secrets.write(loginKey, given);
+    if (!inSecretStore && !passwords.store(*url, given, password))
         writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is asked "
                                       "again next time.")
                                .arg(passwords.error()));
     // The login goes into the URL; the password stays in the file, which
     // libpq reads itself, and in this run's environment when it could not
     // be kept there.
-    QUrl changed(server.url.trimmed(), QUrl::StrictMode);
-    changed.setUserName(given);
-    server.url = changed.toString();
-    if (!passwords.hasPasswordFor(*url, given))
+    if (inSecretStore || !passwords.hasPasswordFor(*url, given))
         qputenv("PGPASSWORD", password.toUtf8());
-    *player = given;
+    useLogin(given);
     return true;
 }
 

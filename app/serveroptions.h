@@ -60,14 +60,23 @@ std::unique_ptr<server::ServerLink> startServerLink(const struct Options &option
 using SignInQuestion = std::function<std::optional<std::pair<QString, QString>>(
         const QString &server, const QString &login)>;
 
+// Where a signed-in player's password is kept besides the password file:
+// the desktop's secret store. Either may be empty.
+struct SecretStore
+{
+    std::function<std::optional<QString>(const QString &key)> read;
+    std::function<bool(const QString &key, const QString &secret)> write;
+};
+
 // Before play with a server: when no password is at hand for the login (in
-// the URL, PGPASSWORD or the password file), asks through `ask`, keeps the
-// password in the password file (PGPASSFILE, else ~/.pgpass, mode 0600) and
-// puts the login into the server's URL. The player's name becomes the
+// the URL, PGPASSWORD, the password file or the secret store), asks through
+// `ask`, keeps the password in the secret store or, where it cannot, in the
+// password file (PGPASSFILE, else ~/.pgpass, mode 0600), and puts the login
+// into the server's URL. The player's name becomes the
 // server's login whenever one is known. A player who declines plays on
 // without the server (false, said on `err`).
 bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
-                    const SignInQuestion &ask, std::FILE *err);
+                    const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets = {});
 
 // Sets up the server's tables with the rights of the URL's login; 0 done,
 // 1 failed (message on `err`), 2 a URL that cannot be used.

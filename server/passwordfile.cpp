@@ -78,6 +78,23 @@ QString PasswordFile::pathFor(const QProcessEnvironment &environment)
     return QDir(home).filePath(QStringLiteral(".pgpass"));
 }
 
+QString PasswordFile::userFor(const ServerUrl &url) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || url.databaseName().isEmpty())
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QStringList f = fields(line);
+        if (f.size() == 5 && !line.startsWith(u'#') && f[0] == hostOf(url) && f[1] == portOf(url)
+            && f[2] == url.databaseName() && f[3] != QLatin1String("*") && !f[4].isEmpty())
+            return f[3];
+    }
+    return {};
+}
+
 bool PasswordFile::hasPasswordFor(const ServerUrl &url, const QString &user) const
 {
     QFile file(m_path);

@@ -25,6 +25,10 @@ public:
     // server and database.
     bool hasPasswordFor(const ServerUrl &url, const QString &user) const;
 
+    // The user of the first line with a password for the URL's server and
+    // database (any user), or an empty string.
+    QString userFor(const ServerUrl &url) const;
+
     // Adds (or replaces) the line for `user` at the URL's server and
     // database; false with error() set when the file cannot be written.
     // Other lines stay as they are.

@@ -564,11 +564,61 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
         QCOMPARE(connection.open(), server::ServerState::Reachable);
     }
 
-    // Next time the password is at hand: nobody is asked.
+    // Next time (the lab's URL again) the login and password are at hand:
+    // nobody is asked.
+    server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
     QString again = QStringLiteral("local name");
     QVERIFY(app::signInToServer(server, &again, environment, ask, stderr));
     QCOMPARE(asked, 1);
     QCOMPARE(again, QStringLiteral("bob"));
+
+    // Where a secret store takes the password, the file is left alone and
+    // the store answers next time.
+    std::map<QString, QString> kept;
+    const app::SecretStore store{
+            [&](const QString &key) -> std::optional<QString> {
+                const auto found = kept.find(key);
+                return found == kept.end() ? std::nullopt : std::optional(found->second);
+            },
+            [&](const QString &key, const QString &secret) {
+                kept[key] = secret;
+                return true;
+            }};
+    app::ServerOptions stored = server;
+    stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    environment.insert(QStringLiteral("USER"), QStringLiteral("άννα"));
+    const QString emptyFile = m_files.filePath(QStringLiteral("signin/empty-pgpass"));
+    environment.insert(QStringLiteral("PGPASSFILE"), emptyFile);
+    qputenv("PGPASSFILE", emptyFile.toUtf8());
+    QString signedIn;
+    QVERIFY(app::signInToServer(stored, &signedIn, environment,
+                                [&](const QString &, const QString &offered)
+                                        -> std::optional<std::pair<QString, QString>> {
+                                    ++asked;
+                                    return std::pair{offered, kPlayerPassword};
+                                },
+                                stderr, store));
+    QCOMPARE(asked, 2);
+    QCOMPARE(signedIn, QStringLiteral("άννα"));
+    QCOMPARE(kept.size(), std::size_t(2)); // the password, and the login signed in
+    QCOMPARE(kept[QStringLiteral("άννα@127.0.0.1:%1/class").arg(m_cluster.port())],
+             kPlayerPassword);
+    QVERIFY(!QFile::exists(emptyFile));
+    QVERIFY(!text.contains(QStringLiteral("άννα")));
+    {
+        QFile again(passwordFile);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(again.readAll()), text);
+    }
+    qunsetenv("PGPASSWORD");
+    stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    QVERIFY(app::signInToServer(stored, &signedIn, environment, ask, stderr, store));
+    QCOMPARE(asked, 2);
+    {
+        server::ServerConnection connection(velmora::testing::urlOf(stored.url));
+        QCOMPARE(connection.open(), server::ServerState::Reachable);
+    }
+    qunsetenv("PGPASSWORD");
 
     // Declined: play goes on without the server.
     app::ServerOptions other = server;

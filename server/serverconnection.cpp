@@ -3,6 +3,7 @@
 
 #include <QAtomicInteger>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <clocale>
 #include <locale.h>
@@ -136,8 +137,12 @@ ServerState ServerConnection::open()
         return isLoginRefusal(m_message) ? ServerState::LoginRefused : ServerState::Unreachable;
     const SchemaCheck check = checkServerSchema(m_database);
     switch (check.state) {
-    case SchemaState::Ready:
+    case SchemaState::Ready: {
+        QSqlQuery query(m_database);
+        if (query.exec(QStringLiteral("SELECT session_user")) && query.next())
+            m_login = query.value(0).toString();
         return ServerState::Reachable;
+    }
     case SchemaState::Missing:
         m_message = QStringLiteral("The server %1 has no Velmora tables; its owner sets it up "
                                    "with velmora --init-server.")

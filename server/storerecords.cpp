@@ -38,14 +38,14 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
 }
 
 bool StoreRecords::markUploaded(const UploadBatch &, const std::vector<RefusedGame> &refused,
-                                QString *error)
+                                const QString &login, QString *error)
 {
     store::UploadBacklog held = m_last;
     std::erase_if(held.games, [&](const store::UploadGame &game) {
         return std::any_of(refused.begin(), refused.end(),
                            [&](const RefusedGame &r) { return r.game == game.start.id; });
     });
-    if (m_store->markUploaded(held))
+    if (m_store->markUploaded(held, login))
         return true;
     *error = m_store->errorMessage();
     return false;

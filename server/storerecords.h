@@ -20,7 +20,7 @@ public:
 
     UploadBatch next(int maxGuesses, QString *error) override;
     bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
-                      QString *error) override;
+                      const QString &login, QString *error) override;
     void setAside(const RefusedGame &game) override;
     qint64 pendingGuesses() override;
 

@@ -143,7 +143,7 @@ void Uploader::tryNow()
         if (!known)
             m_status.refused.push_back(game);
     }
-    if (!m_pending->markUploaded(batch, refused, &error)) {
+    if (!m_pending->markUploaded(batch, refused, m_connection->login(), &error)) {
         // Sent but not marked: the next try sends it again, which the
         // server ignores.
         m_status.message = error;

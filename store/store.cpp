@@ -88,6 +88,8 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
         // so that they never hold back the others.
         {
                 QStringLiteral("ALTER TABLE games ADD COLUMN upload_refused TEXT"),
+                // The server's login that sent the game (first sent).
+                QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_by TEXT"),
         },
 }};
 
@@ -876,7 +878,7 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUu
     return backlog;
 }
 
-bool Store::markUploaded(const UploadBacklog &backlog)
+bool Store::markUploaded(const UploadBacklog &backlog, const QString &login)
 {
     if (!open())
         return false;
@@ -887,11 +889,13 @@ bool Store::markUploaded(const UploadBacklog &backlog)
         return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
     QSqlQuery query(m_connection->db);
     query.prepare(QStringLiteral("UPDATE games SET uploaded_through = max(uploaded_through, ?),"
-                                 " uploaded_outcome = ? WHERE id = ?"));
+                                 " uploaded_outcome = ?, uploaded_by = coalesce(uploaded_by, ?)"
+                                 " WHERE id = ?"));
     for (const UploadGame &game : backlog.games) {
         query.bindValue(0, game.lastPosition);
         query.bindValue(1, game.outcome);
-        query.bindValue(2, game.rowId);
+        query.bindValue(2, login.isEmpty() ? QVariant() : QVariant(login));
+        query.bindValue(3, game.rowId);
         if (!query.exec()) {
             const QSqlError error = query.lastError();
             QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));

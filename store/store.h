@@ -132,7 +132,8 @@ struct UploadBacklog
 // server has confirmed, -1 for none) and uploaded_outcome (the outcome it
 // holds; NULL before the game's row was sent); version 4 adds
 // upload_refused (why the server refused the game as malformed; NULL for a
-// game that goes or went to the server): such a game is never offered again.
+// game that goes or went to the server): such a game is never offered
+// again; and uploaded_by (the server's login that first sent the game).
 // Each migration (store.cpp, kMigrations) takes the schema from version i to
 // i + 1 in one transaction. Migrations only go forward; a file of a newer
 // version is refused and left as it is.
@@ -205,7 +206,7 @@ public:
     // The shared server's part. At most about `maxGuesses` guesses.
     std::optional<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});
     // The server holds everything in the backlog; one transaction.
-    bool markUploaded(const UploadBacklog &backlog);
+    bool markUploaded(const UploadBacklog &backlog, const QString &login = {});
     // How many recorded guesses the server has not confirmed.
     std::optional<qint64> pendingUploadCount();
     // Sets the game aside for good: the shared server refused it as

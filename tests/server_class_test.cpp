@@ -344,7 +344,8 @@ void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
         for (const char *sql :
              {"DROP INDEX games_upload_pending", "ALTER TABLE games DROP COLUMN uploaded_through",
               "ALTER TABLE games DROP COLUMN uploaded_outcome",
-              "ALTER TABLE games DROP COLUMN upload_refused", "PRAGMA user_version = 2"})
+              "ALTER TABLE games DROP COLUMN upload_refused",
+              "ALTER TABLE games DROP COLUMN uploaded_by", "PRAGMA user_version = 2"})
             QVERIFY2(query.exec(QLatin1String(sql)), qPrintable(query.lastError().text()));
         raw.close();
     }
@@ -402,6 +403,21 @@ void ServerClassTest::malformedGameIsSetAsideForGood()
     QCOMPARE(aside->size(), std::size_t(1));
     QCOMPARE(aside->front().game, damaged.id);
     QCOMPARE(aside->front().reason, QStringLiteral("malformed"));
+
+    // The record keeps which login sent each game: the server's login,
+    // whatever name the record holds.
+    {
+        QSqlDatabase raw
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sent-by"));
+        raw.setDatabaseName(path);
+        QVERIFY(raw.open());
+        QSqlQuery query(raw);
+        QVERIFY(query.exec(QStringLiteral("SELECT group_concat(coalesce(uploaded_by, '-'), ',')"
+                                          " FROM (SELECT uploaded_by FROM games ORDER BY id)")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("player0,-,player0"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sent-by"));
 }
 
 QTEST_GUILESS_MAIN(ServerClassTest)

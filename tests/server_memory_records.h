@@ -104,7 +104,8 @@ private:
         }
 
         bool markUploaded(const server::UploadBatch &batch,
-                          const std::vector<server::RefusedGame> &refused, QString *) override
+                          const std::vector<server::RefusedGame> &refused, const QString &,
+                          QString *) override
         {
             MemoryRecords &r = *m_records;
             QMutexLocker lock(&r.m_mutex);

@@ -24,6 +24,8 @@
 #include <QChartView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -60,6 +62,7 @@ private slots:
     void windowsRecordUploadAndShowTheClass();
     void refusedLoginIsShownNotBoxed();
     void reportAndExportReadTheServer();
+    void conflictingGameIsNamedAndStaysUnsent();
     void teacherCommandsManageTheClassLogins();
     void namesArePrintedSafelyAndKeptWhole();
     void signInAsksOnceAndKeepsThePasswordInA0600File();
@@ -274,6 +277,50 @@ void ServerProgramTest::refusedLoginIsShownNotBoxed()
     QVERIFY(!session->errors.first().contains(QStringLiteral("wrong-pw-3")));
     QCOMPARE(statistics->figure(QStringLiteral("allLetters")), QStringLiteral("4"));
     session->link->stop();
+    qunsetenv("PGPASSWORD");
+}
+
+void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
+{
+    // bob's first game reaches the server; the server then holds one of its
+    // letters with other presses (as a server of the shared-login days
+    // could), and the record offers the game again.
+    const QString database = m_files.filePath(QStringLiteral("conflict.sqlite"));
+    qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
+    auto session = startSession(database, playerUrl({}, QStringLiteral("bob")),
+                                QStringLiteral("bob"));
+    test::solve(session->program->form1(), test::pressesFor(0));
+    QTRY_COMPARE_WITH_TIMEOUT(session->link->status().pendingGuesses, qint64(0), 20000);
+    session->link->stop();
+    session.reset();
+    QString game;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                     QStringLiteral("conflict"));
+        raw.setDatabaseName(database);
+        QVERIFY(raw.open());
+        QSqlQuery query(raw);
+        QVERIFY(query.exec(QStringLiteral("SELECT uuid FROM games")) && query.next());
+        game = query.value(0).toString();
+        QVERIFY(query.exec(QStringLiteral("UPDATE games SET uploaded_through = -1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("conflict"));
+    QVERIFY(m_cluster.psql(QStringLiteral("class"),
+                           QStringLiteral("UPDATE velmora.guesses SET attempts = 25 - attempts + 1"
+                                          " WHERE game = '%1' AND position = 0")
+                                   .arg(game)));
+
+    session = startSession(database, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
+    ui::StatisticsWindow *statistics = session->program->statistics();
+    statistics->showStatistics();
+    auto *status = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverStatus"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(game), 20000);
+    QVERIFY2(status->text().contains(QStringLiteral("άλλα δεδομένα")), qPrintable(status->text()));
+    QCOMPARE(session->errors.filter(game).size(), qsizetype(1));
+    QVERIFY(session->errors.filter(game).first().contains(QStringLiteral("conflict")));
+    QVERIFY(session->link->status().pendingGuesses > 0);
+    session->link->stop();
+    statistics->hide();
     qunsetenv("PGPASSWORD");
 }
 

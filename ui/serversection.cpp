@@ -166,6 +166,20 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                        .arg(server, status.message);
         break;
     }
+    // The games the server did not take, each named, as on standard error.
+    if (!status.refused.empty()) {
+        QStringList games;
+        for (const server::RefusedGame &game : status.refused) {
+            const QString why = game.problem == QLatin1String("conflict")
+                                        ? QStringLiteral("ο διακομιστής έχει άλλα δεδομένα του")
+                                : game.problem == QLatin1String("malformed")
+                                        ? QStringLiteral("χαλασμένη εγγραφή")
+                                        : QStringLiteral("παιχνίδι άλλου χρήστη");
+            games << QStringLiteral("%1 (%2)").arg(game.game.toString(QUuid::WithoutBraces), why);
+        }
+        text += QStringLiteral(" Παιχνίδια που δεν δέχτηκε ο διακομιστής και φυλάσσονται εδώ: %1.")
+                        .arg(games.join(QStringLiteral(", ")));
+    }
     m_status->setText(text + waiting(status.pendingGuesses));
 }
 

@@ -1,7 +1,7 @@
 #include "options.h"
-#include "passageoptions.h"
 #include "classroster.h"
 #include "displayname.h"
+#include "passageoptions.h"
 #include "passagesets.h"
 #include "serveroptions.h"
 #include "store.h"
@@ -323,8 +323,8 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
         const bool any = b.letters > 0;
         table.push_back(
                 {store::displayName(row.name), QString::number(row.games.size()),
-                 QString::number(row.passages),
-                 QString::number(b.letters), any ? fixed3(b.upper) : QStringLiteral("-"),
+                 QString::number(row.passages), QString::number(b.letters),
+                 any ? fixed3(b.upper) : QStringLiteral("-"),
                  any ? fixed3(b.lower) : QStringLiteral("-"),
                  interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
                           : QStringLiteral("-")});

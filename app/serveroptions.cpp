@@ -1,7 +1,7 @@
 #include "serveroptions.h"
 #include "classroster.h"
-#include "passwordfile.h"
 #include "options.h"
+#include "passwordfile.h"
 #include "recorder.h"
 #include "serverconnection.h"
 #include "servercounts.h"
@@ -13,14 +13,14 @@
 
 #include <QCommandLineParser>
 #include <QFile>
-#include <QUrl>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlError>
+#include <QUrl>
 
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 namespace velmora::app {
 
@@ -151,22 +151,23 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
         if (!url)
             options.error = error;
         else if (!url->password().isEmpty())
-            options.error = QStringLiteral(
-                    "--%1 was given a password inside the URL %2; a command line can be read by "
-                    "every user of this machine, so it is not used. Leave it out of the URL and "
-                    "give it in ~/.pgpass (mode 0600), in the file named by PGPASSFILE or in "
-                    "PGPASSWORD.")
+            options.error = QStringLiteral("--%1 was given a password inside the URL %2; a command "
+                                           "line can be read by "
+                                           "every user of this machine, so it is not used. Leave "
+                                           "it out of the URL and "
+                                           "give it in ~/.pgpass (mode 0600), in the file named by "
+                                           "PGPASSFILE or in "
+                                           "PGPASSWORD.")
                                     .arg(option, url->redacted());
     };
     if (parser.isSet(kServerOption))
         checkCommandLineUrl(kServerOption, options.url);
     checkCommandLineUrl(kInitOption, options.initServer);
     if (options.roster != ServerOptions::Roster::None) {
-        const QString name = options.roster == ServerOptions::Roster::AddPlayers
-                                     ? kAddPlayersOption
-                                     : options.roster == ServerOptions::Roster::RemovePlayer
-                                               ? kRemovePlayerOption
-                                               : kResetPasswordOption;
+        const QString name = options.roster == ServerOptions::Roster::AddPlayers ? kAddPlayersOption
+                             : options.roster == ServerOptions::Roster::RemovePlayer
+                                     ? kRemovePlayerOption
+                                     : kResetPasswordOption;
         checkCommandLineUrl(name, options.rosterUrl);
     }
     return options;
@@ -212,10 +213,12 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
     server::PasswordFile passwords(server::PasswordFile::pathFor(environment));
     // The secret store's keys: the login at the server's address and
     // database, and (for a URL without a login) the login signed in there.
-    const QString address = QStringLiteral("%1:%2/%3").arg(url->host(),
-                                                          QString::number(url->port()),
-                                                          url->databaseName());
-    const auto keyOf = [&](const QString &user) { return user + u'@' + address; };
+    const QString address
+            = QStringLiteral("%1:%2/%3")
+                      .arg(url->host(), QString::number(url->port()), url->databaseName());
+    const auto keyOf = [&](const QString &user) {
+        return user + u'@' + address;
+    };
     const QString loginKey = QStringLiteral("login@") + address;
     const auto useLogin = [&](const QString &login) {
         QUrl changed(server.url.trimmed(), QUrl::StrictMode);
@@ -318,9 +321,9 @@ std::unique_ptr<server::ServerConnection> ownerConnection(const QString &text, s
     auto connection = std::make_unique<server::ServerConnection>(*url);
     const server::ServerState state = connection->open();
     if (state != server::ServerState::Reachable) {
-        writeLine(err, QStringLiteral("velmora: the server %1 is %2: %3")
-                               .arg(url->redacted(), server::describe(state),
-                                    connection->message()));
+        writeLine(err,
+                  QStringLiteral("velmora: the server %1 is %2: %3")
+                          .arg(url->redacted(), server::describe(state), connection->message()));
         *code = 1;
         return nullptr;
     }
@@ -470,8 +473,7 @@ QString serverReportText(const ServerOptions &options, QString *error)
         rows.push_back({QStringLiteral("player %1").arg(player), std::move(games),
                         textsByPlayer[player].size()});
     return reportTable(QStringLiteral("Class server: %1, %2 players")
-                               .arg(connection->url().redacted(),
-                                    QString::number(byPlayer.size())),
+                               .arg(connection->url().redacted(), QString::number(byPlayer.size())),
                        rows);
 }
 

@@ -74,7 +74,9 @@ bool BatchSender::send(const UploadBatch &batch)
         check(end.game, end.outcome);
     for (const GuessRecord &guess : batch.guesses)
         check(guess.game, guess.letter);
-    const auto sendable = [&](const QUuid &game) { return !unsendable.count(game); };
+    const auto sendable = [&](const QUuid &game) {
+        return !unsendable.count(game);
+    };
 
     // The player is not sent: the server takes the login.
     const auto n = qsizetype(batch.games.size());

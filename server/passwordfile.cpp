@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QTemporaryFile>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -52,7 +52,7 @@ QStringList fields(const QString &line)
 QString hostOf(const ServerUrl &url)
 {
     return url.host().isEmpty() || url.host().startsWith(u'/') ? QStringLiteral("localhost")
-                                                                : url.host();
+                                                               : url.host();
 }
 
 QString portOf(const ServerUrl &url)

@@ -24,7 +24,8 @@ public:
     // The server holds everything in the batch but the refused games,
     // which stay unsent; `login` is the server's login that sent it.
     virtual bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
-                              const QString &login, QString *error) = 0;
+                              const QString &login, QString *error)
+            = 0;
     // Leaves the game out of later batches of this instance: the server
     // refused it, and it must not hold back the rest. It stays unsent. A
     // game refused as malformed is set aside for good where the records

@@ -87,7 +87,8 @@ bool fetchServerGuesses(QSqlDatabase &database,
                 "SELECT g.game, '|' || g.player,"
                 " to_char(g.started AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
                 " g.text_index, s.position, s.letter,"
-                " s.attempts, g.passage FROM velmora.guesses s JOIN velmora.games g ON g.game = s.game"
+                " s.attempts, g.passage FROM velmora.guesses s JOIN velmora.games g ON g.game = "
+                "s.game"
                 " ORDER BY g.started, g.game, s.position"))) {
         *error = query.lastError();
         return false;

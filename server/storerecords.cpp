@@ -25,9 +25,8 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
     }
     m_last = std::move(*backlog);
     for (const store::UploadGame &game : m_last.games) {
-        batch.games.push_back(
-                {game.start.id, game.start.player, game.start.started, game.start.textIndex,
-                 game.passage});
+        batch.games.push_back({game.start.id, game.start.player, game.start.started,
+                               game.start.textIndex, game.passage});
         if (game.outcome != store::outcomeName(store::Outcome::Playing))
             batch.ends.push_back({game.start.id, game.outcome});
     }

@@ -161,7 +161,7 @@ void Uploader::tryNow()
         QStringList games;
         for (const RefusedGame &game : refused)
             games << QStringLiteral("%1 (%2)").arg(game.game.toString(QUuid::WithoutBraces),
-                                                  game.problem);
+                                                   game.problem);
         const QString message = QStringLiteral("the server did not take %1 of the games sent, "
                                                "kept on this machine: %2")
                                         .arg(refused.size())

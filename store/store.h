@@ -3,8 +3,8 @@
 #include "velmora/statistics.h"
 
 #include <QDateTime>
-#include <QSqlError>
 #include <QSet>
+#include <QSqlError>
 #include <QString>
 #include <QUuid>
 

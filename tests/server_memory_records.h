@@ -118,7 +118,7 @@ private:
                     part = int(-index);
                     continue;
                 }
-                const QUuid game = part == 0 ? r.m_guesses[std::size_t(index)].first.game
+                const QUuid game = part == 0   ? r.m_guesses[std::size_t(index)].first.game
                                    : part == 1 ? r.m_ends[std::size_t(index)].first.game
                                                : r.m_games[std::size_t(index)].first.game;
                 if (kept.count(game))

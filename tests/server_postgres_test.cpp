@@ -116,9 +116,10 @@ QStringList ServerPostgresTest::serverLines(const QString &database)
 void ServerPostgresTest::initTestCase()
 {
     QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
-    QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
-                            QStringLiteral("CREATE ROLE velmora_owner LOGIN CREATEROLE PASSWORD '%1'")
-                                    .arg(kOwnerPassword)),
+    QVERIFY2(m_cluster.psql(
+                     QStringLiteral("postgres"),
+                     QStringLiteral("CREATE ROLE velmora_owner LOGIN CREATEROLE PASSWORD '%1'")
+                             .arg(kOwnerPassword)),
              qPrintable(m_cluster.error()));
     for (const char *database : {"class", "blank", "newer", "spare"}) {
         QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
@@ -309,8 +310,7 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
             << "BEGIN; SELECT * FROM velmora.guesses WHERE game = '$G' FOR KEY SHARE" << denied;
     QTest::newRow("hold a table lock")
             << "BEGIN; LOCK TABLE velmora.guesses IN SHARE MODE" << denied;
-    QTest::newRow("read the passwords") << "SELECT rolname, rolpassword FROM pg_authid"
-                                        << denied;
+    QTest::newRow("read the passwords") << "SELECT rolname, rolpassword FROM pg_authid" << denied;
     QTest::newRow("a terminal's escape in a name")
             << "INSERT INTO velmora.games (game, player, started) VALUES (gen_random_uuid(), "
                "E'\\x1b[2J\\rteacher', now())"
@@ -325,15 +325,12 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
     QTest::newRow("a temporary table") << "CREATE TEMP TABLE scratch (x int)" << denied;
     QTest::newRow("a schema of one's own") << "CREATE SCHEMA mine" << denied;
     QTest::newRow("a table in public") << "CREATE TABLE public.mine (x int)" << denied;
-    QTest::newRow("a table in the class's schema") << "CREATE TABLE velmora.mine (x int)"
-                                                   << denied;
+    QTest::newRow("a table in the class's schema") << "CREATE TABLE velmora.mine (x int)" << denied;
     for (const char *table : {"games", "game_ends", "guesses", "schema_version"}) {
         const QString name = QString::fromLatin1(table);
-        const QString column = name == QLatin1String("schema_version")
-                                       ? QStringLiteral("version")
-                                       : name == QLatin1String("guesses")
-                                               ? QStringLiteral("attempts")
-                                               : QStringLiteral("received");
+        const QString column = name == QLatin1String("schema_version") ? QStringLiteral("version")
+                               : name == QLatin1String("guesses")      ? QStringLiteral("attempts")
+                                                                       : QStringLiteral("received");
         const QString value = column == QLatin1String("received") ? QStringLiteral("now()")
                                                                   : QStringLiteral("1");
         for (const auto &[what, statement] : {
@@ -344,9 +341,10 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
                      std::pair{"CREATE", QStringLiteral("CREATE INDEX ON velmora.%1 (%2)")},
                      std::pair{"DROP", QStringLiteral("DROP TABLE velmora.%1 CASCADE")},
              }) {
-            QTest::addRow("%s %s", what, table) << QString(statement).replace(
-                    QStringLiteral("%1"), name).replace(QStringLiteral("%2"), column)
-                            .replace(QStringLiteral("%3"), value)
+            QTest::addRow("%s %s", what, table) << QString(statement)
+                                                           .replace(QStringLiteral("%1"), name)
+                                                           .replace(QStringLiteral("%2"), column)
+                                                           .replace(QStringLiteral("%3"), value)
                                                 << denied;
         }
     }
@@ -361,8 +359,8 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead()
     const QString before = classSnapshot();
     QVERIFY(!before.isEmpty());
     {
-        ServerConnection rival(urlOf(
-                m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword, QStringLiteral("class"))));
+        ServerConnection rival(urlOf(m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword,
+                                                      QStringLiteral("class"))));
         QCOMPARE(rival.open(), ServerState::Reachable);
         QSqlQuery query(rival.database());
         // A lock lasts only in a transaction: BEGIN first, on its own (the
@@ -395,9 +393,9 @@ void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
                 QStringLiteral("SELECT array_to_string(s.setconfig, ' ') FROM pg_db_role_setting s"
                                " JOIN pg_roles r ON r.oid = s.setrole WHERE r.rolname = '%1'")
                         .arg(login));
-        for (const QString &name : {QStringLiteral("lock_timeout="),
-                                    QStringLiteral("statement_timeout="),
-                                    QStringLiteral("idle_in_transaction_session_timeout=")})
+        for (const QString &name :
+             {QStringLiteral("lock_timeout="), QStringLiteral("statement_timeout="),
+              QStringLiteral("idle_in_transaction_session_timeout=")})
             QVERIFY2(settings.contains(name), qPrintable(login + u':' + settings));
     }
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
@@ -420,25 +418,30 @@ void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
     QSqlQuery hold(rival.database());
     const QString uuid = game.toString(QUuid::WithoutBraces);
     QVERIFY(hold.exec(QStringLiteral("BEGIN")));
-    QVERIFY(hold.exec(QStringLiteral(
-            "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[], ARRAY[now()]::timestamptz[],"
-            " ARRAY[0]::smallint[], ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[],"
-            " ARRAY[10], ARRAY['Α'], ARRAY[1]::smallint[])").arg(uuid)));
-    ServerConnection alice(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
-                                                  kPlayerPassword, QStringLiteral("class"))));
+    QVERIFY(hold.exec(
+            QStringLiteral(
+                    "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[], ARRAY[now()]::timestamptz[],"
+                    " ARRAY[0]::smallint[], ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[],"
+                    " ARRAY[10], ARRAY['Α'], ARRAY[1]::smallint[])")
+                    .arg(uuid)));
+    ServerConnection alice(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
+                                                  QStringLiteral("class"))));
     QCOMPARE(alice.open(), ServerState::Reachable);
     QSqlQuery next(alice.database());
-    QVERIFY2(next.exec(QStringLiteral(
-                     "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[],"
-                     " ARRAY['2024-03-01T09:00:05Z']::timestamptz[], ARRAY[2]::smallint[],"
-                     " ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[], ARRAY[10],"
-                     " ARRAY['Ω'], ARRAY[3]::smallint[])").arg(uuid)),
-             qPrintable(next.lastError().text()));
+    QVERIFY2(
+            next.exec(QStringLiteral(
+                              "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[],"
+                              " ARRAY['2024-03-01T09:00:05Z']::timestamptz[], ARRAY[2]::smallint[],"
+                              " ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[], ARRAY[10],"
+                              " ARRAY['Ω'], ARRAY[3]::smallint[])")
+                              .arg(uuid)),
+            qPrintable(next.lastError().text()));
     QVERIFY(!next.next()); // nothing refused
     QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT letter || attempts FROM velmora.guesses"
-                                            " WHERE game = '%1' AND position = 10").arg(uuid)),
+                                            " WHERE game = '%1' AND position = 10")
+                                     .arg(uuid)),
              QStringLiteral("Ω3"));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
@@ -452,8 +455,11 @@ void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
     const QUuid a = addGame(*alice, QStringLiteral("alice"), 10, 11);
     const QUuid b = addGame(*alice, QStringLiteral("alice"), 8, 12);
     // And a game with a NUL in a letter, from a damaged record: set aside.
-    GameRecord damaged{QUuid::createUuid(), QStringLiteral("alice"),
-                       QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC), 1, {}};
+    GameRecord damaged{QUuid::createUuid(),
+                       QStringLiteral("alice"),
+                       QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC),
+                       1,
+                       {}};
     alice->addGame(damaged);
     alice->addGuess({damaged.game, 0, QString(QChar(0)), 1});
     alice->addGuess({damaged.game, 1, QStringLiteral("Α"), 1});
@@ -505,10 +511,11 @@ void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
                                             " FROM velmora.games g JOIN velmora.guesses s"
                                             " USING (game) GROUP BY g.player) t")),
              QStringLiteral("rival:6,velmora_player:9"));
-    QCOMPARE(m_cluster.value(QStringLiteral("class"),
-                             QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
-                                     .arg(b.toString(QUuid::WithoutBraces))),
-             QStringLiteral("8"));
+    QCOMPARE(
+            m_cluster.value(QStringLiteral("class"),
+                            QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
+                                    .arg(b.toString(QUuid::WithoutBraces))),
+            QStringLiteral("8"));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }
@@ -695,9 +702,8 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     const QUuid c = addGame(*rivalRecords, QStringLiteral("anna"), 1, 2);
 
     QString error;
-    for (const auto &[login, from] :
-         {std::pair{QStringLiteral("velmora_player"), records},
-          std::pair{QStringLiteral("rival"), rivalRecords}}) {
+    for (const auto &[login, from] : {std::pair{QStringLiteral("velmora_player"), records},
+                                      std::pair{QStringLiteral("rival"), rivalRecords}}) {
         ServerConnection player(urlOf(m_cluster.socketUrl(login, QStringLiteral("class"))));
         QCOMPARE(player.open(), ServerState::Reachable);
         BatchSender sender(player);

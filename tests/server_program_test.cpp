@@ -12,8 +12,8 @@
 #include "serverconnection.h"
 #include "serverlink.h"
 #include "serveroptions.h"
-#include "signindialog.h"
 #include "serversection.h"
+#include "signindialog.h"
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
@@ -24,9 +24,9 @@
 #include <QChartView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -239,8 +239,7 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 
     // A second player joins; the class grows while the window is open.
     const QString other = m_files.filePath(QStringLiteral("bob.sqlite"));
-    auto second = startSession(other, playerUrl({}, QStringLiteral("bob")),
-                               QStringLiteral("bob"));
+    auto second = startSession(other, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
     for (int i = 0; i < 5; ++i)
         test::solve(second->program->form1(), test::pressesFor(i));
     QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classPlayers")), QStringLiteral("2"),
@@ -287,16 +286,16 @@ void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
     // could), and the record offers the game again.
     const QString database = m_files.filePath(QStringLiteral("conflict.sqlite"));
     qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
-    auto session = startSession(database, playerUrl({}, QStringLiteral("bob")),
-                                QStringLiteral("bob"));
+    auto session
+            = startSession(database, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
     test::solve(session->program->form1(), test::pressesFor(0));
     QTRY_COMPARE_WITH_TIMEOUT(session->link->status().pendingGuesses, qint64(0), 20000);
     session->link->stop();
     session.reset();
     QString game;
     {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                     QStringLiteral("conflict"));
+        QSqlDatabase raw
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("conflict"));
         raw.setDatabaseName(database);
         QVERIFY(raw.open());
         QSqlQuery query(raw);
@@ -372,9 +371,9 @@ void ServerProgramTest::reportAndExportReadTheServer()
              qPrintable(fromLab.out + fromLab.err));
 
     // Refused: a clear message, exit 1.
-    const Run refused = run({QStringLiteral("--report"), QStringLiteral("--database-server"),
-                             playerUrl({})},
-                            {QStringLiteral("PGPASSWORD=bad-pw-4")});
+    const Run refused
+            = run({QStringLiteral("--report"), QStringLiteral("--database-server"), playerUrl({})},
+                  {QStringLiteral("PGPASSWORD=bad-pw-4")});
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.contains(QStringLiteral("login refused")), qPrintable(refused.err));
     QVERIFY(refused.err.contains(QStringLiteral("--local")));
@@ -382,11 +381,11 @@ void ServerProgramTest::reportAndExportReadTheServer()
 
     // A password inside a URL on the command line, however it is spelt, is
     // refused and never shown.
-    for (const QString &url :
-         {playerUrl(QStringLiteral("S3cret-5")),
-          m_cluster.tcpUrl(QStringLiteral("bob"), {}, QStringLiteral("class"))
-                  + QStringLiteral("?pass%77ord=S3cret-5&sslmode=disable")}) {
-        const Run inUrl = run({QStringLiteral("--report"), QStringLiteral("--database-server"), url});
+    for (const QString &url : {playerUrl(QStringLiteral("S3cret-5")),
+                               m_cluster.tcpUrl(QStringLiteral("bob"), {}, QStringLiteral("class"))
+                                       + QStringLiteral("?pass%77ord=S3cret-5&sslmode=disable")}) {
+        const Run inUrl
+                = run({QStringLiteral("--report"), QStringLiteral("--database-server"), url});
         QCOMPARE(inUrl.code, 2);
         QVERIFY2(inUrl.err.contains(QStringLiteral("PGPASSWORD")), qPrintable(inUrl.err));
         QVERIFY2(!inUrl.err.contains(QStringLiteral("S3cret")), qPrintable(inUrl.err));
@@ -407,7 +406,8 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     {
         QFile file(names);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF\u0394\u03AE\u03BC\u03B7\u03C4\u03C1\u03B1 \u039A.\r\nEve\n\nEve\n   Zoe Li  \n");
+        file.write("\xEF\xBB\xBF\u0394\u03AE\u03BC\u03B7\u03C4\u03C1\u03B1 \u039A.\r\nEve\n\nEve\n "
+                   "  Zoe Li  \n");
     }
     const auto works = [&](const QString &login, const QString &password) {
         server::ServerConnection connection(velmora::testing::urlOf(
@@ -453,9 +453,9 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
              QStringLiteral("0"));
 
     // A player's login cannot manage the class.
-    const Run player = run({QStringLiteral("--add-players"), playerUrl({}, QStringLiteral("eve")),
-                            bad},
-                           {QStringLiteral("PGPASSWORD=") + passwords[QStringLiteral("eve")]});
+    const Run player
+            = run({QStringLiteral("--add-players"), playerUrl({}, QStringLiteral("eve")), bad},
+                  {QStringLiteral("PGPASSWORD=") + passwords[QStringLiteral("eve")]});
     QCOMPARE(player.code, 1);
 
     const Run reset = run({QStringLiteral("--reset-password"), ownerUrl({}), QStringLiteral("Eve")},
@@ -467,9 +467,9 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     QVERIFY(!works(QStringLiteral("eve"), passwords[QStringLiteral("eve")]));
 
     for (int round = 0; round < 2; ++round) {
-        const Run removed = run(
-                {QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("Zoe Li")},
-                {owner});
+        const Run removed
+                = run({QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("Zoe Li")},
+                      {owner});
         QVERIFY2(removed.code == 0, qPrintable(removed.err));
         QVERIFY(removed.err.contains(round == 0 ? QStringLiteral("was removed")
                                                 : QStringLiteral("nothing to remove")));
@@ -517,17 +517,17 @@ void ServerProgramTest::namesArePrintedSafelyAndKeptWhole()
              qPrintable(exported.out));
 
     // A name that would do the same to a terminal is refused where it enters.
-    const Run player = run({QStringLiteral("--report"), QStringLiteral("--local"),
-                            QStringLiteral("--player"), QStringLiteral("evil\x1b[2J"),
-                            QStringLiteral("--database"),
-                            m_files.filePath(QStringLiteral("never.sqlite"))});
+    const Run player
+            = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                   QStringLiteral("--player"), QStringLiteral("evil\x1b[2J"),
+                   QStringLiteral("--database"), m_files.filePath(QStringLiteral("never.sqlite"))});
     QCOMPARE(player.code, 2);
     QVERIFY2(player.err.contains(QStringLiteral("evil\\x1B[2J")), qPrintable(player.err));
     QVERIFY(!player.err.contains(QChar(0x1b)));
-    const Run tooLong = run({QStringLiteral("--report"), QStringLiteral("--local"),
-                             QStringLiteral("--player"), QString(65, u'α'),
-                             QStringLiteral("--database"),
-                             m_files.filePath(QStringLiteral("never.sqlite"))});
+    const Run tooLong
+            = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                   QStringLiteral("--player"), QString(65, u'α'), QStringLiteral("--database"),
+                   m_files.filePath(QStringLiteral("never.sqlite"))});
     QCOMPARE(tooLong.code, 2);
     QVERIFY2(tooLong.err.contains(QStringLiteral("64 characters")), qPrintable(tooLong.err));
     // A game that the server refused as malformed is listed by the report.
@@ -573,8 +573,8 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     server.origin = QStringLiteral("test");
     QString player = QStringLiteral("local name");
     int asked = 0;
-    const auto ask = [&](const QString &shown, const QString &offered)
-            -> std::optional<std::pair<QString, QString>> {
+    const auto ask = [&](const QString &shown,
+                         const QString &offered) -> std::optional<std::pair<QString, QString>> {
         ++asked;
         ui::SignInDialog dialog(shown, offered);
         QTimer::singleShot(0, &dialog, [&] {
@@ -594,7 +594,9 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     QCOMPARE(player, QStringLiteral("bob"));
     QVERIFY2(server.url.contains(QStringLiteral("bob@")), qPrintable(server.url));
     QVERIFY(!server.url.contains(kPlayerPassword));
-    struct stat status{};
+    struct stat status
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(passwordFile).constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 0777), 0600);
     QFile file(passwordFile);
@@ -622,15 +624,15 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     // Where a secret store takes the password, the file is left alone and
     // the store answers next time.
     std::map<QString, QString> kept;
-    const app::SecretStore store{
-            [&](const QString &key) -> std::optional<QString> {
-                const auto found = kept.find(key);
-                return found == kept.end() ? std::nullopt : std::optional(found->second);
-            },
-            [&](const QString &key, const QString &secret) {
-                kept[key] = secret;
-                return true;
-            }};
+    const app::SecretStore store{[&](const QString &key) -> std::optional<QString> {
+                                     const auto found = kept.find(key);
+                                     return found == kept.end() ? std::nullopt
+                                                                : std::optional(found->second);
+                                 },
+                                 [&](const QString &key, const QString &secret) {
+                                     kept[key] = secret;
+                                     return true;
+                                 }};
     app::ServerOptions stored = server;
     stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
     environment.insert(QStringLiteral("USER"), QStringLiteral("άννα"));
@@ -638,13 +640,14 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     environment.insert(QStringLiteral("PGPASSFILE"), emptyFile);
     qputenv("PGPASSFILE", emptyFile.toUtf8());
     QString signedIn;
-    QVERIFY(app::signInToServer(stored, &signedIn, environment,
-                                [&](const QString &, const QString &offered)
-                                        -> std::optional<std::pair<QString, QString>> {
-                                    ++asked;
-                                    return std::pair{offered, kPlayerPassword};
-                                },
-                                stderr, store));
+    QVERIFY(app::signInToServer(
+            stored, &signedIn, environment,
+            [&](const QString &,
+                const QString &offered) -> std::optional<std::pair<QString, QString>> {
+                ++asked;
+                return std::pair{offered, kPlayerPassword};
+            },
+            stderr, store));
     QCOMPARE(asked, 2);
     QCOMPARE(signedIn, QStringLiteral("άννα"));
     QCOMPARE(kept.size(), std::size_t(2)); // the password, and the login signed in
@@ -670,8 +673,10 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     // Declined: play goes on without the server.
     app::ServerOptions other = server;
     other.url = QStringLiteral("postgresql://127.0.0.1:%1/spare").arg(m_cluster.port());
-    const auto decline = [](const QString &, const QString &)
-            -> std::optional<std::pair<QString, QString>> { return std::nullopt; };
+    const auto decline
+            = [](const QString &, const QString &) -> std::optional<std::pair<QString, QString>> {
+        return std::nullopt;
+    };
     QVERIFY(!app::signInToServer(other, &again, environment, decline, stderr));
     QVERIFY(other.url.isEmpty());
     qunsetenv("PGPASSFILE");

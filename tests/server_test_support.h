@@ -2,8 +2,8 @@
 
 // What the tests of the shared server share: server addresses that must
 // parse, and the players' logins made as the teacher's command makes them.
-#include "postgrescluster.h"
 #include "classroster.h"
+#include "postgrescluster.h"
 #include "serverconnection.h"
 #include "serverurl.h"
 
@@ -41,8 +41,9 @@ inline bool createPlayers(PostgresCluster &cluster, const QString &database,
         return false;
     }
     for (const server::RosterEntry &entry : *entries) {
-        if (!cluster.psql(database, QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'")
-                                            .arg(entry.login, password)))
+        if (!cluster.psql(
+                    database,
+                    QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(entry.login, password)))
             return false;
     }
     return true;

@@ -187,8 +187,9 @@ BEGIN
 END
 $body$)sql"),
         // Nobody but the owner writes to the tables; the players' group
-        // reads them and calls the function. Version 1 let a players' login
-        // insert: whatever was granted beside SELECT is taken back.
+        // reads them and calls the function. Version 1 let a shared players'
+        // login insert: a role that was granted more than SELECT on a table
+        // loses all it had there (the group is granted SELECT again below).
         QStringLiteral(R"sql(
 DO $do$
 DECLARE

@@ -78,6 +78,7 @@ private slots:
     void initTestCase();
     void initServerIsIdempotent();
     void initServerRefusesNewerTables();
+    void initServerTakesAVersionOneServerOver();
     void passwordSources_data();
     void passwordSources();
     void playersCannotForgeBlockOrRead_data();
@@ -179,6 +180,68 @@ void ServerPostgresTest::initServerRefusesNewerTables()
     const QString error = initServerSchema(owner.database());
     QVERIFY2(error.contains(QStringLiteral("newer")), qPrintable(error));
     QCOMPARE(owner.open(), ServerState::SchemaNewer);
+}
+
+void ServerPostgresTest::initServerTakesAVersionOneServerOver()
+{
+    // A server of version 1 as its owner set it up, with the shared login
+    // that could insert, and a game on it.
+    const QString spare = QStringLiteral("spare");
+    QVERIFY2(m_cluster.psql(
+                     spare,
+                     QStringLiteral(
+                             "SET ROLE velmora_owner;"
+                             " CREATE SCHEMA velmora;"
+                             " CREATE TABLE velmora.schema_version (version integer PRIMARY KEY,"
+                             "  installed timestamptz NOT NULL DEFAULT now());"
+                             " CREATE TABLE velmora.games (game uuid PRIMARY KEY, player text NOT"
+                             "  NULL, started timestamptz NOT NULL, text_index smallint CHECK"
+                             "  (text_index >= 0), passage text, received timestamptz NOT NULL"
+                             "  DEFAULT now());"
+                             " CREATE TABLE velmora.game_ends (game uuid PRIMARY KEY REFERENCES"
+                             "  velmora.games (game), outcome text NOT NULL, received timestamptz"
+                             "  NOT NULL DEFAULT now());"
+                             " CREATE TABLE velmora.guesses (game uuid NOT NULL REFERENCES"
+                             "  velmora.games (game), position integer NOT NULL CHECK (position >="
+                             "  0), letter text NOT NULL CHECK (char_length(letter) = 1), attempts"
+                             "  smallint NOT NULL CHECK (attempts BETWEEN 1 AND 25), PRIMARY KEY"
+                             "  (game, position));"
+                             " INSERT INTO velmora.schema_version VALUES (1);"
+                             " INSERT INTO velmora.games VALUES"
+                             "  ('00000000-0000-0000-0000-000000000009', 'άννα', now(), 0);"
+                             " RESET ROLE;"
+                             " CREATE ROLE shared_player LOGIN;"
+                             " GRANT CONNECT ON DATABASE spare TO shared_player;"
+                             " GRANT USAGE ON SCHEMA velmora TO shared_player;"
+                             " GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA velmora TO"
+                             "  shared_player")),
+             qPrintable(m_cluster.error()));
+    // This program does not write to it before its owner has run
+    // --init-server again.
+    ServerConnection player(urlOf(m_cluster.socketUrl(QStringLiteral("shared_player"), spare)));
+    QCOMPARE(player.open(), ServerState::SchemaMissing);
+    QVERIFY2(player.message().contains(QStringLiteral("older")), qPrintable(player.message()));
+    ServerConnection stranger(urlOf(m_cluster.socketUrl(QStringLiteral("rival"), spare)));
+    QVERIFY(stranger.openWithoutCheck()); // PUBLIC may connect to version 1
+    stranger.close();
+
+    ServerConnection owner(urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), spare)));
+    QVERIFY(owner.openWithoutCheck());
+    QCOMPARE(initServerSchema(owner.database()), QString());
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
+                                                   "velmora.schema_version")),
+             QStringLiteral("2"));
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT player FROM velmora.games")),
+             QStringLiteral("άννα"));
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT has_table_privilege('shared_player',"
+                                                   " 'velmora.guesses', 'INSERT')::text"
+                                                   " || has_table_privilege('shared_player',"
+                                                   " 'velmora.guesses', 'SELECT')::text")),
+             QStringLiteral("falsefalse")); // the retired shared login keeps nothing
+    // Another class's player may no longer connect.
+    QVERIFY(!stranger.openWithoutCheck());
+    QVERIFY2(stranger.message().contains(QStringLiteral("permission denied")),
+             qPrintable(stranger.message()));
 }
 
 void ServerPostgresTest::passwordSources_data()

@@ -4,6 +4,7 @@
 #include "appinfo.h"
 #include "application.h"
 #include "errorbox.h"
+#include "keychainsecrets.h"
 #include "options.h"
 #include "passageoptions.h"
 #include "passageplay.h"
@@ -12,6 +13,7 @@
 #include "recorder.h"
 #include "serverlink.h"
 #include "serveroptions.h"
+#include "signindialog.h"
 #include "statisticsloader.h"
 #include "unit1.h"
 
@@ -37,8 +39,7 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const app::Options options
-            = app::parseOptions(arguments, QProcessEnvironment::systemEnvironment());
+    app::Options options = app::parseOptions(arguments, QProcessEnvironment::systemEnvironment());
     if (options.command != app::Options::Command::Play) {
         // No display needed: a core application for the SQL driver alone.
         QCoreApplication core(argc, argv);
@@ -64,6 +65,18 @@ int main(int argc, char *argv[])
         icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     QGuiApplication::setWindowIcon(icon);
+
+    // A player signs in to the class server once: asked here when no
+    // password is at hand, before anything is recorded under a name.
+    app::signInToServer(options.server, &options.player, QProcessEnvironment::systemEnvironment(),
+                        [](const QString &server,
+                           const QString &login) -> std::optional<std::pair<QString, QString>> {
+                            ui::SignInDialog dialog(server, login);
+                            if (dialog.exec() != QDialog::Accepted)
+                                return std::nullopt;
+                            return std::pair{dialog.login(), dialog.password()};
+                        },
+                        stderr, {app::KeychainSecrets::read, app::KeychainSecrets::write});
 
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)

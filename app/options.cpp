@@ -1,4 +1,6 @@
 #include "options.h"
+#include "classroster.h"
+#include "displayname.h"
 #include "passageoptions.h"
 #include "passagesets.h"
 #include "serveroptions.h"
@@ -227,7 +229,10 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     };
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    const bool rosterCommand = parser.isSet(QStringLiteral("add-players"))
+                               || parser.isSet(QStringLiteral("remove-player"))
+                               || parser.isSet(QStringLiteral("reset-password"));
+    if (!parser.positionalArguments().isEmpty() && !rosterCommand)
         return usageError(QStringLiteral("Unexpected argument '%1'.")
                                   .arg(parser.positionalArguments().constFirst()));
 
@@ -256,12 +261,19 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.error = QStringLiteral("--export needs a file name, or - for standard output.");
     else if (parser.isSet(player) && options.player.trimmed().isEmpty())
         options.error = QStringLiteral("--player needs a name.");
+    else if (const QString problem = server::ClassRoster::nameProblem(options.player);
+             parser.isSet(player) && !problem.isEmpty())
+        options.error = QStringLiteral("--player \"%1\" cannot be a player's name: %2. A name "
+                                       "has at most 64 characters and no control characters.")
+                                .arg(store::displayName(options.player), problem);
     else if (parser.isSet(database) && options.database.isEmpty())
         options.error = QStringLiteral("--database needs a file name.");
     else if (!options.server.error.isEmpty())
         options.error = options.server.error;
     else if (!options.server.initServer.isEmpty())
         options.command = Options::Command::InitServer;
+    else if (options.server.roster != ServerOptions::Roster::None)
+        options.command = Options::Command::Roster;
     else if (parser.isSet(exportOption))
         options.command = Options::Command::Export;
     else if (parser.isSet(report))
@@ -319,7 +331,23 @@ QString reportText(const QString &database, QString *error, bool *missing)
         rows.push_back({set.name.isEmpty() ? QStringLiteral("built-in texts")
                                            : QStringLiteral("passages of ") + set.name,
                         set.games, set.passages.size()});
-    return reportTable(title, rows);
+    return reportTable(title, rows) + setAsideText(database);
+}
+
+QString setAsideText(const QString &database)
+{
+    store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = record.setAsideUploads();
+    if (!games || games->empty())
+        return {};
+    QString text = QStringLiteral("\nGames the class server refused as malformed, kept on this "
+                                  "machine and not sent:\n");
+    for (const store::SetAsideGame &game : *games)
+        text += QStringLiteral("  %1  %2  %3  (%4)\n")
+                        .arg(game.game.toString(QUuid::WithoutBraces),
+                             game.started.toString(Qt::ISODate), store::displayName(game.player),
+                             store::displayName(game.reason));
+    return text;
 }
 
 QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
@@ -353,8 +381,9 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
         }
         const bool any = b.letters > 0;
         table.push_back(
-                {row.name, QString::number(row.games.size()), QString::number(row.passages),
-                 QString::number(b.letters), any ? fixed3(b.upper) : QStringLiteral("-"),
+                {store::displayName(row.name), QString::number(row.games.size()),
+                 QString::number(row.passages), QString::number(b.letters),
+                 any ? fixed3(b.upper) : QStringLiteral("-"),
                  any ? fixed3(b.lower) : QStringLiteral("-"),
                  interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
                           : QStringLiteral("-")});
@@ -408,16 +437,20 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return runPassageCheck(options.checkPassagesFile, out, err);
     case Options::Command::InitServer:
         return runInitServer(options.server.initServer, out, err);
+    case Options::Command::Roster:
+        return runRosterCommand(options.server, out, err);
     case Options::Command::Report: {
         QString error;
         bool missing = false;
-        const QString text = options.server.useServer()
-                                     ? serverReportText(options.server, &error)
-                                     : reportText(options.database, &error, &missing);
+        QString text = options.server.useServer()
+                               ? serverReportText(options.server, &error)
+                               : reportText(options.database, &error, &missing);
         if (text.isEmpty())
             return fail(err, error);
         if (missing)
             noteMissing(options, err);
+        if (options.server.useServer())
+            text += setAsideText(options.database);
         errno = 0;
         if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
             return outputFailed(err, errno ? errno : EIO);

@@ -24,6 +24,7 @@ struct Options
         Report, // print the statistics of the record and end
         CheckPassages, // print the passages of a passage file and end
         InitServer, // set up the shared server's tables and end
+        Roster, // add or remove players' logins, or give a new password, and end
         UsageError, // print `error` and the usage on standard error, end with 2
     };
 
@@ -70,6 +71,9 @@ struct ReportRow
 };
 // Rows for all texts and for texts 0, 1, 2 from games given as (text, counts).
 std::vector<ReportRow> reportRowsByText(const std::vector<std::pair<int, PressCounts>> &games);
+// The games of the record that the class server refused as malformed, as
+// lines for the report; empty when there are none.
+QString setAsideText(const QString &database);
 // The aligned table of the report under `title`.
 QString reportTable(const QString &title, const std::vector<ReportRow> &rows);
 

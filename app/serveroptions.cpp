@@ -1,5 +1,7 @@
 #include "serveroptions.h"
+#include "classroster.h"
 #include "options.h"
+#include "passwordfile.h"
 #include "recorder.h"
 #include "serverconnection.h"
 #include "servercounts.h"
@@ -10,12 +12,15 @@
 #include "storerecords.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlError>
+#include <QUrl>
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace velmora::app {
 
@@ -24,6 +29,9 @@ namespace {
 const QString kServerOption = QStringLiteral("database-server");
 const QString kInitOption = QStringLiteral("init-server");
 const QString kLocalOption = QStringLiteral("local");
+const QString kAddPlayersOption = QStringLiteral("add-players");
+const QString kRemovePlayerOption = QStringLiteral("remove-player");
+const QString kResetPasswordOption = QStringLiteral("reset-password");
 
 void writeLine(std::FILE *file, const QString &line)
 {
@@ -68,6 +76,20 @@ QList<QCommandLineOption> serverCommandLineOptions()
                     QStringLiteral("Create the shared server's tables at <url>, with the "
                                    "rights of its owner, and exit."),
                     QStringLiteral("url")),
+            QCommandLineOption(kAddPlayersOption,
+                               QStringLiteral("Make a login on the server <url> for each player "
+                                              "named in FILE (one name a line, UTF-8) that "
+                                              "lacks one, print player,login,password as CSV, "
+                                              "and exit. Run with the owner's login."),
+                               QStringLiteral("url")),
+            QCommandLineOption(kRemovePlayerOption,
+                               QStringLiteral("Remove the login of the player NAME from the "
+                                              "server <url> (the games sent stay), and exit."),
+                               QStringLiteral("url")),
+            QCommandLineOption(kResetPasswordOption,
+                               QStringLiteral("Give the player NAME on the server <url> a new "
+                                              "password, print it as CSV, and exit."),
+                               QStringLiteral("url")),
             QCommandLineOption(kLocalOption,
                                QStringLiteral("Report and export this machine's record even when a "
                                               "server is configured.")),
@@ -84,6 +106,31 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
         if (options.initServer.isEmpty())
             options.error = QStringLiteral("--init-server needs the server's URL.");
     }
+    const std::pair<QString, ServerOptions::Roster> rosterOptions[] = {
+            {kAddPlayersOption, ServerOptions::Roster::AddPlayers},
+            {kRemovePlayerOption, ServerOptions::Roster::RemovePlayer},
+            {kResetPasswordOption, ServerOptions::Roster::ResetPassword},
+    };
+    for (const auto &[name, roster] : rosterOptions) {
+        if (!parser.isSet(name))
+            continue;
+        if (options.roster != ServerOptions::Roster::None) {
+            options.error = QStringLiteral("Give one of --add-players, --remove-player and "
+                                           "--reset-password at a time.");
+            break;
+        }
+        options.roster = roster;
+        options.rosterUrl = parser.value(name).trimmed();
+        const QStringList rest = parser.positionalArguments();
+        if (options.rosterUrl.isEmpty() || rest.size() != 1) {
+            options.error = QStringLiteral("--%1 needs the server's URL and %2.")
+                                    .arg(name, roster == ServerOptions::Roster::AddPlayers
+                                                       ? QStringLiteral("the file of names")
+                                                       : QStringLiteral("the player's name"));
+            break;
+        }
+        options.rosterArgument = rest.constFirst();
+    }
     if (parser.isSet(kServerOption) && parser.value(kServerOption).trimmed().isEmpty())
         options.error = QStringLiteral("--database-server needs the server's URL.");
     const std::unique_ptr<QSettings> settings = server::openServerSettings();
@@ -92,13 +139,37 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
         options.url = found->url;
         options.origin = found->origin;
     }
-    // A URL typed on the command line must be right; one from the
-    // environment or a file is checked when it is used, so that a wrong
-    // lab setting does not stop anyone playing.
-    QString error;
-    if (parser.isSet(kServerOption) && options.error.isEmpty()
-        && !server::ServerUrl::parse(options.url, &error))
-        options.error = error;
+    // A URL typed on the command line must be right, and hold no password:
+    // a command line can be read by every user of the machine (ps). One
+    // from the environment or a file is checked when it is used, so that a
+    // wrong lab setting does not stop anyone playing.
+    const auto checkCommandLineUrl = [&](const QString &option, const QString &text) {
+        if (!options.error.isEmpty() || text.isEmpty())
+            return;
+        QString error;
+        const auto url = server::ServerUrl::parse(text, &error);
+        if (!url)
+            options.error = error;
+        else if (!url->password().isEmpty())
+            options.error = QStringLiteral("--%1 was given a password inside the URL %2; a command "
+                                           "line can be read by "
+                                           "every user of this machine, so it is not used. Leave "
+                                           "it out of the URL and "
+                                           "give it in ~/.pgpass (mode 0600), in the file named by "
+                                           "PGPASSFILE or in "
+                                           "PGPASSWORD.")
+                                    .arg(option, url->redacted());
+    };
+    if (parser.isSet(kServerOption))
+        checkCommandLineUrl(kServerOption, options.url);
+    checkCommandLineUrl(kInitOption, options.initServer);
+    if (options.roster != ServerOptions::Roster::None) {
+        const QString name = options.roster == ServerOptions::Roster::AddPlayers ? kAddPlayersOption
+                             : options.roster == ServerOptions::Roster::RemovePlayer
+                                     ? kRemovePlayerOption
+                                     : kResetPasswordOption;
+        checkCommandLineUrl(name, options.rosterUrl);
+    }
     return options;
 }
 
@@ -128,6 +199,84 @@ std::unique_ptr<server::ServerLink> startServerLink(const Options &options,
     return link;
 }
 
+bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
+                    const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets)
+{
+    if (!server.useServer())
+        return true;
+    QString error;
+    const auto url = server::ServerUrl::parse(server.url, &error);
+    if (!url)
+        return true; // said when the link starts
+    const bool socket = url->host().isEmpty() || url->host().startsWith(u'/');
+    const bool certificate = url->connectOptions().contains(QLatin1String("sslcert="));
+    server::PasswordFile passwords(server::PasswordFile::pathFor(environment));
+    // The secret store's keys: the login at the server's address and
+    // database, and (for a URL without a login) the login signed in there.
+    const QString address
+            = QStringLiteral("%1:%2/%3")
+                      .arg(url->host(), QString::number(url->port()), url->databaseName());
+    const auto keyOf = [&](const QString &user) {
+        return user + u'@' + address;
+    };
+    const QString loginKey = QStringLiteral("login@") + address;
+    const auto useLogin = [&](const QString &login) {
+        QUrl changed(server.url.trimmed(), QUrl::StrictMode);
+        changed.setUserName(login);
+        server.url = changed.toString();
+        *player = login;
+    };
+    // The login: the URL's, PGUSER, the one signed in here before, else
+    // none known (libpq would take the system's user name).
+    QString login = url->user();
+    if (login.isEmpty())
+        login = environment.value(QStringLiteral("PGUSER"));
+    if (login.isEmpty())
+        login = passwords.userFor(*url);
+    if (login.isEmpty() && secrets.read)
+        login = secrets.read(loginKey).value_or(QString());
+    const bool atHand = !url->password().isEmpty()
+                        || !environment.value(QStringLiteral("PGPASSWORD")).isEmpty()
+                        || (!login.isEmpty() && passwords.hasPasswordFor(*url, login));
+    if (atHand || socket || certificate) {
+        if (!login.isEmpty())
+            useLogin(login);
+        return true;
+    }
+    // A password found in the secret store reaches libpq through this
+    // run's environment only.
+    if (!login.isEmpty() && secrets.read) {
+        if (const auto kept = secrets.read(keyOf(login))) {
+            qputenv("PGPASSWORD", kept->toUtf8());
+            useLogin(login);
+            return true;
+        }
+    }
+    const auto answer = ask(url->redacted(),
+                            login.isEmpty() ? environment.value(QStringLiteral("USER")) : login);
+    if (!answer) {
+        writeLine(err, QStringLiteral("velmora: no login for the server %1; play goes on without "
+                                      "it.")
+                               .arg(url->redacted()));
+        server.url.clear();
+        return false;
+    }
+    const auto &[given, password] = *answer;
+    const bool inSecretStore = secrets.write && secrets.write(keyOf(given), password)
+                               && secrets.write(loginKey, given);
+    if (!inSecretStore && !passwords.store(*url, given, password))
+        writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is asked "
+                                      "again next time.")
+                               .arg(passwords.error()));
+    // The login goes into the URL; the password stays in the file, which
+    // libpq reads itself, and in this run's environment when it could not
+    // be kept there.
+    if (inSecretStore || !passwords.hasPasswordFor(*url, given))
+        qputenv("PGPASSWORD", password.toUtf8());
+    useLogin(given);
+    return true;
+}
+
 int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
 {
     QString error;
@@ -149,11 +298,116 @@ int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
         return 1;
     }
     writeLine(out, QStringLiteral("The server %1 is set up (tables of version %2 in the schema "
-                                  "\"%3\"). Give the players' login INSERT and SELECT on them.")
-                           .arg(url->redacted())
-                           .arg(server::schema::kVersion)
-                           .arg(server::schema::kName));
+                                  "\"%3\"). Make the players' logins with --add-players.")
+                           .arg(url->redacted(), QString::number(server::schema::kVersion),
+                                server::schema::kName));
     return 0;
+}
+
+namespace {
+
+// The owner's connection for a teacher's command, or null with the message
+// written and *code set.
+std::unique_ptr<server::ServerConnection> ownerConnection(const QString &text, std::FILE *err,
+                                                          int *code)
+{
+    QString error;
+    const auto url = server::ServerUrl::parse(text, &error);
+    if (!url) {
+        writeLine(err, QStringLiteral("velmora: ") + error);
+        *code = 2;
+        return nullptr;
+    }
+    auto connection = std::make_unique<server::ServerConnection>(*url);
+    const server::ServerState state = connection->open();
+    if (state != server::ServerState::Reachable) {
+        writeLine(err,
+                  QStringLiteral("velmora: the server %1 is %2: %3")
+                          .arg(url->redacted(), server::describe(state), connection->message()));
+        *code = 1;
+        return nullptr;
+    }
+    return connection;
+}
+
+} // namespace
+
+int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err)
+{
+    int code = 0;
+    const auto connection = ownerConnection(options.rosterUrl, err, &code);
+    if (!connection)
+        return code;
+    const QString server = connection->url().redacted();
+    server::ClassRoster roster(connection->database());
+    const auto failed = [&](const QString &what) {
+        writeLine(err, QStringLiteral("velmora: %1 on the server %2: %3")
+                               .arg(what, server, connection->url().scrub(roster.error())));
+        return 1;
+    };
+    switch (options.roster) {
+    case ServerOptions::Roster::None:
+        return 2;
+    case ServerOptions::Roster::AddPlayers: {
+        QFile file(options.rosterArgument);
+        if (!file.open(QIODevice::ReadOnly)) {
+            writeLine(err, QStringLiteral("velmora: cannot read the list of players %1: %2")
+                                   .arg(options.rosterArgument, file.errorString()));
+            return 1;
+        }
+        QString error;
+        const auto names = server::ClassRoster::readNames(file.readAll(), &error);
+        if (!names) {
+            writeLine(err, QStringLiteral("velmora: in %1, %2; no login was made.")
+                                   .arg(options.rosterArgument, error));
+            return 1;
+        }
+        const auto entries = roster.addPlayers(*names);
+        if (!entries)
+            return failed(QStringLiteral("no login was made"));
+        std::vector<server::RosterEntry> made;
+        QStringList kept;
+        for (const server::RosterEntry &entry : *entries) {
+            if (entry.password.isEmpty())
+                kept << entry.login;
+            else
+                made.push_back(entry);
+        }
+        const QByteArray csv = server::ClassRoster::csv(made).toUtf8();
+        std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
+        std::fflush(out);
+        writeLine(err, QStringLiteral("velmora: %1 new login(s) on the server %2.")
+                               .arg(made.size())
+                               .arg(server));
+        if (!kept.isEmpty())
+            writeLine(err, QStringLiteral("velmora: these players had a login already, left as "
+                                          "it was (--reset-password gives a new password): %1")
+                                   .arg(kept.join(QStringLiteral(", "))));
+        return 0;
+    }
+    case ServerOptions::Roster::RemovePlayer: {
+        bool removed = false;
+        if (!roster.removePlayer(options.rosterArgument, &removed))
+            return failed(QStringLiteral("the login was not removed"));
+        writeLine(err, removed ? QStringLiteral("velmora: the login of %1 was removed from the "
+                                                "server %2; the games sent stay.")
+                                         .arg(options.rosterArgument, server)
+                               : QStringLiteral("velmora: the server %2 has no login for %1; "
+                                                "nothing to remove.")
+                                         .arg(options.rosterArgument, server));
+        return 0;
+    }
+    case ServerOptions::Roster::ResetPassword: {
+        const auto entry = roster.resetPassword(options.rosterArgument);
+        if (!entry)
+            return failed(QStringLiteral("the password was not changed"));
+        const QByteArray csv = server::ClassRoster::csv({*entry}).toUtf8();
+        std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
+        std::fflush(out);
+        return 0;
+    }
+    }
+    return 1;
 }
 
 RowSource serverRowSource(const ServerOptions &options, QString *error)
@@ -197,18 +451,29 @@ QString serverReportText(const ServerOptions &options, QString *error)
                          .arg(connection->errorText(sqlError));
         return {};
     }
+    // A text is known by its passage key, else (older rows) by its index.
+    const auto textOf = [](const server::GameCounts &game) {
+        return game.passage.isEmpty() ? QStringLiteral("#%1").arg(game.textIndex) : game.passage;
+    };
     std::vector<std::pair<int, PressCounts>> byText;
     std::map<QString, std::vector<PressCounts>> byPlayer;
+    std::map<QString, std::set<QString>> textsByPlayer;
+    std::set<QString> allTexts;
     for (const server::GameCounts &game : counts.games) {
         byText.emplace_back(game.textIndex, game.counts);
         byPlayer[game.player].push_back(game.counts);
+        if (game.letters > 0) {
+            textsByPlayer[game.player].insert(textOf(game));
+            allTexts.insert(textOf(game));
+        }
     }
     std::vector<ReportRow> rows = reportRowsByText(byText);
+    rows[0].passages = allTexts.size();
     for (auto &[player, games] : byPlayer)
-        rows.push_back({QStringLiteral("player %1").arg(player), std::move(games)});
+        rows.push_back({QStringLiteral("player %1").arg(player), std::move(games),
+                        textsByPlayer[player].size()});
     return reportTable(QStringLiteral("Class server: %1, %2 players")
-                               .arg(connection->url().redacted())
-                               .arg(byPlayer.size()),
+                               .arg(connection->url().redacted(), QString::number(byPlayer.size())),
                        rows);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QCommandLineParser;
 class QProcessEnvironment;
@@ -30,6 +32,12 @@ struct ServerOptions
     QString url;
     QString origin; // where it was configured, for messages
     QString initServer; // --init-server URL
+    // The teacher's commands on the class's logins, with the owner's URL and
+    // their one argument (the names' file, or a player's name).
+    enum class Roster { None, AddPlayers, RemovePlayer, ResetPassword };
+    Roster roster = Roster::None;
+    QString rosterUrl;
+    QString rosterArgument;
     bool local = false; // --local: report and export this machine's record
     QString error; // a usage error
 
@@ -46,9 +54,38 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
 std::unique_ptr<server::ServerLink> startServerLink(const struct Options &options,
                                                     store::Recorder *recorder);
 
+// Asks the player for login and password: the pair, or nothing when the
+// player declines. Given the server as it may be shown and the login to
+// offer.
+using SignInQuestion = std::function<std::optional<std::pair<QString, QString>>(
+        const QString &server, const QString &login)>;
+
+// Where a signed-in player's password is kept besides the password file:
+// the desktop's secret store. Either may be empty.
+struct SecretStore
+{
+    std::function<std::optional<QString>(const QString &key)> read;
+    std::function<bool(const QString &key, const QString &secret)> write;
+};
+
+// Before play with a server: when no password is at hand for the login (in
+// the URL, PGPASSWORD, the password file or the secret store), asks through
+// `ask`, keeps the password in the secret store or, where it cannot, in the
+// password file (PGPASSFILE, else ~/.pgpass, mode 0600), and puts the login
+// into the server's URL. The player's name becomes the
+// server's login whenever one is known. A player who declines plays on
+// without the server (false, said on `err`).
+bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
+                    const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets = {});
+
 // Sets up the server's tables with the rights of the URL's login; 0 done,
 // 1 failed (message on `err`), 2 a URL that cannot be used.
 int runInitServer(const QString &url, std::FILE *out, std::FILE *err);
+
+// Runs --add-players, --remove-player or --reset-password with the rights of
+// the URL's login: 0 done, 1 failed (message on `err`), 2 a URL that cannot
+// be used. New passwords go to `out` as CSV (player,login,password) only.
+int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err);
 
 using RowSink = std::function<void(const store::ExportRow &)>;
 using RowSource = std::function<bool(const RowSink &, QString *error)>;

@@ -4,6 +4,9 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QStringList>
+
+#include <set>
 
 namespace velmora::server {
 
@@ -54,85 +57,89 @@ QString BatchSender::literal(const QString &text) const
     return m_connection.database().driver()->formatValue(field);
 }
 
-bool BatchSender::run(const QString &statement)
-{
-    QSqlQuery query(m_connection.database());
-    if (query.exec(statement))
-        return true;
-    m_error = query.lastError();
-    return false;
-}
-
 bool BatchSender::send(const UploadBatch &batch)
 {
     m_error = QSqlError();
-    QSqlDatabase &database = m_connection.database();
-    if (!database.transaction()) {
-        m_error = database.lastError();
+    m_refused.clear();
+    // A NUL cannot travel in a statement (it would end it there): a game
+    // with one is set aside here, as the server would set it aside.
+    std::set<QUuid> unsendable;
+    const auto check = [&](const QUuid &game, const QString &text) {
+        if (text.contains(QChar(0)))
+            unsendable.insert(game);
+    };
+    for (const GameRecord &game : batch.games)
+        check(game.game, game.passage);
+    for (const GameEndRecord &end : batch.ends)
+        check(end.game, end.outcome);
+    for (const GuessRecord &guess : batch.guesses)
+        check(guess.game, guess.letter);
+    const auto sendable = [&](const QUuid &game) {
+        return !unsendable.count(game);
+    };
+
+    // The player is not sent: the server takes the login.
+    const auto n = qsizetype(batch.games.size());
+    ArrayLiteral games(n), started(n), texts(n), passages(n);
+    for (const GameRecord &game : batch.games) {
+        if (!sendable(game.game))
+            continue;
+        games.addPlain(uuidText(game.game));
+        started.addQuoted(game.started.toUTC().toString(Qt::ISODateWithMs));
+        texts.addPlain(game.textIndex < 0 ? QStringLiteral("NULL")
+                                          : QString::number(game.textIndex));
+        if (game.passage.isEmpty())
+            passages.addPlain(QStringLiteral("NULL"));
+        else
+            passages.addQuoted(game.passage);
+    }
+    const auto m = qsizetype(batch.ends.size());
+    ArrayLiteral endGames(m), outcomes(m);
+    for (const GameEndRecord &end : batch.ends) {
+        if (!sendable(end.game))
+            continue;
+        endGames.addPlain(uuidText(end.game));
+        outcomes.addQuoted(end.outcome);
+    }
+    const auto k = qsizetype(batch.guesses.size());
+    ArrayLiteral guessGames(k), positions(k), letters(k), attempts(k);
+    for (const GuessRecord &guess : batch.guesses) {
+        if (!sendable(guess.game))
+            continue;
+        guessGames.addPlain(uuidText(guess.game));
+        positions.addPlain(QString::number(guess.position));
+        letters.addQuoted(guess.letter);
+        attempts.addPlain(QString::number(guess.attempts));
+    }
+    // One plain statement: one round trip, nothing prepared that a lost
+    // connection would leave behind, and the server's answer for each game
+    // it did not take.
+    const QStringList arguments = {
+            QStringLiteral("CAST(%1 AS uuid[])").arg(literal(games.text())),
+            QStringLiteral("CAST(%1 AS timestamptz[])").arg(literal(started.text())),
+            QStringLiteral("CAST(%1 AS smallint[])").arg(literal(texts.text())),
+            QStringLiteral("CAST(%1 AS text[])").arg(literal(passages.text())),
+            QStringLiteral("CAST(%1 AS uuid[])").arg(literal(endGames.text())),
+            QStringLiteral("CAST(%1 AS text[])").arg(literal(outcomes.text())),
+            QStringLiteral("CAST(%1 AS uuid[])").arg(literal(guessGames.text())),
+            QStringLiteral("CAST(%1 AS integer[])").arg(literal(positions.text())),
+            QStringLiteral("CAST(%1 AS text[])").arg(literal(letters.text())),
+            QStringLiteral("CAST(%1 AS smallint[])").arg(literal(attempts.text())),
+    };
+    QSqlQuery query(m_connection.database());
+    query.setForwardOnly(true);
+    // Concatenated rather than put in with QString::arg: a value holding
+    // "%1" must not be read as a place marker.
+    if (!query.exec(QStringLiteral("SELECT game, problem FROM velmora.upload(")
+                    + arguments.join(QStringLiteral(", ")) + u')')) {
+        m_error = query.lastError();
         return false;
     }
-    // Each table's rows go as arrays in one plain statement: one round trip
-    // per table, nothing prepared that a lost connection would leave behind.
-    bool ok = true;
-    if (!batch.games.empty()) {
-        const auto n = qsizetype(batch.games.size());
-        ArrayLiteral games(n), players(n), started(n), texts(n), passages(n);
-        for (const GameRecord &game : batch.games) {
-            games.addPlain(uuidText(game.game));
-            players.addQuoted(game.player);
-            started.addQuoted(game.started.toUTC().toString(Qt::ISODateWithMs));
-            texts.addPlain(game.textIndex < 0 ? QStringLiteral("NULL")
-                                              : QString::number(game.textIndex));
-            if (game.passage.isEmpty())
-                passages.addPlain(QStringLiteral("NULL"));
-            else
-                passages.addQuoted(game.passage);
-        }
-        ok = run(QStringLiteral("INSERT INTO velmora.games (game, player, started, text_index,"
-                                " passage)"
-                                " SELECT * FROM unnest(CAST(%1 AS uuid[]), CAST(%2 AS text[]),"
-                                " CAST(%3 AS timestamptz[]), CAST(%4 AS smallint[]),"
-                                " CAST(%5 AS text[]))"
-                                " ON CONFLICT DO NOTHING")
-                         .arg(literal(games.text()), literal(players.text()),
-                              literal(started.text()), literal(texts.text()),
-                              literal(passages.text())));
-    }
-    if (ok && !batch.ends.empty()) {
-        const auto n = qsizetype(batch.ends.size());
-        ArrayLiteral games(n), outcomes(n);
-        for (const GameEndRecord &end : batch.ends) {
-            games.addPlain(uuidText(end.game));
-            outcomes.addQuoted(end.outcome);
-        }
-        ok = run(QStringLiteral("INSERT INTO velmora.game_ends (game, outcome)"
-                                " SELECT * FROM unnest(CAST(%1 AS uuid[]), CAST(%2 AS text[]))"
-                                " ON CONFLICT DO NOTHING")
-                         .arg(literal(games.text()), literal(outcomes.text())));
-    }
-    if (ok && !batch.guesses.empty()) {
-        const auto n = qsizetype(batch.guesses.size());
-        ArrayLiteral games(n), positions(n), letters(n), attempts(n);
-        for (const GuessRecord &guess : batch.guesses) {
-            games.addPlain(uuidText(guess.game));
-            positions.addPlain(QString::number(guess.position));
-            letters.addQuoted(guess.letter);
-            attempts.addPlain(QString::number(guess.attempts));
-        }
-        ok = run(QStringLiteral("INSERT INTO velmora.guesses (game, position, letter, attempts)"
-                                " SELECT * FROM unnest(CAST(%1 AS uuid[]), CAST(%2 AS integer[]),"
-                                " CAST(%3 AS text[]), CAST(%4 AS smallint[]))"
-                                " ON CONFLICT DO NOTHING")
-                         .arg(literal(games.text()), literal(positions.text()),
-                              literal(letters.text()), literal(attempts.text())));
-    }
-    if (ok && !database.commit()) {
-        m_error = database.lastError();
-        ok = false;
-    }
-    if (!ok && database.isOpen() && !ServerConnection::isConnectionLost(m_error))
-        database.rollback();
-    return ok;
+    while (query.next())
+        m_refused.push_back({QUuid(query.value(0).toString()), query.value(1).toString()});
+    for (const QUuid &game : unsendable)
+        m_refused.push_back({game, QStringLiteral("malformed")});
+    return true;
 }
 
 } // namespace velmora::server

@@ -21,8 +21,17 @@ public:
     // guesses; empty when everything has been sent. On failure, an empty
     // batch and *error set.
     virtual UploadBatch next(int maxGuesses, QString *error) = 0;
-    // The server holds everything in the batch.
-    virtual bool markUploaded(const UploadBatch &batch, QString *error) = 0;
+    // The server holds everything in the batch but the refused games,
+    // which stay unsent; `login` is the server's login that sent it.
+    virtual bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
+                              const QString &login, QString *error)
+            = 0;
+    // Leaves the game out of later batches of this instance: the server
+    // refused it, and it must not hold back the rest. It stays unsent. A
+    // game refused as malformed is set aside for good where the records
+    // allow it; any other is offered again by the next instance (the
+    // program's next run).
+    virtual void setAside(const RefusedGame &game) = 0;
     // How many guesses wait, or -1 if that cannot be told.
     virtual qint64 pendingGuesses() = 0;
 };

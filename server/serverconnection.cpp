@@ -3,6 +3,7 @@
 
 #include <QAtomicInteger>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <clocale>
 #include <locale.h>
@@ -136,20 +137,31 @@ ServerState ServerConnection::open()
         return isLoginRefusal(m_message) ? ServerState::LoginRefused : ServerState::Unreachable;
     const SchemaCheck check = checkServerSchema(m_database);
     switch (check.state) {
-    case SchemaState::Ready:
+    case SchemaState::Ready: {
+        QSqlQuery query(m_database);
+        if (query.exec(QStringLiteral("SELECT session_user")) && query.next())
+            m_login = query.value(0).toString();
         return ServerState::Reachable;
+    }
     case SchemaState::Missing:
         m_message = QStringLiteral("The server %1 has no Velmora tables; its owner sets it up "
                                    "with velmora --init-server.")
                             .arg(m_url.redacted());
         m_database.close();
         return ServerState::SchemaMissing;
+    case SchemaState::Older:
+        m_message = QStringLiteral("The server %1 was set up by an older program (tables of "
+                                   "version %2, this program needs %3); its owner updates it "
+                                   "with velmora --init-server.")
+                            .arg(m_url.redacted(), QString::number(check.version),
+                                 QString::number(schema::kVersion));
+        m_database.close();
+        return ServerState::SchemaMissing;
     case SchemaState::Newer:
         m_message = QStringLiteral("The server %1 was set up by a newer program (tables of "
                                    "version %2, this program knows %3).")
-                            .arg(m_url.redacted())
-                            .arg(check.version)
-                            .arg(schema::kVersion);
+                            .arg(m_url.redacted(), QString::number(check.version),
+                                 QString::number(schema::kVersion));
         m_database.close();
         return ServerState::SchemaNewer;
     case SchemaState::Denied:

@@ -44,6 +44,9 @@ public:
     bool isOpen() const;
 
     QSqlDatabase &database() { return m_database; }
+    // The login the server knows this connection by (session_user), read
+    // when open() succeeds; empty before.
+    const QString &login() const { return m_login; }
     const QString &message() const { return m_message; }
 
     // Whether a failed statement means that the connection is gone (so
@@ -59,6 +62,7 @@ private:
     QString m_name;
     QSqlDatabase m_database;
     QString m_message;
+    QString m_login;
 };
 
 // Whether a failed login was refused by the server (wrong password, unknown

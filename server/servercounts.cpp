@@ -39,7 +39,10 @@ bool fetchServerCounts(QSqlDatabase &database, ServerCounts *counts, QSqlError *
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.exec(
-                QStringLiteral("SELECT g.game, g.player, g.text_index, s.attempts, s.n"
+                // The player behind a '|': the driver would drop a leading
+                // byte order mark of the text as it decodes it.
+                QStringLiteral("SELECT g.game, '|' || g.player, g.text_index, s.attempts, s.n,"
+                               " g.passage"
                                " FROM (SELECT game, attempts, count(*) AS n FROM velmora.guesses"
                                "       GROUP BY game, attempts) s"
                                " JOIN velmora.games g ON g.game = s.game"
@@ -53,8 +56,9 @@ bool fetchServerCounts(QSqlDatabase &database, ServerCounts *counts, QSqlError *
         if (result.games.empty() || result.games.back().game != game) {
             GameCounts added;
             added.game = game;
-            added.player = query.value(1).toString();
-            added.textIndex = query.value(2).toInt();
+            added.player = query.value(1).toString().mid(1);
+            added.textIndex = query.value(2).isNull() ? -1 : query.value(2).toInt();
+            added.passage = query.value(5).toString();
             result.games.push_back(added);
         }
         const int attempts = query.value(3).toInt();
@@ -80,10 +84,11 @@ bool fetchServerGuesses(QSqlDatabase &database,
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
-                "SELECT g.game, g.player,"
+                "SELECT g.game, '|' || g.player,"
                 " to_char(g.started AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
                 " g.text_index, s.position, s.letter,"
-                " s.attempts, g.passage FROM velmora.guesses s JOIN velmora.games g ON g.game = s.game"
+                " s.attempts, g.passage FROM velmora.guesses s JOIN velmora.games g ON g.game = "
+                "s.game"
                 " ORDER BY g.started, g.game, s.position"))) {
         *error = query.lastError();
         return false;
@@ -94,7 +99,7 @@ bool fetchServerGuesses(QSqlDatabase &database,
         const QUuid uuid(query.value(0).toString());
         if (uuid != game.game) {
             game.game = uuid;
-            game.player = query.value(1).toString();
+            game.player = query.value(1).toString().mid(1); // after the '|'
             game.started = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
             game.textIndex = query.value(3).isNull() ? -1 : query.value(3).toInt();
             game.passage = query.value(7).toString();

@@ -23,6 +23,7 @@ struct GameCounts
     QUuid game;
     QString player;
     int textIndex = 0;
+    QString passage; // the key of the text played; empty: not known
     PressCounts counts{};
     std::int32_t letters = 0;
 };

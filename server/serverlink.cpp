@@ -126,6 +126,15 @@ void ServerLink::onStatus(const ServerStatus &status)
         m_noticed.insert(int(status.state));
         m_report(notice);
     }
+    for (const RefusedGame &game : status.refused) {
+        if (m_noticedGames.contains(game.game))
+            continue;
+        m_noticedGames.insert(game.game);
+        m_report(QStringLiteral("velmora: the server %1 did not take the game %2 (%3); it is "
+                                "kept on this machine, not marked as sent.")
+                         .arg(m_url.redacted(), game.game.toString(QUuid::WithoutBraces),
+                              game.problem));
+    }
     emit statusChanged(status);
 }
 

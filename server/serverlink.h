@@ -56,6 +56,7 @@ private:
     Uploader *m_uploader = nullptr;
     ServerStatus m_status;
     QSet<int> m_noticed;
+    QSet<QUuid> m_noticedGames;
     std::function<void(const QString &)> m_report;
 };
 

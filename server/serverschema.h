@@ -1,23 +1,37 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
 
 class QSqlDatabase;
 
 namespace velmora::server {
 
 // The tables on the shared server, in their own PostgreSQL schema. Players
-// only insert and read; creating or changing the tables is the owner's
-// work (--init-server).
+// read them and write only through the function velmora.upload, which takes
+// their login as the player; creating or changing the tables and the
+// players' logins is the owner's work (--init-server, --add-players).
 namespace schema {
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 inline const QString kName = QStringLiteral("velmora");
+// Set on the players' group and on every player's login (PostgreSQL does not
+// pass role settings on to members): nobody holds a lock, a statement or an
+// open transaction for long.
+inline const std::pair<QString, QString> kPlayerSettings[] = {
+        {QStringLiteral("lock_timeout"), QStringLiteral("5s")},
+        {QStringLiteral("statement_timeout"), QStringLiteral("60s")},
+        {QStringLiteral("idle_in_transaction_session_timeout"), QStringLiteral("60s")},
+};
 } // namespace schema
 
 // What a connection finds on the server.
 enum class SchemaState {
     Ready, // the tables of this version are there
     Missing, // no tables: the server has not been set up
+    Older, // set up by an older program: its owner runs --init-server again
     Newer, // set up by a newer program: this one does not write to it
     Denied, // this login may not read the tables
     Failed, // the question itself failed (connection lost, ...)
@@ -33,9 +47,22 @@ struct SchemaCheck
 // Looks at the server's schema version.
 SchemaCheck checkServerSchema(QSqlDatabase &database);
 
-// Creates the schema, its tables, indexes and version if missing, in one
-// transaction; running it again changes nothing. Refuses a server whose
-// schema is newer. Returns an empty string or the error.
+// Creates the schema, its tables, the upload function, the players' group
+// with its rights and the version if missing, in one transaction; running
+// it again changes nothing, and it takes a server of an older version to
+// this one. Refuses a server whose schema is newer. Needs the rights of the
+// tables' owner, with CREATEROLE. Returns an empty string or the error.
 QString initServerSchema(QSqlDatabase &database);
+
+// The name of the players' group role of the connected database:
+// "<database>_players".
+std::optional<QString> playersGroup(QSqlDatabase &database, QString *error);
+
+// A name as one quoted SQL identifier.
+QString quoteIdentifier(const QString &identifier);
+
+// ALTER ROLE statements giving a player's role (already quoted) the
+// players' time limits.
+QStringList playerSettingStatements(const QString &quotedRole);
 
 } // namespace velmora::server

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "serverconnection.h"
+#include "uploadbatch.h"
 
 #include <QMetaType>
 #include <QString>
+
+#include <vector>
 
 namespace velmora::server {
 
@@ -18,6 +21,9 @@ struct ServerStatus
     qint64 pendingGuesses = -1;
     // Guesses confirmed by the server during this run.
     qint64 sentGuesses = 0;
+    // The games that the server did not take during this run, each once;
+    // they stay unsent on this machine.
+    std::vector<RefusedGame> refused;
 };
 
 } // namespace velmora::server

@@ -56,8 +56,10 @@ QString redactUrlText(const QString &text)
 {
     // scheme://user:secret@host -> scheme://user:***@host. The user part
     // runs to the last @, as a password may itself hold an @ or a slash:
-    // hiding too much is safe, hiding too little is not.
-    QString redacted = text;
+    // hiding too much is safe, hiding too little is not. The text is
+    // decoded first, so that an option name written with escapes
+    // (pass%77ord) is hidden too.
+    QString redacted = QUrl::fromPercentEncoding(text.toUtf8());
     // Without a scheme, the text may still be user:secret@host.
     const qsizetype scheme = redacted.indexOf(QStringLiteral("://"));
     const qsizetype start = scheme >= 0 ? scheme + 3 : 0;
@@ -162,15 +164,23 @@ std::optional<ServerUrl> ServerUrl::parse(const QString &text, QString *error)
             result.m_options.append(key + QLatin1Char('=') + value);
     }
 
+    // The shown URL is made of the decoded parts, so that a password
+    // option written with escapes is known as one.
     QUrl shown = url;
     if (!url.password().isEmpty())
         shown.setPassword(kHidden);
-    if (query.hasQueryItem(QStringLiteral("password"))) {
-        QUrlQuery shownQuery(query);
-        shownQuery.removeQueryItem(QStringLiteral("password"));
-        shownQuery.addQueryItem(QStringLiteral("password"), kHidden);
-        shown.setQuery(shownQuery);
+    QUrlQuery shownQuery;
+    bool hasPasswordOption = false;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("password"))
+            hasPasswordOption = true;
+        else
+            shownQuery.addQueryItem(key, value);
     }
+    if (hasPasswordOption)
+        shownQuery.addQueryItem(QStringLiteral("password"), kHidden);
+    if (!shownQuery.isEmpty())
+        shown.setQuery(shownQuery);
     result.m_redacted = shown.toString();
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace velmora::server {
 
 StoreRecords::StoreRecords(const QString &databasePath)
@@ -28,7 +30,7 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
     UploadBatch batch;
     if (!recordExists())
         return batch;
-    auto backlog = m_store->uploadBacklog(maxGuesses);
+    auto backlog = m_store->uploadBacklog(maxGuesses, m_setAside);
     if (!backlog) {
         *error = m_store->errorMessage();
         return batch;
@@ -46,12 +48,27 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
     return batch;
 }
 
-bool StoreRecords::markUploaded(const UploadBatch &, QString *error)
+bool StoreRecords::markUploaded(const UploadBatch &, const std::vector<RefusedGame> &refused,
+                                const QString &login, QString *error)
 {
-    if (m_store->markUploaded(m_last))
+    store::UploadBacklog held = m_last;
+    std::erase_if(held.games, [&](const store::UploadGame &game) {
+        return std::any_of(refused.begin(), refused.end(),
+                           [&](const RefusedGame &r) { return r.game == game.start.id; });
+    });
+    if (m_store->markUploaded(held, login))
         return true;
     *error = m_store->errorMessage();
     return false;
+}
+
+void StoreRecords::setAside(const RefusedGame &game)
+{
+    m_setAside.insert(game.game);
+    // When the mark cannot be written, the game is still left out for
+    // this run and set aside again on the next.
+    if (game.problem == QLatin1String("malformed"))
+        m_store->setAsideUpload(game.game, game.problem);
 }
 
 qint64 StoreRecords::pendingGuesses()

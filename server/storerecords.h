@@ -3,6 +3,8 @@
 #include "pendingrecords.h"
 #include "store.h"
 
+#include <QSet>
+
 #include <memory>
 
 namespace velmora::server {
@@ -17,7 +19,9 @@ public:
     explicit StoreRecords(const QString &databasePath);
 
     UploadBatch next(int maxGuesses, QString *error) override;
-    bool markUploaded(const UploadBatch &batch, QString *error) override;
+    bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
+                      const QString &login, QString *error) override;
+    void setAside(const RefusedGame &game) override;
     qint64 pendingGuesses() override;
 
     // A factory for the uploader, for the record at `databasePath`.
@@ -28,6 +32,7 @@ private:
 
     std::unique_ptr<store::Store> m_store;
     store::UploadBacklog m_last;
+    QSet<QUuid> m_setAside;
 };
 
 } // namespace velmora::server

@@ -50,4 +50,14 @@ struct UploadBatch
     bool isEmpty() const { return games.empty() && ends.empty() && guesses.empty(); }
 };
 
+// A game of a batch that the server did not take, and why: "malformed"
+// (a row breaks the tables' rules or cannot be sent), "another login's game"
+// or "conflict" (the server holds a row of it with other values). Nothing
+// else of the batch is held back by it.
+struct RefusedGame
+{
+    QUuid game;
+    QString problem;
+};
+
 } // namespace velmora::server

@@ -2,7 +2,10 @@
 #include "batchsender.h"
 #include "serverconnection.h"
 
+#include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velmora::server {
 
@@ -133,7 +136,14 @@ void Uploader::tryNow()
         }
         return;
     }
-    if (!m_pending->markUploaded(batch, &error)) {
+    const std::vector<RefusedGame> &refused = m_sender->refused();
+    for (const RefusedGame &game : refused) {
+        const bool known = std::any_of(m_status.refused.begin(), m_status.refused.end(),
+                                       [&](const RefusedGame &r) { return r.game == game.game; });
+        if (!known)
+            m_status.refused.push_back(game);
+    }
+    if (!m_pending->markUploaded(batch, refused, m_connection->login(), &error)) {
         // Sent but not marked: the next try sends it again, which the
         // server ignores.
         m_status.message = error;
@@ -141,10 +151,33 @@ void Uploader::tryNow()
         schedule(m_timing.longestRetry);
         return;
     }
+    qint64 held = 0;
+    for (const GuessRecord &guess : batch.guesses) {
+        held += std::none_of(refused.begin(), refused.end(),
+                             [&](const RefusedGame &r) { return r.game == guess.game; });
+    }
+    m_status.sentGuesses += held;
+    if (!refused.empty()) {
+        QStringList games;
+        for (const RefusedGame &game : refused)
+            games << QStringLiteral("%1 (%2)").arg(game.game.toString(QUuid::WithoutBraces),
+                                                   game.problem);
+        const QString message = QStringLiteral("the server did not take %1 of the games sent, "
+                                               "kept on this machine: %2")
+                                        .arg(refused.size())
+                                        .arg(games.join(QStringLiteral(", ")));
+        for (const RefusedGame &game : refused)
+            m_pending->setAside(game);
+        m_retry = std::chrono::milliseconds(0);
+        m_status.state = ServerState::Reachable;
+        m_status.message = message;
+        publish(true);
+        schedule(std::chrono::milliseconds(0));
+        return;
+    }
     m_retry = std::chrono::milliseconds(0);
     m_status.state = ServerState::Reachable;
     m_status.message.clear();
-    m_status.sentGuesses += qint64(batch.guesses.size());
     publish(false);
     schedule(std::chrono::milliseconds(0));
 }

@@ -87,6 +87,13 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                 QStringLiteral("CREATE INDEX games_upload_pending ON games (id)"
                                " WHERE uploaded_outcome IS NULL OR uploaded_outcome <> outcome"),
         },
+        // Version 4: games that the server refused as malformed, set aside
+        // so that they never hold back the others.
+        {
+                QStringLiteral("ALTER TABLE games ADD COLUMN upload_refused TEXT"),
+                // The server's login that sent the game (first sent).
+                QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_by TEXT"),
+        },
 }};
 
 // SQLite's primary result codes that decide the message.
@@ -887,8 +894,17 @@ QString builtInTextKey(int index)
     return keys.at(static_cast<std::size_t>(index));
 }
 
-std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
+std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut)
 {
+    // The games left out, as SQL text: UUIDs made by QUuid hold nothing
+    // but hex digits and dashes.
+    QString without;
+    for (const QUuid &game : leaveOut) {
+        without += without.isEmpty() ? QStringLiteral(" AND g.uuid NOT IN (") : QStringLiteral(",");
+        without += u'\'' + game.toString(QUuid::WithoutBraces) + u'\'';
+    }
+    if (!without.isEmpty())
+        without += u')';
     if (!open())
         return std::nullopt;
     UploadBacklog backlog;
@@ -911,7 +927,8 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
     query.prepare(QStringLiteral("SELECT g.id, g.uuid, s.position, s.letter, s.attempts"
                                  " FROM games g JOIN guesses s"
                                  "  ON s.game = g.id AND s.position > g.uploaded_through"
-                                 " ORDER BY g.id, s.position LIMIT ?"));
+                                 " WHERE g.upload_refused IS NULL")
+                  + without + QStringLiteral(" ORDER BY g.id, s.position LIMIT ?"));
     query.bindValue(0, maxGuesses);
     if (!query.exec())
         return failed(query);
@@ -948,8 +965,9 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
         games.emplace(game.rowId, game);
     };
     if (!query.exec(columns
-                    + QStringLiteral("WHERE uploaded_outcome IS NULL OR uploaded_outcome <> "
-                                     "outcome ORDER BY id LIMIT 1000")))
+                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
+                                     "outcome) AND upload_refused IS NULL")
+                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
         return failed(query);
     while (query.next())
         readGame(query);
@@ -982,7 +1000,7 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses)
     return backlog;
 }
 
-bool Store::markUploaded(const UploadBacklog &backlog)
+bool Store::markUploaded(const UploadBacklog &backlog, const QString &login)
 {
     if (!open())
         return false;
@@ -993,11 +1011,13 @@ bool Store::markUploaded(const UploadBacklog &backlog)
         return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
     QSqlQuery query(m_connection->db);
     query.prepare(QStringLiteral("UPDATE games SET uploaded_through = max(uploaded_through, ?),"
-                                 " uploaded_outcome = ? WHERE id = ?"));
+                                 " uploaded_outcome = ?, uploaded_by = coalesce(uploaded_by, ?)"
+                                 " WHERE id = ?"));
     for (const UploadGame &game : backlog.games) {
         query.bindValue(0, game.lastPosition);
         query.bindValue(1, game.outcome);
-        query.bindValue(2, game.rowId);
+        query.bindValue(2, login.isEmpty() ? QVariant() : QVariant(login));
+        query.bindValue(3, game.rowId);
         if (!query.exec()) {
             const QSqlError error = query.lastError();
             QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
@@ -1020,12 +1040,49 @@ std::optional<qint64> Store::pendingUploadCount()
         return 0;
     QSqlQuery query(m_connection->db);
     if (!query.exec(QStringLiteral("SELECT count(*) FROM games g JOIN guesses s"
-                                   " ON s.game = g.id AND s.position > g.uploaded_through"))
+                                   " ON s.game = g.id AND s.position > g.uploaded_through"
+                                   " WHERE g.upload_refused IS NULL"))
         || !query.next()) {
         failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
         return std::nullopt;
     }
     return query.value(0).toLongLong();
+}
+
+bool Store::setAsideUpload(const QUuid &game, const QString &reason)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    QSqlQuery query(m_connection->db);
+    query.prepare(QStringLiteral("UPDATE games SET upload_refused = ? WHERE uuid = ?"));
+    query.addBindValue(reason);
+    query.addBindValue(game.toString(QUuid::WithoutBraces));
+    if (!query.exec())
+        return failFromSql(query.lastError(), QStringLiteral("setting a game aside"));
+    return true;
+}
+
+std::optional<std::vector<SetAsideGame>> Store::setAsideUploads()
+{
+    if (!open())
+        return std::nullopt;
+    std::vector<SetAsideGame> games;
+    if (m_connection->empty)
+        return games;
+    QSqlQuery query(m_connection->db);
+    if (!query.exec(QStringLiteral("SELECT uuid, player, started, upload_refused FROM games"
+                                   " WHERE upload_refused IS NOT NULL ORDER BY id"))) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games set aside"));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        games.push_back({QUuid::fromString(query.value(0).toString()), query.value(1).toString(),
+                         QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs),
+                         query.value(3).toString()});
+    }
+    return games;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "velmora/statistics.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlError>
 #include <QString>
 #include <QUuid>
@@ -103,6 +104,15 @@ struct UploadGame
     int lastPosition = -1;
 };
 
+// A game that the shared server refused as malformed, kept here.
+struct SetAsideGame
+{
+    QUuid game;
+    QString player;
+    QDateTime started;
+    QString reason;
+};
+
 // What waits to be sent to the shared server, oldest first: the guesses,
 // and every game they belong to or whose row or outcome the server lacks.
 struct UploadBacklog
@@ -113,7 +123,7 @@ struct UploadBacklog
 
 // The local record of play: one SQLite file, reached through Qt SQL.
 //
-// Schema (PRAGMA user_version 3, PRAGMA application_id kApplicationId):
+// Schema (PRAGMA user_version 4, PRAGMA application_id kApplicationId):
 //   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
 //         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER
 //         (NULL for a passage of the player's), outcome TEXT: playing |
@@ -132,7 +142,10 @@ struct UploadBacklog
 // Version 2 added the passages table and the passage columns of games;
 // version 3 adds to games uploaded_through (the highest position the shared
 // server has confirmed, -1 for none) and uploaded_outcome (the outcome it
-// holds; NULL before the game's row was sent).
+// holds; NULL before the game's row was sent); version 4 adds
+// upload_refused (why the server refused the game as malformed; NULL for a
+// game that goes or went to the server): such a game is never offered
+// again; and uploaded_by (the server's login that first sent the game).
 // Each migration (store.cpp, kMigrations) takes the schema from version i to
 // i + 1 in one transaction. Migrations only go forward; a file of a newer
 // version is refused and left as it is.
@@ -162,7 +175,7 @@ struct UploadBacklog
 class Store
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -213,11 +226,16 @@ public:
     bool forEachGuess(const std::function<void(const ExportRow &)> &row);
 
     // The shared server's part. At most about `maxGuesses` guesses.
-    std::optional<UploadBacklog> uploadBacklog(int maxGuesses);
+    std::optional<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});
     // The server holds everything in the backlog; one transaction.
-    bool markUploaded(const UploadBacklog &backlog);
+    bool markUploaded(const UploadBacklog &backlog, const QString &login = {});
     // How many recorded guesses the server has not confirmed.
     std::optional<qint64> pendingUploadCount();
+    // Sets the game aside for good: the shared server refused it as
+    // malformed, so it is kept here, never offered again, and listed.
+    bool setAsideUpload(const QUuid &game, const QString &reason);
+    // The games set aside, oldest first.
+    std::optional<std::vector<SetAsideGame>> setAsideUploads();
 
     Failure failure() const { return m_failure; }
     // One sentence for the user, naming the file; empty without a failure.

@@ -22,7 +22,7 @@
 
 using namespace velmora;
 using namespace velmora::server;
-using velmora::testing::createPlayersRole;
+using velmora::testing::createPlayers;
 using velmora::testing::PostgresCluster;
 using velmora::testing::urlOf;
 
@@ -105,11 +105,13 @@ private slots:
     void refusedServersLoseNothingLocally_data();
     void refusedServersLoseNothingLocally();
     void olderRecordIsMigratedWithEverythingPending();
+    void malformedGameIsSetAsideForGood();
 
 private:
-    QString playerUrl() const
+    // Each client logs in as a player of its own.
+    QString playerUrl(int client = 0) const
     {
-        return m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
+        return m_cluster.tcpUrl(QStringLiteral("player%1").arg(client), kPlayerPassword,
                                 QStringLiteral("class"));
     }
     QStringList serverLines();
@@ -142,7 +144,10 @@ void ServerClassTest::initTestCase()
             urlOf(m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("class"))));
     QVERIFY(admin.openWithoutCheck());
     QCOMPARE(initServerSchema(admin.database()), QString());
-    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
+    QStringList players;
+    for (int c = 0; c < 30; ++c)
+        players << QStringLiteral("player%1").arg(c);
+    QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"), players, kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 
@@ -164,7 +169,7 @@ void ServerClassTest::thirtyClientsAtOnce()
     for (int c = 0; c < kClients; ++c) {
         paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
         links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl()), StoreRecords::factory(paths.last()), quickTiming()));
+                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
         links.back()->setNoticeReporter(
                 [](const QString &line) { qWarning("%s", qPrintable(line)); });
         links.back()->start();
@@ -212,7 +217,7 @@ void ServerClassTest::serverStoppedAndStartedDuringPlay()
     for (int c = 0; c < kClients; ++c) {
         paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
         links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl()), StoreRecords::factory(paths.last()), quickTiming()));
+                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
         links.back()->setNoticeReporter([](const QString &) {});
         links.back()->start();
     }
@@ -338,7 +343,9 @@ void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
         QSqlQuery query(raw);
         for (const char *sql :
              {"DROP INDEX games_upload_pending", "ALTER TABLE games DROP COLUMN uploaded_through",
-              "ALTER TABLE games DROP COLUMN uploaded_outcome", "PRAGMA user_version = 2"})
+              "ALTER TABLE games DROP COLUMN uploaded_outcome",
+              "ALTER TABLE games DROP COLUMN upload_refused",
+              "ALTER TABLE games DROP COLUMN uploaded_by", "PRAGMA user_version = 2"})
             QVERIFY2(query.exec(QLatin1String(sql)), qPrintable(query.lastError().text()));
         raw.close();
     }
@@ -352,6 +359,65 @@ void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
     QStringList expected = localLines(path);
     expected.sort();
     QCOMPARE(serverLines(), expected);
+}
+
+void ServerClassTest::malformedGameIsSetAsideForGood()
+{
+    // A damaged record: a NUL in a letter of the middle game. The games
+    // before and after it arrive; it stays, said once, and later runs do not
+    // offer it again.
+    const QString path = m_files->filePath(QStringLiteral("damaged.sqlite"));
+    store::GameStart damaged;
+    {
+        store::Store record(path);
+        for (int g = 0; g < 3; ++g) {
+            store::GameStart game;
+            game.player = QStringLiteral("p");
+            for (int position = 0; position < 4; ++position) {
+                const QString letter
+                        = g == 1 && position == 2 ? QString(QChar(0)) : QStringLiteral("Α");
+                QVERIFY(record.recordGuess(game, position, letter, 2));
+            }
+            if (g == 1)
+                damaged = game;
+        }
+    }
+    for (int run = 0; run < 2; ++run) {
+        ServerLink link(urlOf(playerUrl()), StoreRecords::factory(path), quickTiming());
+        QStringList notices;
+        link.setNoticeReporter([&](const QString &line) { notices << line; });
+        link.start();
+        QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 20000);
+        QTest::qWait(200);
+        QVERIFY(link.stop());
+        const QStringList said = notices.filter(damaged.id.toString(QUuid::WithoutBraces));
+        QCOMPARE(said.size(), qsizetype(run == 0 ? 1 : 0));
+        if (run == 0)
+            QVERIFY2(said.first().contains(QStringLiteral("malformed")), qPrintable(said.first()));
+    }
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.guesses")),
+             QStringLiteral("8"));
+    store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
+    const auto aside = record.setAsideUploads();
+    QVERIFY(aside);
+    QCOMPARE(aside->size(), std::size_t(1));
+    QCOMPARE(aside->front().game, damaged.id);
+    QCOMPARE(aside->front().reason, QStringLiteral("malformed"));
+
+    // The record keeps which login sent each game: the server's login,
+    // whatever name the record holds.
+    {
+        QSqlDatabase raw
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sent-by"));
+        raw.setDatabaseName(path);
+        QVERIFY(raw.open());
+        QSqlQuery query(raw);
+        QVERIFY(query.exec(QStringLiteral("SELECT group_concat(coalesce(uploaded_by, '-'), ',')"
+                                          " FROM (SELECT uploaded_by FROM games ORDER BY id)")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("player0,-,player0"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sent-by"));
 }
 
 QTEST_GUILESS_MAIN(ServerClassTest)

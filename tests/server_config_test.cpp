@@ -146,6 +146,9 @@ void ServerConfigTest::invalid_data()
                               << "well-formed";
     QTest::newRow("unknown option") << "postgresql://u:hunter2@h/db?sslmod=require"
                                     << "sslmod is not known";
+    QTest::newRow("password option spelt with escapes, then an unknown option")
+            << "postgresql://u@h/db?pass%77ord=hunter2&bogus=1"
+            << "bogus is not known";
     QTest::newRow("bad sslmode") << "postgresql://u:hunter2@h/db?sslmode=maybe"
                                  << "sslmode";
     QTest::newRow("bad timeout") << "postgresql://u:hunter2@h/db?connect_timeout=soon"
@@ -194,6 +197,9 @@ void ServerConfigTest::redactText_data()
                                                    << "postgresql://u:***@h:1/db";
     QTest::newRow("password option") << "postgres://h/db?sslmode=require&password=pw&x=1"
                                      << "postgres://h/db?sslmode=require&password=***&x=1";
+    QTest::newRow("password option spelt with escapes")
+            << "postgres://h/db?pass%77ord=S3cret&bogus=1"
+            << "postgres://h/db?password=***&bogus=1";
     QTest::newRow("no scheme") << "u:pw@h/db"
                                << "u:***@h/db";
     QTest::newRow("not a URL") << "just text: here"

@@ -78,7 +78,7 @@ private:
             std::set<QUuid> referenced;
             for (std::size_t i = 0;
                  i < r.m_guesses.size() && int(batch.guesses.size()) < maxGuesses; ++i) {
-                if (!r.m_guesses[i].second) {
+                if (!r.m_guesses[i].second && !m_setAside.count(r.m_guesses[i].first.game)) {
                     batch.guesses.push_back(r.m_guesses[i].first);
                     batch.token.append(qint64(i));
                     referenced.insert(r.m_guesses[i].first.game);
@@ -86,7 +86,7 @@ private:
             }
             batch.token.append(-1);
             for (std::size_t i = 0; i < r.m_ends.size(); ++i) {
-                if (!r.m_ends[i].second) {
+                if (!r.m_ends[i].second && !m_setAside.count(r.m_ends[i].first.game)) {
                     batch.ends.push_back(r.m_ends[i].first);
                     batch.token.append(qint64(i));
                     referenced.insert(r.m_ends[i].first.game);
@@ -94,7 +94,8 @@ private:
             }
             batch.token.append(-2);
             for (std::size_t i = 0; i < r.m_games.size(); ++i) {
-                if (!r.m_games[i].second || referenced.count(r.m_games[i].first.game)) {
+                if ((!r.m_games[i].second && !m_setAside.count(r.m_games[i].first.game))
+                    || referenced.count(r.m_games[i].first.game)) {
                     batch.games.push_back(r.m_games[i].first);
                     batch.token.append(qint64(i));
                 }
@@ -102,16 +103,26 @@ private:
             return batch;
         }
 
-        bool markUploaded(const server::UploadBatch &batch, QString *) override
+        bool markUploaded(const server::UploadBatch &batch,
+                          const std::vector<server::RefusedGame> &refused, const QString &,
+                          QString *) override
         {
             MemoryRecords &r = *m_records;
             QMutexLocker lock(&r.m_mutex);
+            std::set<QUuid> kept;
+            for (const server::RefusedGame &game : refused)
+                kept.insert(game.game);
             int part = 0;
             for (const qint64 index : batch.token) {
                 if (index < 0) {
                     part = int(-index);
                     continue;
                 }
+                const QUuid game = part == 0   ? r.m_guesses[std::size_t(index)].first.game
+                                   : part == 1 ? r.m_ends[std::size_t(index)].first.game
+                                               : r.m_games[std::size_t(index)].first.game;
+                if (kept.count(game))
+                    continue;
                 if (part == 0)
                     r.m_guesses[std::size_t(index)].second = true;
                 else if (part == 1)
@@ -122,10 +133,12 @@ private:
             return true;
         }
 
+        void setAside(const server::RefusedGame &game) override { m_setAside.insert(game.game); }
         qint64 pendingGuesses() override { return m_records->pending(); }
 
     private:
         std::shared_ptr<MemoryRecords> m_records;
+        std::set<QUuid> m_setAside;
     };
 
     QMutex m_mutex;

@@ -18,7 +18,7 @@
 #include <QtTest>
 
 using namespace velmora::server;
-using velmora::testing::createPlayersRole;
+using velmora::testing::createPlayers;
 using velmora::testing::MemoryRecords;
 using velmora::testing::PostgresCluster;
 using velmora::testing::urlOf;
@@ -78,9 +78,13 @@ private slots:
     void initTestCase();
     void initServerIsIdempotent();
     void initServerRefusesNewerTables();
+    void initServerTakesAVersionOneServerOver();
     void passwordSources_data();
     void passwordSources();
-    void playersRoleInsertsAndReadsOnly();
+    void playersCannotForgeBlockOrRead_data();
+    void playersCannotForgeBlockOrRead();
+    void playersHaveTimeLimitsAndNoPublicRights();
+    void twoPlayersUploadAndAConflictStaysUnsent();
     void resendingAddsNothing();
     void refusalsAreToldOnceAndLoseNothing_data();
     void refusalsAreToldOnceAndLoseNothing();
@@ -90,8 +94,11 @@ private slots:
 
 private:
     QStringList serverLines(const QString &database);
+    QString classSnapshot();
+    QUuid aliceGame();
 
     PostgresCluster m_cluster;
+    QUuid m_aliceGame;
 };
 
 QStringList ServerPostgresTest::serverLines(const QString &database)
@@ -110,9 +117,10 @@ QStringList ServerPostgresTest::serverLines(const QString &database)
 void ServerPostgresTest::initTestCase()
 {
     QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
-    QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
-                            QStringLiteral("CREATE ROLE velmora_owner LOGIN PASSWORD '%1'")
-                                    .arg(kOwnerPassword)),
+    QVERIFY2(m_cluster.psql(
+                     QStringLiteral("postgres"),
+                     QStringLiteral("CREATE ROLE velmora_owner LOGIN CREATEROLE PASSWORD '%1'")
+                             .arg(kOwnerPassword)),
              qPrintable(m_cluster.error()));
     for (const char *database : {"class", "blank", "newer", "spare"}) {
         QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
@@ -125,7 +133,9 @@ void ServerPostgresTest::initTestCase()
                                                   QStringLiteral("class"))));
     QVERIFY2(owner.openWithoutCheck(), qPrintable(owner.message()));
     QCOMPARE(initServerSchema(owner.database()), QString());
-    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
+    QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"),
+                           {QStringLiteral("velmora_player"), QStringLiteral("rival")},
+                           kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 
@@ -151,7 +161,7 @@ void ServerPostgresTest::initServerIsIdempotent()
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
                                             "velmora.schema_version")),
-             QStringLiteral("1:1"));
+             QStringLiteral("1:2"));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT player FROM velmora.games WHERE game = "
                                             "'00000000-0000-0000-0000-000000000001'")),
@@ -166,10 +176,72 @@ void ServerPostgresTest::initServerRefusesNewerTables()
     QVERIFY(owner.openWithoutCheck());
     QCOMPARE(initServerSchema(owner.database()), QString());
     QVERIFY(m_cluster.psql(QStringLiteral("newer"),
-                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (2)")));
+                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (3)")));
     const QString error = initServerSchema(owner.database());
     QVERIFY2(error.contains(QStringLiteral("newer")), qPrintable(error));
     QCOMPARE(owner.open(), ServerState::SchemaNewer);
+}
+
+void ServerPostgresTest::initServerTakesAVersionOneServerOver()
+{
+    // A server of version 1 as its owner set it up, with the shared login
+    // that could insert, and a game on it.
+    const QString spare = QStringLiteral("spare");
+    QVERIFY2(m_cluster.psql(
+                     spare,
+                     QStringLiteral(
+                             "SET ROLE velmora_owner;"
+                             " CREATE SCHEMA velmora;"
+                             " CREATE TABLE velmora.schema_version (version integer PRIMARY KEY,"
+                             "  installed timestamptz NOT NULL DEFAULT now());"
+                             " CREATE TABLE velmora.games (game uuid PRIMARY KEY, player text NOT"
+                             "  NULL, started timestamptz NOT NULL, text_index smallint CHECK"
+                             "  (text_index >= 0), passage text, received timestamptz NOT NULL"
+                             "  DEFAULT now());"
+                             " CREATE TABLE velmora.game_ends (game uuid PRIMARY KEY REFERENCES"
+                             "  velmora.games (game), outcome text NOT NULL, received timestamptz"
+                             "  NOT NULL DEFAULT now());"
+                             " CREATE TABLE velmora.guesses (game uuid NOT NULL REFERENCES"
+                             "  velmora.games (game), position integer NOT NULL CHECK (position >="
+                             "  0), letter text NOT NULL CHECK (char_length(letter) = 1), attempts"
+                             "  smallint NOT NULL CHECK (attempts BETWEEN 1 AND 25), PRIMARY KEY"
+                             "  (game, position));"
+                             " INSERT INTO velmora.schema_version VALUES (1);"
+                             " INSERT INTO velmora.games VALUES"
+                             "  ('00000000-0000-0000-0000-000000000009', 'άννα', now(), 0);"
+                             " RESET ROLE;"
+                             " CREATE ROLE shared_player LOGIN;"
+                             " GRANT CONNECT ON DATABASE spare TO shared_player;"
+                             " GRANT USAGE ON SCHEMA velmora TO shared_player;"
+                             " GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA velmora TO"
+                             "  shared_player")),
+             qPrintable(m_cluster.error()));
+    // This program does not write to it before its owner has run
+    // --init-server again.
+    ServerConnection player(urlOf(m_cluster.socketUrl(QStringLiteral("shared_player"), spare)));
+    QCOMPARE(player.open(), ServerState::SchemaMissing);
+    QVERIFY2(player.message().contains(QStringLiteral("older")), qPrintable(player.message()));
+    ServerConnection stranger(urlOf(m_cluster.socketUrl(QStringLiteral("rival"), spare)));
+    QVERIFY(stranger.openWithoutCheck()); // PUBLIC may connect to version 1
+    stranger.close();
+
+    ServerConnection owner(urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), spare)));
+    QVERIFY(owner.openWithoutCheck());
+    QCOMPARE(initServerSchema(owner.database()), QString());
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
+                                                   "velmora.schema_version")),
+             QStringLiteral("2"));
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT player FROM velmora.games")),
+             QStringLiteral("άννα"));
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT has_table_privilege('shared_player',"
+                                                   " 'velmora.guesses', 'INSERT')::text"
+                                                   " || has_table_privilege('shared_player',"
+                                                   " 'velmora.guesses', 'SELECT')::text")),
+             QStringLiteral("falsefalse")); // the retired shared login keeps nothing
+    // Another class's player may no longer connect.
+    QVERIFY(!stranger.openWithoutCheck());
+    QVERIFY2(stranger.message().contains(QStringLiteral("permission denied")),
+             qPrintable(stranger.message()));
 }
 
 void ServerPostgresTest::passwordSources_data()
@@ -227,52 +299,286 @@ void ServerPostgresTest::passwordSources()
         QVERIFY2(!player.message().contains(urlPassword), qPrintable(player.message()));
 }
 
-void ServerPostgresTest::playersRoleInsertsAndReadsOnly()
+QString ServerPostgresTest::classSnapshot()
 {
-    ServerConnection player(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
-                                                   kPlayerPassword, QStringLiteral("class"))));
-    QCOMPARE(player.open(), ServerState::Reachable);
+    // Every row of the class's tables, the upload function and the
+    // players' group, in one text.
+    return m_cluster.value(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "SELECT md5(concat_ws('|',"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.games t),"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.game_ends t),"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.guesses t),"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text)"
+                    "    FROM velmora.schema_version t),"
+                    " (SELECT string_agg(p.prosrc || p.prosecdef::text || p.proowner::text, ',')"
+                    "    FROM pg_proc p WHERE p.pronamespace = 'velmora'::regnamespace),"
+                    " (SELECT string_agg(c.relname || coalesce(c.relacl::text, ''), ','"
+                    "    ORDER BY c.relname) FROM pg_class c"
+                    "    WHERE c.relnamespace = 'velmora'::regnamespace)))"));
+}
 
-    MemoryRecords records;
-    addGame(records, QStringLiteral("ρόλος"), 5, 1);
+QUuid ServerPostgresTest::aliceGame()
+{
+    // velmora_player's game with positions 0-9 on the server.
+    if (!m_aliceGame.isNull()
+        && m_cluster.value(QStringLiteral("class"),
+                           QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
+                                   .arg(m_aliceGame.toString(QUuid::WithoutBraces)))
+                   == QLatin1String("10"))
+        return m_aliceGame;
+    auto records = std::make_shared<MemoryRecords>();
+    m_aliceGame = addGame(*records, QStringLiteral("alice"), 10, 5);
+    ServerConnection alice(
+            urlOf(m_cluster.socketUrl(QStringLiteral("velmora_player"), QStringLiteral("class"))));
     QString error;
-    auto view = records.factory(std::shared_ptr<MemoryRecords>(&records, [](auto *) {}))();
-    const UploadBatch batch = view->next(100, &error);
-    BatchSender sender(player);
-    QVERIFY2(sender.send(batch), qPrintable(sender.error().text()));
-    QSqlQuery query(player.database());
-    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM velmora.guesses")));
-    QVERIFY(query.next());
-    QVERIFY(query.value(0).toInt() >= 5);
+    if (alice.open() != ServerState::Reachable)
+        qWarning("%s", qPrintable(alice.message()));
+    BatchSender sender(alice);
+    if (!sender.send(records->factory(records)()->next(100, &error)) || !sender.refused().empty())
+        qWarning("alice's game was not sent: %s", qPrintable(sender.error().text()));
+    return m_aliceGame;
+}
 
-    const QStringList forbidden = {
-            QStringLiteral("UPDATE velmora.guesses SET attempts = 1"),
-            QStringLiteral("DELETE FROM velmora.guesses"),
-            QStringLiteral("UPDATE velmora.games SET player = 'x'"),
-            QStringLiteral("DELETE FROM velmora.games"),
-            QStringLiteral("DELETE FROM velmora.game_ends"),
-            QStringLiteral("DELETE FROM velmora.schema_version"),
-            QStringLiteral("TRUNCATE velmora.guesses"),
-            QStringLiteral("DROP TABLE velmora.guesses"),
-            QStringLiteral("CREATE TABLE velmora.extra (x int)"),
-            QStringLiteral("INSERT INTO velmora.guesses SELECT game, position + 1000, letter, "
-                           "attempts FROM velmora.guesses ON CONFLICT (game, position) DO UPDATE "
-                           "SET attempts = 1"),
-    };
-    for (const QString &statement : forbidden) {
-        QVERIFY2(!query.exec(statement), qPrintable(statement));
-        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
+{
+    QTest::addColumn<QString>("statement");
+    // An SQL state, or "refused": the upload answers with the game refused.
+    QTest::addColumn<QString>("expected");
+
+    const QString denied = QStringLiteral("42501");
+    // One upload of rival's naming alice's game $G: fake guesses 10-30 and
+    // a reset end.
+    const QString rewrite = QStringLiteral(
+            "SELECT game, problem FROM velmora.upload(ARRAY['$G']::uuid[],"
+            " ARRAY[now()]::timestamptz[], ARRAY[0]::smallint[], ARRAY[NULL]::text[],"
+            " ARRAY['$G']::uuid[], ARRAY['reset'],"
+            " ARRAY(SELECT '$G'::uuid FROM generate_series(10, 30)),"
+            " ARRAY(SELECT generate_series(10, 30)),"
+            " ARRAY(SELECT 'Α' FROM generate_series(10, 30)),"
+            " ARRAY(SELECT 1::smallint FROM generate_series(10, 30)))");
+    QTest::newRow("block the class: a newer schema version")
+            << "INSERT INTO velmora.schema_version VALUES (3)" << denied;
+    QTest::newRow("impersonate: a game under another name")
+            << "INSERT INTO velmora.games (game, player, started) VALUES (gen_random_uuid(), "
+               "'velmora_player', now())"
+            << denied;
+    QTest::newRow("rewrite another's game through the upload") << rewrite << "refused";
+    QTest::newRow("rewrite another's game directly")
+            << "INSERT INTO velmora.guesses VALUES ('$G', 10, 'Α', 1)" << denied;
+    QTest::newRow("end another's game directly")
+            << "INSERT INTO velmora.game_ends VALUES ('$G', 'reset')" << denied;
+    QTest::newRow("hold a lock on another's rows")
+            << "BEGIN; SELECT * FROM velmora.guesses WHERE game = '$G' FOR KEY SHARE" << denied;
+    QTest::newRow("hold a table lock")
+            << "BEGIN; LOCK TABLE velmora.guesses IN SHARE MODE" << denied;
+    QTest::newRow("read the passwords") << "SELECT rolname, rolpassword FROM pg_authid" << denied;
+    QTest::newRow("a terminal's escape in a name")
+            << "INSERT INTO velmora.games (game, player, started) VALUES (gen_random_uuid(), "
+               "E'\\x1b[2J\\rteacher', now())"
+            << denied;
+    QTest::newRow("replace the upload function")
+            << "CREATE OR REPLACE FUNCTION velmora.upload() RETURNS int LANGUAGE sql AS 'SELECT 1'"
+            << denied;
+    QTest::newRow("make the upload run as the caller")
+            << "ALTER FUNCTION velmora.upload(uuid[], timestamptz[], smallint[], text[], uuid[], "
+               "text[], uuid[], integer[], text[], smallint[]) SECURITY INVOKER"
+            << denied;
+    QTest::newRow("a temporary table") << "CREATE TEMP TABLE scratch (x int)" << denied;
+    QTest::newRow("a schema of one's own") << "CREATE SCHEMA mine" << denied;
+    QTest::newRow("a table in public") << "CREATE TABLE public.mine (x int)" << denied;
+    QTest::newRow("a table in the class's schema") << "CREATE TABLE velmora.mine (x int)" << denied;
+    for (const char *table : {"games", "game_ends", "guesses", "schema_version"}) {
+        const QString name = QString::fromLatin1(table);
+        const QString column = name == QLatin1String("schema_version") ? QStringLiteral("version")
+                               : name == QLatin1String("guesses")      ? QStringLiteral("attempts")
+                                                                       : QStringLiteral("received");
+        const QString value = column == QLatin1String("received") ? QStringLiteral("now()")
+                                                                  : QStringLiteral("1");
+        for (const auto &[what, statement] : {
+                     std::pair{"UPDATE", QStringLiteral("UPDATE velmora.%1 SET %2 = %3")},
+                     std::pair{"DELETE", QStringLiteral("DELETE FROM velmora.%1")},
+                     std::pair{"TRUNCATE", QStringLiteral("TRUNCATE velmora.%1 CASCADE")},
+                     std::pair{"ALTER", QStringLiteral("ALTER TABLE velmora.%1 ADD COLUMN x int")},
+                     std::pair{"CREATE", QStringLiteral("CREATE INDEX ON velmora.%1 (%2)")},
+                     std::pair{"DROP", QStringLiteral("DROP TABLE velmora.%1 CASCADE")},
+             }) {
+            QTest::addRow("%s %s", what, table) << QString(statement)
+                                                           .replace(QStringLiteral("%1"), name)
+                                                           .replace(QStringLiteral("%2"), column)
+                                                           .replace(QStringLiteral("%3"), value)
+                                                << denied;
+        }
     }
-    // Nor can the players' role set a server up.
-    ServerConnection intruder(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
-                                                     kPlayerPassword, QStringLiteral("spare"))));
-    QVERIFY(intruder.openWithoutCheck());
-    QVERIFY(!initServerSchema(intruder.database()).isEmpty());
-    QCOMPARE(m_cluster.value(QStringLiteral("spare"),
-                             QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = "
-                                            "'velmora'")),
+}
+
+void ServerPostgresTest::playersCannotForgeBlockOrRead()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    const QUuid game = aliceGame();
+    statement.replace(QStringLiteral("$G"), game.toString(QUuid::WithoutBraces));
+    const QString before = classSnapshot();
+    QVERIFY(!before.isEmpty());
+    {
+        ServerConnection rival(urlOf(m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword,
+                                                      QStringLiteral("class"))));
+        QCOMPARE(rival.open(), ServerState::Reachable);
+        QSqlQuery query(rival.database());
+        // A lock lasts only in a transaction: BEGIN first, on its own (the
+        // driver answers for the first statement of a string only).
+        if (statement.startsWith(QLatin1String("BEGIN; "))) {
+            QVERIFY(query.exec(QStringLiteral("BEGIN")));
+            statement.remove(0, 7);
+        }
+        const bool ran = query.exec(statement);
+        if (expected == QLatin1String("refused")) {
+            QVERIFY2(ran, qPrintable(query.lastError().text()));
+            QVERIFY(query.next());
+            QCOMPARE(QUuid(query.value(0).toString()), game);
+            QCOMPARE(query.value(1).toString(), QStringLiteral("another login's game"));
+        } else {
+            QVERIFY2(!ran, qPrintable(statement));
+            QCOMPARE(query.lastError().nativeErrorCode(), expected);
+        }
+    }
+    QCOMPARE(classSnapshot(), before);
+}
+
+void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
+{
+    // Every player's login has the limits (role settings are not inherited
+    // from the group), and PUBLIC has nothing on the database.
+    for (const QString &login : {QStringLiteral("velmora_player"), QStringLiteral("rival")}) {
+        const QString settings = m_cluster.value(
+                QStringLiteral("class"),
+                QStringLiteral("SELECT array_to_string(s.setconfig, ' ') FROM pg_db_role_setting s"
+                               " JOIN pg_roles r ON r.oid = s.setrole WHERE r.rolname = '%1'")
+                        .arg(login));
+        for (const QString &name :
+             {QStringLiteral("lock_timeout="), QStringLiteral("statement_timeout="),
+              QStringLiteral("idle_in_transaction_session_timeout=")})
+            QVERIFY2(settings.contains(name), qPrintable(login + u':' + settings));
+    }
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM pg_database d,"
+                                            " aclexplode(d.datacl) a WHERE d.datname = 'class'"
+                                            " AND a.grantee = 0")),
              QStringLiteral("0"));
-    QCOMPARE(serverLines(QStringLiteral("class")).size(), qsizetype(5));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT has_database_privilege('rival', 'class', "
+                                            "'TEMP')::text || has_schema_privilege('rival', "
+                                            "'velmora', 'CREATE')::text")),
+             QStringLiteral("falsefalse"));
+
+    // A rival holding an open transaction over alice's game does not hold
+    // up her upload.
+    const QUuid game = aliceGame();
+    ServerConnection rival(urlOf(
+            m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword, QStringLiteral("class"))));
+    QCOMPARE(rival.open(), ServerState::Reachable);
+    QSqlQuery hold(rival.database());
+    const QString uuid = game.toString(QUuid::WithoutBraces);
+    QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+    QVERIFY(hold.exec(
+            QStringLiteral(
+                    "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[], ARRAY[now()]::timestamptz[],"
+                    " ARRAY[0]::smallint[], ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[],"
+                    " ARRAY[10], ARRAY['Α'], ARRAY[1]::smallint[])")
+                    .arg(uuid)));
+    ServerConnection alice(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
+                                                  QStringLiteral("class"))));
+    QCOMPARE(alice.open(), ServerState::Reachable);
+    QSqlQuery next(alice.database());
+    QVERIFY2(
+            next.exec(QStringLiteral(
+                              "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[],"
+                              " ARRAY['2024-03-01T09:00:05Z']::timestamptz[], ARRAY[2]::smallint[],"
+                              " ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[], ARRAY[10],"
+                              " ARRAY['Ω'], ARRAY[3]::smallint[])")
+                              .arg(uuid)),
+            qPrintable(next.lastError().text()));
+    QVERIFY(!next.next()); // nothing refused
+    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT letter || attempts FROM velmora.guesses"
+                                            " WHERE game = '%1' AND position = 10")
+                                     .arg(uuid)),
+             QStringLiteral("Ω3"));
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
+{
+    // Alice's game A meets a row the server holds with other values (as a
+    // version-1 server could hold); her game B and rival's game C go on.
+    auto alice = std::make_shared<MemoryRecords>();
+    const QUuid a = addGame(*alice, QStringLiteral("alice"), 10, 11);
+    const QUuid b = addGame(*alice, QStringLiteral("alice"), 8, 12);
+    // And a game with a NUL in a letter, from a damaged record: set aside.
+    GameRecord damaged{QUuid::createUuid(),
+                       QStringLiteral("alice"),
+                       QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC),
+                       1,
+                       {}};
+    alice->addGame(damaged);
+    alice->addGuess({damaged.game, 0, QString(QChar(0)), 1});
+    alice->addGuess({damaged.game, 1, QStringLiteral("Α"), 1});
+    auto rival = std::make_shared<MemoryRecords>();
+    addGame(*rival, QStringLiteral("alice"), 6, 13);
+
+    const QString uuid = a.toString(QUuid::WithoutBraces);
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral("INSERT INTO velmora.games VALUES ('%1', 'velmora_player',"
+                           " '2024-03-01T09:00:11Z', 2);"
+                           " INSERT INTO velmora.guesses VALUES ('%1', 3, 'Ω', 25)")
+                    .arg(uuid)));
+    UploaderTiming timing;
+    timing.firstRetry = std::chrono::milliseconds(20);
+    timing.longestRetry = std::chrono::milliseconds(100);
+    timing.batchGuesses = 5;
+    QStringList notices;
+    {
+        ServerLink aliceLink(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
+                                                    kPlayerPassword, QStringLiteral("class"))),
+                             alice->factory(alice), timing);
+        ServerLink rivalLink(urlOf(m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword,
+                                                    QStringLiteral("class"))),
+                             rival->factory(rival), timing);
+        aliceLink.setNoticeReporter([&](const QString &line) { notices << line; });
+        rivalLink.setNoticeReporter([&](const QString &line) { notices << line; });
+        aliceLink.start();
+        rivalLink.start();
+        // A's 10 guesses and the damaged game's 2 stay; everything else goes.
+        QTRY_COMPARE_WITH_TIMEOUT(alice->pending(), qint64(12), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rival->pending(), qint64(0), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(aliceLink.status().refused.size(), std::size_t(2), 20000);
+        aliceLink.recordsAdded();
+        QTest::qWait(300); // more tries: still said once, and still unsent
+        QCOMPARE(alice->pending(), qint64(12));
+        QVERIFY(aliceLink.stop());
+        QVERIFY(rivalLink.stop());
+    }
+    QCOMPARE(notices.filter(uuid).size(), qsizetype(1));
+    QVERIFY2(notices.filter(uuid).first().contains(QStringLiteral("conflict")),
+             qPrintable(notices.join(u'\n')));
+    const QStringList damagedNotices = notices.filter(damaged.game.toString(QUuid::WithoutBraces));
+    QCOMPARE(damagedNotices.size(), qsizetype(1));
+    QVERIFY(damagedNotices.first().contains(QStringLiteral("malformed")));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT string_agg(player || ':' || n, ',' ORDER BY"
+                                            " player) FROM (SELECT g.player, count(s.*) AS n"
+                                            " FROM velmora.games g JOIN velmora.guesses s"
+                                            " USING (game) GROUP BY g.player) t")),
+             QStringLiteral("rival:6,velmora_player:9"));
+    QCOMPARE(
+            m_cluster.value(QStringLiteral("class"),
+                            QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
+                                    .arg(b.toString(QUuid::WithoutBraces))),
+            QStringLiteral("8"));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }
@@ -297,18 +603,21 @@ void ServerPostgresTest::resendingAddsNothing()
     QVERIFY2(sender.send(all), qPrintable(sender.error().text()));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
-                             QStringLiteral("SELECT string_agg(player, '/' ORDER BY player) FROM "
+                             QStringLiteral("SELECT string_agg(DISTINCT player, '/') FROM "
                                             "velmora.games")),
-             QStringLiteral("O'Brien \"quoted\" \\/άννα"));
+             QStringLiteral("velmora_owner"));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) FROM velmora.game_ends")),
              QStringLiteral("1"));
 
-    // A batch with a row the server refuses is not kept in part.
+    // A game with a row that breaks the tables' rules is refused whole and
+    // said; the batch itself goes through.
     UploadBatch bad = all;
     bad.guesses.push_back({first, 999, QStringLiteral("Α"), 26});
-    QVERIFY(!sender.send(bad));
-    QVERIFY(!ServerConnection::isConnectionLost(sender.error()));
+    QVERIFY2(sender.send(bad), qPrintable(sender.error().text()));
+    QCOMPARE(sender.refused().size(), std::size_t(1));
+    QCOMPARE(sender.refused().front().game, first);
+    QCOMPARE(sender.refused().front().problem, QStringLiteral("malformed"));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
@@ -344,8 +653,9 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
     QString text;
     if (parts[0] == QLatin1String("tcp"))
         text = m_cluster.tcpUrl(parts[1], parts[2], parts[3]);
-    else if (parts[0] == QLatin1String("socket"))
-        text = m_cluster.socketUrl(parts[1], parts[3]);
+    else if (parts[0] == QLatin1String("socket")) // the socket's folder written with %2F
+        text = m_cluster.socketUrl(parts[1], parts[3])
+                       .replace(QStringLiteral("host=/"), QStringLiteral("host=%2F"));
     else
         text = QStringLiteral("postgresql://%1:%2@127.0.0.1:1/%3")
                        .arg(parts[1], parts[2], parts[3]);
@@ -364,7 +674,7 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
             ++statuses;
     });
     link.start();
-    QTRY_VERIFY_WITH_TIMEOUT(statuses >= 3, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(statuses >= 3, qPrintable(link.status().message), 20000);
     QVERIFY(link.stop());
 
     QCOMPARE(int(link.status().state), state);
@@ -372,6 +682,7 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
     QCOMPARE(records->pending(), qint64(20));
     QCOMPARE(notices.size(), qsizetype(1));
     QVERIFY2(notices.first().contains(hint), qPrintable(notices.first()));
+    QVERIFY2(notices.first().contains(urlOf(text).redacted()), qPrintable(notices.first()));
     for (const QString &secret :
          {QStringLiteral("wrong-secret"), QStringLiteral("x-secret"), kPlayerPassword}) {
         QVERIFY2(!notices.first().contains(secret), qPrintable(notices.first()));
@@ -440,29 +751,37 @@ void ServerPostgresTest::unreadableLocalRecordWaits()
 
 void ServerPostgresTest::countsAndGuessesOfTheClass()
 {
-    auto records = std::make_shared<MemoryRecords>();
     // Attempts 1 + (7 * position + seed) % 25: game a (seed 0) of 4
     // letters takes 1, 8, 15, 22; game b (seed 1) of 2 takes 2, 9; game c
-    // (seed 2, another player) of 1 takes 3.
+    // (seed 2, another login) of 1 takes 3. Whatever name a record holds,
+    // the server's player is the login that sent the game.
+    auto records = std::make_shared<MemoryRecords>();
     const QUuid a = addGame(*records, QStringLiteral("anna"), 4, 0);
     const QUuid b = addGame(*records, QStringLiteral("anna"), 2, 1);
-    const QUuid c = addGame(*records, QStringLiteral("bob"), 1, 2);
     GameRecord empty{
             QUuid::createUuid(), QStringLiteral("carl"), QDateTime::currentDateTimeUtc(), 0, {}};
     records->addGame(empty);
+    auto rivalRecords = std::make_shared<MemoryRecords>();
+    const QUuid c = addGame(*rivalRecords, QStringLiteral("anna"), 1, 2);
+
+    QString error;
+    for (const auto &[login, from] : {std::pair{QStringLiteral("velmora_player"), records},
+                                      std::pair{QStringLiteral("rival"), rivalRecords}}) {
+        ServerConnection player(urlOf(m_cluster.socketUrl(login, QStringLiteral("class"))));
+        QCOMPARE(player.open(), ServerState::Reachable);
+        BatchSender sender(player);
+        QVERIFY(sender.send(from->factory(from)()->next(100, &error)));
+        QVERIFY(sender.refused().empty());
+    }
 
     ServerConnection owner(
             urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), QStringLiteral("class"))));
     QCOMPARE(owner.open(), ServerState::Reachable);
-    QString error;
-    BatchSender sender(owner);
-    QVERIFY(sender.send(records->factory(records)()->next(100, &error)));
-
     ServerCounts counts;
     QSqlError sqlError;
     QVERIFY2(fetchServerCounts(owner.database(), &counts, &sqlError), qPrintable(sqlError.text()));
     QCOMPARE(counts.games.size(), std::size_t(3)); // a game without letters counts for nothing
-    QCOMPARE(counts.players(), (QStringList{"anna", "bob"}));
+    QCOMPARE(counts.players(), (QStringList{"rival", "velmora_player"}));
     QCOMPARE(counts.letters(), qint64(7));
     velmora::PressCounts total{};
     for (const int attempts : {1, 8, 15, 22, 2, 9, 3})
@@ -471,7 +790,8 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     for (const GameCounts &game : counts.games) {
         const int expected = game.game == a ? 4 : game.game == b ? 2 : 1;
         QCOMPARE(game.letters, expected);
-        QCOMPARE(game.player, game.game == c ? QStringLiteral("bob") : QStringLiteral("anna"));
+        QCOMPARE(game.player,
+                 game.game == c ? QStringLiteral("rival") : QStringLiteral("velmora_player"));
     }
 
     QStringList exported;
@@ -486,8 +806,8 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
             },
             &sqlError));
     QCOMPARE(exported.size(), qsizetype(7));
-    QCOMPARE(exported.first(), QStringLiteral("anna 2024-03-01T09:00:00Z 0 Α 1"));
-    QCOMPARE(exported.last(), QStringLiteral("bob 2024-03-01T09:00:02Z 0 Γ 3"));
+    QCOMPARE(exported.first(), QStringLiteral("velmora_player 2024-03-01T09:00:00Z 0 Α 1"));
+    QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Γ 3"));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }

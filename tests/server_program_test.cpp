@@ -9,8 +9,11 @@
 #include "record_play.h"
 #include "recorder.h"
 #include "server_test_support.h"
+#include "serverconnection.h"
 #include "serverlink.h"
+#include "serveroptions.h"
 #include "serversection.h"
+#include "signindialog.h"
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
@@ -19,13 +22,19 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace velmora;
-using velmora::testing::createPlayersRole;
+using velmora::testing::createPlayers;
 using velmora::testing::PostgresCluster;
 
 namespace {
@@ -53,6 +62,10 @@ private slots:
     void windowsRecordUploadAndShowTheClass();
     void refusedLoginIsShownNotBoxed();
     void reportAndExportReadTheServer();
+    void conflictingGameIsNamedAndStaysUnsent();
+    void teacherCommandsManageTheClassLogins();
+    void namesArePrintedSafelyAndKeptWhole();
+    void signInAsksOnceAndKeepsThePasswordInA0600File();
 
 private:
     Run run(const QStringList &arguments, const QStringList &environment = {});
@@ -60,10 +73,9 @@ private:
     {
         return m_cluster.tcpUrl(QStringLiteral("velmora_owner"), password, QStringLiteral("class"));
     }
-    QString playerUrl(const QString &password) const
+    QString playerUrl(const QString &password, const QString &login = QStringLiteral("άννα")) const
     {
-        return m_cluster.tcpUrl(QStringLiteral("velmora_player"), password,
-                                QStringLiteral("class"));
+        return m_cluster.tcpUrl(login, password, QStringLiteral("class"));
     }
     // The windows of one program over a record at `database` and the
     // server at `url`, as the main block makes them.
@@ -106,14 +118,17 @@ void ServerProgramTest::initTestCase()
     QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
     QVERIFY(m_cluster.psql(
             QStringLiteral("postgres"),
-            QStringLiteral("CREATE ROLE velmora_owner LOGIN PASSWORD '%1'").arg(kOwnerPassword)));
+            QStringLiteral("CREATE ROLE velmora_owner LOGIN CREATEROLE PASSWORD '%1'")
+                    .arg(kOwnerPassword)));
     QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
                            QStringLiteral("CREATE DATABASE class OWNER velmora_owner")));
     // The class's server as its teacher sets it up: the program makes the
-    // tables, the README's script the players' role.
-    const Run init = run({QStringLiteral("--init-server"), ownerUrl(kOwnerPassword)});
+    // tables and the players' group, then a login for each player.
+    const Run init = run({QStringLiteral("--init-server"), ownerUrl({})},
+                         {QStringLiteral("PGPASSWORD=") + kOwnerPassword});
     QVERIFY2(init.code == 0, qPrintable(init.err));
-    QVERIFY2(createPlayersRole(m_cluster, QStringLiteral("class"), kPlayerPassword),
+    QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"),
+                           {QStringLiteral("άννα"), QStringLiteral("bob")}, kPlayerPassword),
              qPrintable(m_cluster.error()));
 }
 
@@ -123,8 +138,13 @@ void ServerProgramTest::initServerFromTheCommandLine_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("wrong password") << "not-the-owner-pw" << 1 << "password authentication failed";
-    QTest::newRow("owner, tables already there") << kOwnerPassword << 0 << "is set up";
+    QTest::addColumn<bool>("inUrl");
+
+    QTest::newRow("wrong password")
+            << "not-the-owner-pw" << 1 << "password authentication failed" << false;
+    QTest::newRow("owner, tables already there") << kOwnerPassword << 0 << "is set up" << false;
+    QTest::newRow("password in the URL: refused, and how to give it said")
+            << kOwnerPassword << 2 << "~/.pgpass" << true;
 }
 
 void ServerProgramTest::initServerFromTheCommandLine()
@@ -132,12 +152,16 @@ void ServerProgramTest::initServerFromTheCommandLine()
     QFETCH(QString, password);
     QFETCH(int, code);
     QFETCH(QString, said);
-    const Run result = run({QStringLiteral("--init-server"), ownerUrl(password)});
+    QFETCH(bool, inUrl);
+    const Run result = inUrl ? run({QStringLiteral("--init-server"), ownerUrl(password)})
+                             : run({QStringLiteral("--init-server"), ownerUrl({})},
+                                   {QStringLiteral("PGPASSWORD=") + password});
     QCOMPARE(result.code, code);
     const QString text = result.out + result.err;
     QVERIFY2(text.contains(said), qPrintable(text));
     QVERIFY2(!text.contains(password), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("velmora_owner:***@")));
+    QVERIFY(text.contains(inUrl ? QStringLiteral("velmora_owner:***@")
+                                : QStringLiteral("velmora_owner@")));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) FROM velmora.schema_version")),
              QStringLiteral("1"));
@@ -177,7 +201,8 @@ ServerProgramTest::startSession(const QString &database, const QString &url, con
 void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 {
     const QString database = m_files.filePath(QStringLiteral("anna.sqlite"));
-    auto session = startSession(database, playerUrl(kPlayerPassword), QStringLiteral("άννα"));
+    qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
+    auto session = startSession(database, playerUrl({}), QStringLiteral("άννα"));
     QVERIFY(session->link);
     ui::TForm1 *form = session->program->form1();
     for (int i = 0; i < 12; ++i)
@@ -214,7 +239,7 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 
     // A second player joins; the class grows while the window is open.
     const QString other = m_files.filePath(QStringLiteral("bob.sqlite"));
-    auto second = startSession(other, playerUrl(kPlayerPassword), QStringLiteral("bob"));
+    auto second = startSession(other, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
     for (int i = 0; i < 5; ++i)
         test::solve(second->program->form1(), test::pressesFor(i));
     QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classPlayers")), QStringLiteral("2"),
@@ -226,14 +251,15 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
     QVERIFY(second->errors.isEmpty());
     second->link->stop();
     session->link->stop();
+    qunsetenv("PGPASSWORD");
     statistics->hide();
 }
 
 void ServerProgramTest::refusedLoginIsShownNotBoxed()
 {
     const QString database = m_files.filePath(QStringLiteral("refused.sqlite"));
-    auto session = startSession(database, playerUrl(QStringLiteral("wrong-pw-3")),
-                                QStringLiteral("carl"));
+    qputenv("PGPASSWORD", "wrong-pw-3");
+    auto session = startSession(database, playerUrl({}), QStringLiteral("carl"));
     for (int i = 0; i < 4; ++i)
         test::solve(session->program->form1(), test::pressesFor(i));
     ui::StatisticsWindow *statistics = session->program->statistics();
@@ -250,6 +276,51 @@ void ServerProgramTest::refusedLoginIsShownNotBoxed()
     QVERIFY(!session->errors.first().contains(QStringLiteral("wrong-pw-3")));
     QCOMPARE(statistics->figure(QStringLiteral("allLetters")), QStringLiteral("4"));
     session->link->stop();
+    qunsetenv("PGPASSWORD");
+}
+
+void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
+{
+    // bob's first game reaches the server; the server then holds one of its
+    // letters with other presses (as a server of the shared-login days
+    // could), and the record offers the game again.
+    const QString database = m_files.filePath(QStringLiteral("conflict.sqlite"));
+    qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
+    auto session
+            = startSession(database, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
+    test::solve(session->program->form1(), test::pressesFor(0));
+    QTRY_COMPARE_WITH_TIMEOUT(session->link->status().pendingGuesses, qint64(0), 20000);
+    session->link->stop();
+    session.reset();
+    QString game;
+    {
+        QSqlDatabase raw
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("conflict"));
+        raw.setDatabaseName(database);
+        QVERIFY(raw.open());
+        QSqlQuery query(raw);
+        QVERIFY(query.exec(QStringLiteral("SELECT uuid FROM games")) && query.next());
+        game = query.value(0).toString();
+        QVERIFY(query.exec(QStringLiteral("UPDATE games SET uploaded_through = -1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("conflict"));
+    QVERIFY(m_cluster.psql(QStringLiteral("class"),
+                           QStringLiteral("UPDATE velmora.guesses SET attempts = 25 - attempts + 1"
+                                          " WHERE game = '%1' AND position = 0")
+                                   .arg(game)));
+
+    session = startSession(database, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
+    ui::StatisticsWindow *statistics = session->program->statistics();
+    statistics->showStatistics();
+    auto *status = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverStatus"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(game), 20000);
+    QVERIFY2(status->text().contains(QStringLiteral("άλλα δεδομένα")), qPrintable(status->text()));
+    QCOMPARE(session->errors.filter(game).size(), qsizetype(1));
+    QVERIFY(session->errors.filter(game).first().contains(QStringLiteral("conflict")));
+    QVERIFY(session->link->status().pendingGuesses > 0);
+    session->link->stop();
+    statistics->hide();
+    qunsetenv("PGPASSWORD");
 }
 
 void ServerProgramTest::reportAndExportReadTheServer()
@@ -299,13 +370,26 @@ void ServerProgramTest::reportAndExportReadTheServer()
     QVERIFY2(fromLab.out.contains(QStringLiteral("2 players")),
              qPrintable(fromLab.out + fromLab.err));
 
-    // Refused: a clear message, exit 1, the password hidden.
-    const Run refused = run({QStringLiteral("--report"), QStringLiteral("--database-server"),
-                             playerUrl(QStringLiteral("bad-pw-4"))});
+    // Refused: a clear message, exit 1.
+    const Run refused
+            = run({QStringLiteral("--report"), QStringLiteral("--database-server"), playerUrl({})},
+                  {QStringLiteral("PGPASSWORD=bad-pw-4")});
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.contains(QStringLiteral("login refused")), qPrintable(refused.err));
     QVERIFY(refused.err.contains(QStringLiteral("--local")));
     QVERIFY(!refused.err.contains(QStringLiteral("bad-pw-4")));
+
+    // A password inside a URL on the command line, however it is spelt, is
+    // refused and never shown.
+    for (const QString &url : {playerUrl(QStringLiteral("S3cret-5")),
+                               m_cluster.tcpUrl(QStringLiteral("bob"), {}, QStringLiteral("class"))
+                                       + QStringLiteral("?pass%77ord=S3cret-5&sslmode=disable")}) {
+        const Run inUrl
+                = run({QStringLiteral("--report"), QStringLiteral("--database-server"), url});
+        QCOMPARE(inUrl.code, 2);
+        QVERIFY2(inUrl.err.contains(QStringLiteral("PGPASSWORD")), qPrintable(inUrl.err));
+        QVERIFY2(!inUrl.err.contains(QStringLiteral("S3cret")), qPrintable(inUrl.err));
+    }
 
     // A URL on the command line that is not one: usage error.
     const Run usage = run({QStringLiteral("--report"), QStringLiteral("--database-server"),
@@ -313,6 +397,289 @@ void ServerProgramTest::reportAndExportReadTheServer()
     QCOMPARE(usage.code, 2);
     QVERIFY(usage.err.contains(QStringLiteral("postgresql://")));
     QVERIFY(!usage.err.contains(QStringLiteral("pw5")));
+}
+
+void ServerProgramTest::teacherCommandsManageTheClassLogins()
+{
+    const QString owner = QStringLiteral("PGPASSWORD=") + kOwnerPassword;
+    const QString names = m_files.filePath(QStringLiteral("names.txt"));
+    {
+        QFile file(names);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF\u0394\u03AE\u03BC\u03B7\u03C4\u03C1\u03B1 \u039A.\r\nEve\n\nEve\n "
+                   "  Zoe Li  \n");
+    }
+    const auto works = [&](const QString &login, const QString &password) {
+        server::ServerConnection connection(velmora::testing::urlOf(
+                m_cluster.tcpUrl(login, password, QStringLiteral("class"))));
+        return connection.open() == server::ServerState::Reachable;
+    };
+    const Run added = run({QStringLiteral("--add-players"), ownerUrl({}), names}, {owner});
+    QVERIFY2(added.code == 0, qPrintable(added.err));
+    QStringList lines = added.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), qsizetype(4));
+    QCOMPARE(lines.takeFirst(), QStringLiteral("player,login,password"));
+    QMap<QString, QString> passwords;
+    const QStringList expected = {QStringLiteral("Δήμητρα Κ.,δήμητρα_κ.,"),
+                                  QStringLiteral("Eve,eve,"), QStringLiteral("Zoe Li,zoe_li,")};
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines[i].startsWith(expected[i]), qPrintable(lines[i]));
+        const QString password = lines[i].section(u',', 2);
+        QVERIFY2(password.size() >= 16, qPrintable(password));
+        passwords[lines[i].section(u',', 1, 1)] = password;
+    }
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        QVERIFY2(works(it.key(), it.value()), qPrintable(it.key()));
+
+    // Again: nothing new, the passwords handed out still work.
+    const Run again = run({QStringLiteral("--add-players"), ownerUrl({}), names}, {owner});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.out, QStringLiteral("player,login,password\n"));
+    QVERIFY2(again.err.contains(QStringLiteral("had a login already")), qPrintable(again.err));
+    QVERIFY(works(QStringLiteral("eve"), passwords[QStringLiteral("eve")]));
+
+    // A name that cannot be a player's: nothing is made.
+    const QString bad = m_files.filePath(QStringLiteral("bad-names.txt"));
+    {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Max\nEvil\x1b[2J\n");
+    }
+    const Run refused = run({QStringLiteral("--add-players"), ownerUrl({}), bad}, {owner});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("line 2")), qPrintable(refused.err));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'max'")),
+             QStringLiteral("0"));
+
+    // A player's login cannot manage the class.
+    const Run player
+            = run({QStringLiteral("--add-players"), playerUrl({}, QStringLiteral("eve")), bad},
+                  {QStringLiteral("PGPASSWORD=") + passwords[QStringLiteral("eve")]});
+    QCOMPARE(player.code, 1);
+
+    const Run reset = run({QStringLiteral("--reset-password"), ownerUrl({}), QStringLiteral("Eve")},
+                          {owner});
+    QVERIFY2(reset.code == 0, qPrintable(reset.err));
+    const QString newPassword = reset.out.split(u'\n').value(1).section(u',', 2);
+    QVERIFY(newPassword.size() >= 16);
+    QVERIFY(works(QStringLiteral("eve"), newPassword));
+    QVERIFY(!works(QStringLiteral("eve"), passwords[QStringLiteral("eve")]));
+
+    for (int round = 0; round < 2; ++round) {
+        const Run removed
+                = run({QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("Zoe Li")},
+                      {owner});
+        QVERIFY2(removed.code == 0, qPrintable(removed.err));
+        QVERIFY(removed.err.contains(round == 0 ? QStringLiteral("was removed")
+                                                : QStringLiteral("nothing to remove")));
+    }
+    QVERIFY(!works(QStringLiteral("zoe_li"), passwords[QStringLiteral("zoe_li")]));
+    // The owner's own login is not a player's: left alone.
+    const Run notPlayer = run(
+            {QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("velmora_owner")},
+            {owner});
+    QCOMPARE(notPlayer.code, 1);
+}
+
+void ServerProgramTest::namesArePrintedSafelyAndKeptWhole()
+{
+    // Rows from an older server: names that a terminal would act upon, and
+    // one that starts with a byte order mark.
+    QVERIFY2(m_cluster.psql(
+                     QStringLiteral("class"),
+                     QStringLiteral(
+                             "INSERT INTO velmora.games (game, player, started, text_index) VALUES"
+                             " ('00000000-0000-0000-0000-0000000000e1',"
+                             "  E'evil\\x1b[2J\\r\\nteacher', now(), 1),"
+                             " ('00000000-0000-0000-0000-0000000000e2', E'\\ufeffbom', now(), 2);"
+                             " INSERT INTO velmora.guesses VALUES"
+                             " ('00000000-0000-0000-0000-0000000000e1', 0, 'Α', 3),"
+                             " ('00000000-0000-0000-0000-0000000000e2', 0, 'Β', 4)")),
+             qPrintable(m_cluster.error()));
+    const QString server = QStringLiteral("VELMORA_SERVER=") + playerUrl(kPlayerPassword);
+    const Run report = run({QStringLiteral("--report")}, {server});
+    QCOMPARE(report.code, 0);
+    QVERIFY2(report.out.contains(QStringLiteral("player evil\\x1B[2J\\x0D\\x0Ateacher")),
+             qPrintable(report.out));
+    QVERIFY(!report.out.contains(QChar(0x1b)));
+    QVERIFY(!report.out.contains(u'\r'));
+    // The passages column counts the texts played: all texts and per player.
+    const QString all = report.out.split(u'\n').filter(QStringLiteral("all texts")).value(0);
+    // (The earlier tests' games may be there too: texts 1 and 2 at least.)
+    QVERIFY2(all.simplified().section(u' ', 3, 3).toInt() >= 2, qPrintable(all));
+    const QString evil = report.out.split(u'\n').filter(QStringLiteral("player evil")).value(0);
+    QVERIFY2(evil.simplified().contains(QStringLiteral("teacher 1 1 1 ")), qPrintable(evil));
+
+    const Run exported = run({QStringLiteral("--export"), QStringLiteral("-")}, {server});
+    QCOMPARE(exported.code, 0);
+    QVERIFY2(exported.out.contains(QChar(0xfeff) + QStringLiteral("bom,")),
+             qPrintable(exported.out));
+
+    // A name that would do the same to a terminal is refused where it enters.
+    const Run player
+            = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                   QStringLiteral("--player"), QStringLiteral("evil\x1b[2J"),
+                   QStringLiteral("--database"), m_files.filePath(QStringLiteral("never.sqlite"))});
+    QCOMPARE(player.code, 2);
+    QVERIFY2(player.err.contains(QStringLiteral("evil\\x1B[2J")), qPrintable(player.err));
+    QVERIFY(!player.err.contains(QChar(0x1b)));
+    const Run tooLong
+            = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                   QStringLiteral("--player"), QString(65, u'α'), QStringLiteral("--database"),
+                   m_files.filePath(QStringLiteral("never.sqlite"))});
+    QCOMPARE(tooLong.code, 2);
+    QVERIFY2(tooLong.err.contains(QStringLiteral("64 characters")), qPrintable(tooLong.err));
+    // A game that the server refused as malformed is listed by the report.
+    const QString damaged = m_files.filePath(QStringLiteral("damaged.sqlite"));
+    store::GameStart game;
+    game.player = QStringLiteral("dan\x1b");
+    {
+        store::Store record(damaged);
+        QVERIFY(record.recordGuess(game, 0, QStringLiteral("Α"), 1));
+        QVERIFY(record.setAsideUpload(game.id, QStringLiteral("malformed")));
+    }
+    const Run listed = run({QStringLiteral("--report"), QStringLiteral("--local"),
+                            QStringLiteral("--database"), damaged});
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.out.contains(QStringLiteral("refused as malformed")), qPrintable(listed.out));
+    QVERIFY(listed.out.contains(game.id.toString(QUuid::WithoutBraces)));
+    QVERIFY(listed.out.contains(QStringLiteral("dan\\x1B")));
+
+    m_cluster.psql(QStringLiteral("class"),
+                   QStringLiteral("DELETE FROM velmora.guesses WHERE game::text LIKE '00000000%';"
+                                  " DELETE FROM velmora.games WHERE game::text LIKE '00000000%'"));
+}
+
+void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
+{
+    const QString passwordFile = m_files.filePath(QStringLiteral("signin/pgpass"));
+    QDir().mkpath(QFileInfo(passwordFile).path());
+    {
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("other.example:5432:*:someone:kept\\:as it is\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PGPASSFILE"), passwordFile);
+    environment.insert(QStringLiteral("USER"), QStringLiteral("bob"));
+    qputenv("PGPASSFILE", passwordFile.toUtf8());
+    qunsetenv("PGPASSWORD");
+
+    // The lab's URL names no login; the player signs in through the window.
+    app::ServerOptions server;
+    server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    server.origin = QStringLiteral("test");
+    QString player = QStringLiteral("local name");
+    int asked = 0;
+    const auto ask = [&](const QString &shown,
+                         const QString &offered) -> std::optional<std::pair<QString, QString>> {
+        ++asked;
+        ui::SignInDialog dialog(shown, offered);
+        QTimer::singleShot(0, &dialog, [&] {
+            QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("signInLogin"))->text(),
+                     QStringLiteral("bob"));
+            QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("signInAccept"))->isEnabled());
+            QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("signInPassword")),
+                             kPlayerPassword);
+            dialog.findChild<QPushButton *>(QStringLiteral("signInAccept"))->click();
+        });
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return std::pair{dialog.login(), dialog.password()};
+    };
+    QVERIFY(app::signInToServer(server, &player, environment, ask, stderr));
+    QCOMPARE(asked, 1);
+    QCOMPARE(player, QStringLiteral("bob"));
+    QVERIFY2(server.url.contains(QStringLiteral("bob@")), qPrintable(server.url));
+    QVERIFY(!server.url.contains(kPlayerPassword));
+    struct stat status
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(passwordFile).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 0777), 0600);
+    QFile file(passwordFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.startsWith(QStringLiteral("other.example:5432:*:someone:kept\\:as it is\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1:class:bob:%2\n")
+                                   .arg(m_cluster.port())
+                                   .arg(kPlayerPassword)),
+             qPrintable(text));
+    {
+        server::ServerConnection connection(velmora::testing::urlOf(server.url));
+        QCOMPARE(connection.open(), server::ServerState::Reachable);
+    }
+
+    // Next time (the lab's URL again) the login and password are at hand:
+    // nobody is asked.
+    server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    QString again = QStringLiteral("local name");
+    QVERIFY(app::signInToServer(server, &again, environment, ask, stderr));
+    QCOMPARE(asked, 1);
+    QCOMPARE(again, QStringLiteral("bob"));
+
+    // Where a secret store takes the password, the file is left alone and
+    // the store answers next time.
+    std::map<QString, QString> kept;
+    const app::SecretStore store{[&](const QString &key) -> std::optional<QString> {
+                                     const auto found = kept.find(key);
+                                     return found == kept.end() ? std::nullopt
+                                                                : std::optional(found->second);
+                                 },
+                                 [&](const QString &key, const QString &secret) {
+                                     kept[key] = secret;
+                                     return true;
+                                 }};
+    app::ServerOptions stored = server;
+    stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    environment.insert(QStringLiteral("USER"), QStringLiteral("άννα"));
+    const QString emptyFile = m_files.filePath(QStringLiteral("signin/empty-pgpass"));
+    environment.insert(QStringLiteral("PGPASSFILE"), emptyFile);
+    qputenv("PGPASSFILE", emptyFile.toUtf8());
+    QString signedIn;
+    QVERIFY(app::signInToServer(
+            stored, &signedIn, environment,
+            [&](const QString &,
+                const QString &offered) -> std::optional<std::pair<QString, QString>> {
+                ++asked;
+                return std::pair{offered, kPlayerPassword};
+            },
+            stderr, store));
+    QCOMPARE(asked, 2);
+    QCOMPARE(signedIn, QStringLiteral("άννα"));
+    QCOMPARE(kept.size(), std::size_t(2)); // the password, and the login signed in
+    QCOMPARE(kept[QStringLiteral("άννα@127.0.0.1:%1/class").arg(m_cluster.port())],
+             kPlayerPassword);
+    QVERIFY(!QFile::exists(emptyFile));
+    QVERIFY(!text.contains(QStringLiteral("άννα")));
+    {
+        QFile again(passwordFile);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(again.readAll()), text);
+    }
+    qunsetenv("PGPASSWORD");
+    stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    QVERIFY(app::signInToServer(stored, &signedIn, environment, ask, stderr, store));
+    QCOMPARE(asked, 2);
+    {
+        server::ServerConnection connection(velmora::testing::urlOf(stored.url));
+        QCOMPARE(connection.open(), server::ServerState::Reachable);
+    }
+    qunsetenv("PGPASSWORD");
+
+    // Declined: play goes on without the server.
+    app::ServerOptions other = server;
+    other.url = QStringLiteral("postgresql://127.0.0.1:%1/spare").arg(m_cluster.port());
+    const auto decline
+            = [](const QString &, const QString &) -> std::optional<std::pair<QString, QString>> {
+        return std::nullopt;
+    };
+    QVERIFY(!app::signInToServer(other, &again, environment, decline, stderr));
+    QVERIFY(other.url.isEmpty());
+    qunsetenv("PGPASSFILE");
 }
 
 QTEST_MAIN(ServerProgramTest)

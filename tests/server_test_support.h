@@ -1,8 +1,10 @@
 #pragma once
 
 // What the tests of the shared server share: server addresses that must
-// parse, and the players' role made by the README's own script.
+// parse, and the players' logins made as the teacher's command makes them.
+#include "classroster.h"
 #include "postgrescluster.h"
+#include "serverconnection.h"
 #include "serverurl.h"
 
 #include <QString>
@@ -20,15 +22,31 @@ inline server::ServerUrl urlOf(const QString &text)
     return *url;
 }
 
-// Runs docs/server-players.sql on `database`, as a teacher would, giving
-// the players' role `password`.
-inline bool createPlayersRole(PostgresCluster &cluster, const QString &database,
-                              const QString &password)
+// Makes a login for each of `logins` in the players' group of `database`
+// with the program's own roster code, as the teacher's --add-players does
+// (the server must be set up), then gives each the password `password` so
+// that a test knows it.
+inline bool createPlayers(PostgresCluster &cluster, const QString &database,
+                          const QStringList &logins, const QString &password)
 {
-    return cluster.psql(database, {}, nullptr,
-                        {QStringLiteral("-v"), QStringLiteral("player_password=") + password,
-                         QStringLiteral("-f"),
-                         QStringLiteral(VELMORA_SOURCE_DIR "/docs/server-players.sql")});
+    server::ServerConnection admin(urlOf(cluster.socketUrl(PostgresCluster::kAdmin, database)));
+    if (!admin.openWithoutCheck()) {
+        qWarning("%s", qPrintable(admin.message()));
+        return false;
+    }
+    server::ClassRoster roster(admin.database());
+    const auto entries = roster.addPlayers(logins);
+    if (!entries) {
+        qWarning("%s", qPrintable(roster.error()));
+        return false;
+    }
+    for (const server::RosterEntry &entry : *entries) {
+        if (!cluster.psql(
+                    database,
+                    QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(entry.login, password)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace velmora::testing

@@ -1,4 +1,5 @@
 #include "serversection.h"
+#include "displayname.h"
 #include "figuretext.h"
 #include "serverlink.h"
 
@@ -165,6 +166,20 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                        .arg(server, status.message);
         break;
     }
+    // The games the server did not take, each named, as on standard error.
+    if (!status.refused.empty()) {
+        QStringList games;
+        for (const server::RefusedGame &game : status.refused) {
+            const QString why = game.problem == QLatin1String("conflict")
+                                        ? QStringLiteral("ο διακομιστής έχει άλλα δεδομένα του")
+                                : game.problem == QLatin1String("malformed")
+                                        ? QStringLiteral("χαλασμένη εγγραφή")
+                                        : QStringLiteral("παιχνίδι άλλου χρήστη");
+            games << QStringLiteral("%1 (%2)").arg(game.game.toString(QUuid::WithoutBraces), why);
+        }
+        text += QStringLiteral(" Παιχνίδια που δεν δέχτηκε ο διακομιστής και φυλάσσονται εδώ: %1.")
+                        .arg(games.join(QStringLiteral(", ")));
+    }
     m_status->setText(text + waiting(status.pendingGuesses));
 }
 
@@ -220,7 +235,7 @@ void ServerSection::showFigures(const Figures &figures)
     m_table->setRowCount(int(figures.perPlayer.size()));
     for (std::size_t r = 0; r < figures.perPlayer.size(); ++r) {
         const PlayerFigures &player = figures.perPlayer[r];
-        const QStringList cells{player.name,
+        const QStringList cells{store::displayName(player.name),
                                 QString::number(player.games),
                                 QString::number(player.bounds.letters),
                                 number(player.bounds.upper),

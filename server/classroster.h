@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QSqlDatabase;
+
+namespace velmora::server {
+
+// One player's login on a class server: `password` is empty when the login
+// was there before (its password is not known and was left as it was).
+struct RosterEntry
+{
+    QString player;
+    QString login;
+    QString password;
+};
+
+// The class's logins, managed with the owner's rights (CREATEROLE): every
+// player has a login of its own in the players' group of the database
+// (--init-server makes the group). Each operation runs in one transaction
+// and can run again without changing anything more. Passwords are made
+// from the system's cryptographic random source and reach the server only
+// as SCRAM verifiers.
+class ClassRoster
+{
+public:
+    explicit ClassRoster(QSqlDatabase &database);
+
+    // The players' names of a list: one a line, UTF-8, blank lines and
+    // repeated names skipped. Nothing on failure, with *error saying which
+    // line is wrong and why.
+    static std::optional<QStringList> readNames(const QByteArray &file, QString *error);
+
+    // Why `name` cannot be a player's name (control characters, NUL, more
+    // than 64 characters, empty), or an empty string when it can.
+    static QString nameProblem(const QString &name);
+
+    // The login made for a player's name: lower case, spaces as "_",
+    // nothing but letters, digits, "_", "-" and ".", at most 63 bytes.
+    static QString loginFor(const QString &name);
+
+    // A new password: 20 characters, letters and digits that cannot be
+    // mistaken for one another.
+    static QString newPassword();
+
+    // The players' logins, made for those that lack one.
+    std::optional<std::vector<RosterEntry>> addPlayers(const QStringList &names);
+    // Removes the player's login; true also when there was none (*removed
+    // false). Games already sent stay.
+    bool removePlayer(const QString &name, bool *removed);
+    // A new password for the player's login.
+    std::optional<RosterEntry> resetPassword(const QString &name);
+
+    const QString &error() const { return m_error; }
+
+    // The roster as CSV: player,login,password.
+    static QString csv(const std::vector<RosterEntry> &entries);
+
+private:
+    enum class Role { Missing, Player, Other };
+    Role roleOf(const QString &login);
+    std::optional<QString> verifier(const QString &login, const QString &password);
+    bool exec(const QString &statement);
+    bool fail(const QString &message);
+    QString quoted(const QString &identifier) const;
+
+    QSqlDatabase &m_database;
+    QString m_group;
+    QString m_error;
+};
+
+} // namespace velmora::server

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class QProcessEnvironment;
+
+namespace velmora::server {
+
+class ServerUrl;
+
+// libpq's password file (PGPASSFILE, else ~/.pgpass): lines of
+// host:port:database:user:password, ':' and '\' escaped with '\', '*' for
+// any value. The program reads it only to tell whether a login has a
+// password there, and writes a line for a login after the player signs in;
+// the file is made and kept with mode 0600, as libpq requires.
+class PasswordFile
+{
+public:
+    explicit PasswordFile(QString path);
+
+    // The file libpq reads for this environment.
+    static QString pathFor(const QProcessEnvironment &environment);
+
+    // Whether a line of the file gives a password for `user` at the URL's
+    // server and database.
+    bool hasPasswordFor(const ServerUrl &url, const QString &user) const;
+
+    // The user of the first line with a password for the URL's server and
+    // database (any user), or an empty string.
+    QString userFor(const ServerUrl &url) const;
+
+    // Adds (or replaces) the line for `user` at the URL's server and
+    // database; false with error() set when the file cannot be written.
+    // Other lines stay as they are.
+    bool store(const ServerUrl &url, const QString &user, const QString &password);
+
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+} // namespace velmora::server

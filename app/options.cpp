@@ -365,23 +365,24 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
     for (const ReportRow &row : rows) {
         const Bounds b = bounds(pooled(row.games));
         const auto interval = upperInterval(row.games);
+        // Names come from players: shown with their control characters
+        // escaped, and passed in one arg() so that a "%2" in a name stays.
+        const QString name = store::displayName(row.name);
         switch (intervalShortfall(row.games)) {
         case IntervalShortfall::None:
             break;
         case IntervalShortfall::FewGames:
             shortfalls << QStringLiteral("%1 (fewer than %2 games with letters)")
-                                  .arg(row.name)
-                                  .arg(kMinGamesForInterval);
+                                  .arg(name, QString::number(kMinGamesForInterval));
             break;
         case IntervalShortfall::FewLetters:
             shortfalls << QStringLiteral("%1 (fewer than %2 letters)")
-                                  .arg(row.name)
-                                  .arg(kMinLettersForInterval);
+                                  .arg(name, QString::number(kMinLettersForInterval));
             break;
         }
         const bool any = b.letters > 0;
         table.push_back(
-                {store::displayName(row.name), QString::number(row.games.size()),
+                {name, QString::number(row.games.size()),
                  QString::number(row.passages), QString::number(b.letters),
                  any ? fixed3(b.upper) : QStringLiteral("-"),
                  any ? fixed3(b.lower) : QStringLiteral("-"),

@@ -28,6 +28,9 @@ void Uploader::start()
 
 void Uploader::wake()
 {
+    // New records: the count taken before them is too low, so the next
+    // status counts again rather than report that nothing waits.
+    m_counted = -1;
     // While waiting out a failure, new records do not shorten the wait.
     if (m_stopped || !m_timer || m_retry.count() > 0)
         return;
@@ -54,7 +57,12 @@ void Uploader::publish(bool recount)
 {
     constexpr qint64 kCountEveryMs = 2000;
     if (m_pending) {
-        if (recount || m_counted < 0 || !m_sinceCount.isValid()
+        // What was sent since the count is taken off it; when that reaches
+        // nothing, the record is counted again, so that "nothing waits" is
+        // only said after a count that shows it.
+        const bool sentAllCounted = m_counted >= 0 && m_status.sentGuesses != m_sentAtCount
+                                    && m_counted - (m_status.sentGuesses - m_sentAtCount) <= 0;
+        if (recount || m_counted < 0 || sentAllCounted || !m_sinceCount.isValid()
             || m_sinceCount.elapsed() >= kCountEveryMs) {
             m_counted = m_pending->pendingGuesses();
             m_sentAtCount = m_status.sentGuesses;

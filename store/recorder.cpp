@@ -103,7 +103,7 @@ void Recorder::noteFailure(Shared &shared, Store &store)
     store.close();
 }
 
-bool Recorder::settle(Shared &shared, Store &store)
+bool Recorder::settle(Shared &shared, Store &store, std::chrono::steady_clock::time_point began)
 {
     if (!mayPass(store.failure())) {
         noteFailure(shared, store);
@@ -118,7 +118,12 @@ bool Recorder::settle(Shared &shared, Store &store)
     // Opened afresh for the next try.
     store.close();
     if (!shared.waiting.exchange(true))
+        shared.waitingSince = began;
+    if (!shared.toldWaiting
+        && std::chrono::steady_clock::now() - shared.waitingSince >= kTellWaitingAfter) {
+        shared.toldWaiting = true;
         QMetaObject::invokeMethod(this, &Recorder::reportWaiting, Qt::QueuedConnection);
+    }
     return false;
 }
 
@@ -134,8 +139,9 @@ void Recorder::post(int letters, std::function<bool(Store &)> write)
             [this, &thread, letters, shared = m_shared, write = std::move(write)](Store &store) {
                 if (shared->failed)
                     return true; // recording has stopped
+                const auto began = std::chrono::steady_clock::now();
                 if (!store.open() || !write(store))
-                    return settle(*shared, store);
+                    return settle(*shared, store, began);
                 noteCaughtUp(*shared, thread, letters);
                 return true;
             },
@@ -155,6 +161,8 @@ void Recorder::noteCaughtUp(Shared &shared, RecordThread &thread, int letters)
         if (drained)
             shared.caughtUp = 0;
     }
+    if (drained)
+        shared.toldWaiting = false;
     if (drained && shared.waiting.exchange(false))
         QMetaObject::invokeMethod(
                 this, [this, written] { reportCaughtUp(written); }, Qt::QueuedConnection);

@@ -50,6 +50,11 @@ public:
              std::function<void(const QString &)> reportError, QObject *parent = nullptr);
     // The longest a guess waits for its commit while the windows are busy.
     static constexpr std::chrono::milliseconds kLongestDelay{20};
+    // A file that cannot be written for this long is told to the player; a
+    // shorter hold-up (another program's commit, two programs creating one
+    // record at once, which SQLite answers with "busy" at once rather than
+    // wait) is tried again without a word.
+    static constexpr std::chrono::milliseconds kTellWaitingAfter{1000};
 
     // How long closing waits for letters that cannot be written yet.
     static constexpr std::chrono::milliseconds kClosingWait{10000};
@@ -133,6 +138,10 @@ private:
         QString message; // the first failure's, under the mutex
         QString waitMessage; // why the letters wait, under the mutex
         int caughtUp = 0; // letters written since they began to wait
+        // On the record's thread only: when the first failed try of this
+        // wait began, and whether the player has been told of it.
+        std::chrono::steady_clock::time_point waitingSince;
+        bool toldWaiting = false;
     };
 
     RecordThread &recordThread();
@@ -144,7 +153,8 @@ private:
     static void noteFailure(Shared &shared, Store &store);
     // On the record's thread, after a write failed: true when it is done
     // with (recording stopped), false to try it again later.
-    bool settle(Shared &shared, Store &store);
+    // `began` is when the failed try started.
+    bool settle(Shared &shared, Store &store, std::chrono::steady_clock::time_point began);
     // On the record's thread, after a write of `letters`: when letters
     // waited and none wait any more, the player is told.
     void noteCaughtUp(Shared &shared, RecordThread &thread, int letters);

@@ -607,12 +607,13 @@ void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
                       [&](const QString &message) { errors << message; });
     const QString big(1500, QChar(u'Α')); // a letter no window makes, to fill the disk fast
     int position = 0;
-    while (errors.isEmpty() && position < 200) {
+    while (!recorder.isWaiting() && position < 200) {
         recorder.letterSolved(0, position++, big, 1);
         recorder.flush();
         QCoreApplication::processEvents();
     }
-    QCOMPARE(errors.size(), 1);
+    // Told once the letters have waited a moment, not at the first refusal.
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
     QVERIFY2(errors[0].contains(QStringLiteral("The disk holding %1 is full").arg(path)),
              qPrintable(errors[0]));
     QVERIFY(recorder.isWaiting());

@@ -882,10 +882,11 @@ QStringList asNobody(QTemporaryDir &copies)
 
 void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
 {
-    if (geteuid() != 0)
-        QSKIP("reading as another user needs the superuser to become one");
-    // A shared folder that everybody may write, and a record that its
-    // owner has closed.
+    // As the superuser, the reader is another user (nobody) in a shared
+    // folder; otherwise it is this user, with the record and its folder
+    // made read-only for it while it reads. A record that its owner has
+    // closed either way.
+    const bool root = geteuid() == 0;
     Fixture f;
     f.play({1, 2, 3});
     f.form1()->close();
@@ -901,6 +902,15 @@ void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
     const Run own = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
     const Run ownExport = runVelmora({QStringLiteral("--database"), f.path,
                                       QStringLiteral("--export"), QStringLiteral("-")});
+    const auto readOnlyForThisUser = [&](bool readOnly) {
+        if (root)
+            return;
+        QFile::setPermissions(folder, readOnly ? QFile::Permissions(0x5555)
+                                               : QFile::Permissions(0x7755));
+        QFile::setPermissions(f.path, readOnly ? QFile::Permissions(0x4444)
+                                               : QFile::Permissions(0x6644));
+    };
+    readOnlyForThisUser(true);
 
     QTemporaryDir copies;
     const QStringList nobody = asNobody(copies);
@@ -918,13 +928,15 @@ void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
     // records on.
     QCOMPARE(QDir(folder).entryList(QDir::Files), files);
     QCOMPARE(fileBytes(f.path), before);
+    readOnlyForThisUser(false);
     store::Store owner(f.path);
     store::GameStart game;
     game.player = QStringLiteral("owner");
     QVERIFY2(owner.recordGuess(game, 0, QStringLiteral("Α"), 1), qPrintable(owner.errorMessage()));
 
     // A record the reader may not read: the system's reason.
-    QFile::setPermissions(f.path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(f.path, root ? QFile::ReadOwner | QFile::WriteOwner
+                                       : QFile::Permissions(QFile::WriteOwner));
     const Run refused = runVelmora(
             {QStringLiteral("--database"), f.path, QStringLiteral("--report")}, {}, nobody);
     QCOMPARE(refused.code, 1);
@@ -959,8 +971,9 @@ void RecordTest::commandLineTellsTheSystemsReason()
              qPrintable(dangling.err));
     QVERIFY(!QFileInfo::exists(target));
 
-    // A folder that may not be written.
-    if (geteuid() == 0) {
+    // A folder that may not be written: by this user, or as the superuser
+    // by nobody.
+    {
         const QString closed = f.dir.filePath(QStringLiteral("closed"));
         QVERIFY(QDir().mkpath(closed));
         QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther

@@ -1,5 +1,6 @@
 // The record of play on real SQLite files in temporary folders.
 #include "recorder.h"
+#include "small_disk.h"
 #include "store.h"
 #include "velmora/texts.h"
 
@@ -581,19 +582,9 @@ void StoreTest::fullDiskKeepsWhatWasCommitted()
 void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
 {
     // A disk of 256 KiB of its own, most of it taken by another file.
-    QTemporaryDir mountPoint;
-    QProcess mount;
-    mount.setProcessChannelMode(QProcess::MergedChannels);
-    mount.start(QStringLiteral("mount"),
-                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                 QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint.path()});
-    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit
-        || mount.exitCode() != 0)
-        QFAIL(qPrintable(QStringLiteral("a full disk needs a small tmpfs, and mounting one was "
-                                        "refused (run as root): %1")
-                                 .arg(QString::fromLocal8Bit(mount.readAll()))));
-    const auto unmount = qScopeGuard(
-            [&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    const SmallDisk mountPoint(QStringLiteral("256k"));
+    if (!mountPoint.mounted())
+        QFAIL(qPrintable(mountPoint.error()));
     const QString path = mountPoint.filePath(QStringLiteral("velmora.sqlite"));
     const QString fillerPath = mountPoint.filePath(QStringLiteral("filler"));
     {

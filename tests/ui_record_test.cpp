@@ -4,6 +4,7 @@
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
+#include "small_disk.h"
 #include "statisticsloader.h"
 #include "statisticswindow.h"
 #include "store.h"
@@ -905,10 +906,10 @@ void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
     const auto readOnlyForThisUser = [&](bool readOnly) {
         if (root)
             return;
-        QFile::setPermissions(folder, readOnly ? QFile::Permissions(0x5555)
-                                               : QFile::Permissions(0x7755));
-        QFile::setPermissions(f.path, readOnly ? QFile::Permissions(0x4444)
-                                               : QFile::Permissions(0x6644));
+        QFile::setPermissions(folder,
+                              readOnly ? QFile::Permissions(0x5555) : QFile::Permissions(0x7755));
+        QFile::setPermissions(f.path,
+                              readOnly ? QFile::Permissions(0x4444) : QFile::Permissions(0x6644));
     };
     readOnlyForThisUser(true);
 
@@ -1001,20 +1002,9 @@ void RecordTest::exportToAFullDiskSaysSoAndLeavesNothing()
     }
     f.recorder->flush();
     // A disk of 64 KiB, far less than the export.
-    QTemporaryDir mountPoint;
-    QProcess mount;
-    mount.setProcessChannelMode(QProcess::MergedChannels);
-    mount.start(QStringLiteral("mount"),
-                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                 QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
-    const bool mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit
-                         && mount.exitCode() == 0;
-    if (!mounted)
-        QFAIL(qPrintable(QStringLiteral("a full disk needs a small tmpfs, and mounting one was "
-                                        "refused (run as root): %1")
-                                 .arg(QString::fromLocal8Bit(mount.readAll()))));
-    const auto unmount = qScopeGuard(
-            [&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    const SmallDisk mountPoint(QStringLiteral("64k"));
+    if (!mountPoint.mounted())
+        QFAIL(qPrintable(mountPoint.error()));
     {
         // Most of it taken already.
         QFile filler(mountPoint.filePath(QStringLiteral("filler")));

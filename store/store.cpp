@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "openrecords.h"
 #include "velmora/texts.h"
 
 #include <array>
@@ -181,6 +182,8 @@ struct Store::Connection
     QString name
             = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db;
+    // Taken before the file is opened, given back after it is closed.
+    std::optional<OpenRecords::Registration> registration;
     std::optional<QSqlQuery> begin;
     std::optional<QSqlQuery> commit;
     std::optional<QSqlQuery> insertPassage;
@@ -227,21 +230,24 @@ struct Store::Connection
 
     bool open(const QString &path, int busyTimeoutMs)
     {
+        registration.emplace(path, true);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         return db.open();
     }
 
-    // A connection that cannot write. With a journal pending it reads
-    // through the journal files that are there; with none, the file is
-    // whole and is read as immutable, which creates no journal files next
-    // to it (SQLite would leave them behind, owned by the reader).
+    // A connection that cannot write. With a journal pending, or a
+    // connection of this process that writes to the file, it reads through
+    // the journal files that are there; otherwise the file is whole and is
+    // read as immutable, which creates no journal files next to it (SQLite
+    // would leave them behind, owned by the reader).
     bool openReadOnly(const QString &path, int busyTimeoutMs, bool journalThere)
     {
+        registration.emplace(path, false);
+        const bool shared = journalThere || registration->writtenHere();
         QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        url.setQuery(journalThere ? QStringLiteral("mode=ro")
-                                  : QStringLiteral("mode=ro&immutable=1"));
+        url.setQuery(shared ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
         db.setConnectOptions(
@@ -360,11 +366,23 @@ bool Store::checkExistingFile()
     const QFileInfo info(m_path);
     if (!info.isFile())
         return fail(Failure::NotADatabase, QStringLiteral("not a file"));
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(Failure::Unreadable, systemErrorText(errno));
-    const QByteArray header = file.read(100);
-    file.close();
+    // Read only while no connection of this process has the file open:
+    // closing this descriptor would drop that connection's locks. Such a
+    // file was looked at when that connection opened it.
+    QByteArray header;
+    int openError = 0;
+    const bool alone = OpenRecords::readAlone(m_path, [&] {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            openError = errno;
+            return;
+        }
+        header = file.read(100);
+    });
+    if (!alone)
+        return true;
+    if (openError != 0)
+        return fail(Failure::Unreadable, systemErrorText(openError));
     if (header.isEmpty())
         return true; // an empty file holds nothing to lose: a new record
     static const QByteArray kMagic("SQLite format 3\0", 16);

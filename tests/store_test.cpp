@@ -196,6 +196,7 @@ private slots:
     void recordsGamesAndGuessesInOrder();
     void newFileIsAVersionedWalDatabaseAndReopeningChangesNothing();
     void twoConnectionsRecordIntoOneFile();
+    void aReadBesideTheWriterLeavesAnotherProgramUnableToTakeTheJournal();
     void readOnlyModeCreatesNothing();
     void badFilesAreRefusedAndLeftUnchanged_data();
     void badFilesAreRefusedAndLeftUnchanged();
@@ -302,6 +303,41 @@ void StoreTest::twoConnectionsRecordIntoOneFile()
     int rows = 0;
     QVERIFY(one.forEachGuess([&](const ExportRow &) { ++rows; }));
     QCOMPARE(rows, 100);
+}
+
+// Another program that sees the file in nobody else's use, when it closes,
+// writes the journal into the file and deletes it. A plain read of the file
+// here (its header, looked at before opening) must not make a connection
+// of this process look gone: its later letters would go to a deleted
+// journal, and nobody would ever read them.
+void StoreTest::aReadBesideTheWriterLeavesAnotherProgramUnableToTakeTheJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    Store writer(path);
+    const GameStart a = game(QStringLiteral("a"), 0, QStringLiteral("2024-01-01T00:00:00.000Z"));
+    QVERIFY(writer.recordGuess(a, 0, QStringLiteral("Α"), 1));
+    {
+        Store reader(path, {Store::Mode::ReadOnly, 5000});
+        QVERIFY2(reader.open(), qPrintable(reader.errorMessage()));
+    }
+    const auto otherProgramCounts = [&] {
+        QProcess other;
+        other.start(
+                QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sqlite3, sys\n"
+                                "c = sqlite3.connect(sys.argv[1])\n"
+                                "print(c.execute('SELECT count(*) FROM guesses').fetchone()[0])\n"
+                                "c.close()\n"),
+                 path});
+        other.waitForFinished(30000);
+        return other.readAllStandardOutput().trimmed().toInt();
+    };
+    QCOMPARE(otherProgramCounts(), 1);
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+    QVERIFY(writer.recordGuess(a, 1, QStringLiteral("Β"), 2));
+    QCOMPARE(otherProgramCounts(), 2);
 }
 
 void StoreTest::readOnlyModeCreatesNothing()

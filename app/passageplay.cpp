@@ -49,9 +49,7 @@ usePassageFile(const QString &path, ui::Environment &environment, store::Recorde
             // Read after every game recorded so far; no record: at random.
             std::optional<std::map<QString, std::int64_t>> played;
             if (guarded)
-                guarded->withStore([&](store::Store &record) {
-                    played = record.playCounts(guarded->player());
-                });
+                played = guarded->playCounts();
             if (!played)
                 return counts;
             for (const QString &key : keys) {

@@ -260,6 +260,23 @@ bool Recorder::withStore(const std::function<void(Store &)> &work)
     return ran;
 }
 
+std::optional<std::map<QString, std::int64_t>> Recorder::playCounts()
+{
+    // The start waits no longer than this for another program's lock; the
+    // texts are then chosen as for a new player.
+    constexpr int kLookTimeoutMs = 1000;
+    std::optional<std::map<QString, std::int64_t>> played;
+    if (m_path.isEmpty())
+        return played;
+    if (!m_thread) {
+        Store look(m_path, {Store::Mode::ReadOnly, kLookTimeoutMs, false});
+        played = look.playCounts(m_player);
+        return played;
+    }
+    withStore([&](Store &record) { played = record.playCounts(m_player); });
+    return played;
+}
+
 void Recorder::read(QObject *context, std::function<ReadResult(Store *)> read)
 {
     RecordThread &thread = recordThread();

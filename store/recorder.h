@@ -102,6 +102,12 @@ public:
     // store cannot be used or what was handed over before waits to be
     // tried again.
     bool withStore(const std::function<void(Store &)> &work);
+    // How often the player has played each text, by its key, counting every
+    // game handed over so far; nullopt when the record cannot be read.
+    // Before anything is handed over (at start-up) it is read through a
+    // read-only look, and the record's opening, with its whole check, waits
+    // for the first letter.
+    std::optional<std::map<QString, std::int64_t>> playCounts();
     // The result of a read on the record's thread, run afterwards on the
     // recorder's thread.
     using ReadResult = std::function<void()>;

@@ -500,7 +500,7 @@ bool Store::open()
         m_connection = std::make_unique<Connection>();
         if (!m_connection->openReadOnly(m_path, m_options.busyTimeoutMs, journalPending()))
             return failFromSql(m_connection->db.lastError(), QStringLiteral("opening"));
-        if (!checkSchema() || !checkIntegrity())
+        if (!checkSchema() || (m_options.wholeCheck && !checkIntegrity()))
             return false;
         if (readOnly)
             return true;

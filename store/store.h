@@ -188,6 +188,11 @@ public:
     {
         Mode mode = Mode::ReadWrite;
         int busyTimeoutMs = 5000;
+        // Every page looked at when the file is opened (PRAGMA quick_check).
+        // Only a read-only look that neither writes nor exports, and must
+        // not hold up the start, leaves it out: the file's size and page
+        // count are checked all the same.
+        bool wholeCheck = true;
     };
 
     // `path` is the database file; nothing is touched until open().

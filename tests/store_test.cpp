@@ -209,6 +209,7 @@ private slots:
     void recorderOutcomes();
     void recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock();
     void lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder();
+    void playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter();
     void closingDuringALockWaitsThenCountsWhatIsLeft_data();
     void closingDuringALockWaitsThenCountsWhatIsLeft();
     void csvQuotesWhatNeedsIt();
@@ -818,6 +819,46 @@ void StoreTest::lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder()
     RawConnection raw(path);
     QCOMPARE(raw.value(QStringLiteral("SELECT group_concat(outcome) FROM games")).toString(),
              QStringLiteral("closed"));
+}
+
+// At the start only the games played are read, through a look that writes
+// nothing beside the file and leaves its whole check to the first letter:
+// that is when a damaged record is told, and its bytes stay as they were.
+void StoreTest::playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    makeRecord(path);
+    QStringList errors;
+    {
+        Recorder recorder(std::make_unique<Store>(path), QStringLiteral("anna"),
+                          [&](const QString &message) { errors << message; });
+        const auto played = recorder.playCounts();
+        QVERIFY(played);
+        QCOMPARE(played->size(), std::size_t{1});
+        QCOMPARE(played->begin()->second, 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"velmora.sqlite"});
+        recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+        QVERIFY(recorder.flush());
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+    }
+    QCOMPARE(errors, QStringList());
+
+    // Garbage over the first cell pointer of every page but the first:
+    // the first letter finds it.
+    QByteArray bytes = fileBytes(path);
+    for (qsizetype page = 1; page < bytes.size() / 4096; ++page)
+        bytes.replace(page * 4096 + 8, 1, QByteArray(1, '\xee'));
+    writeFile(path, bytes);
+    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("anna"),
+                      [&](const QString &message) { errors << message; });
+    recorder.playCounts();
+    QCOMPARE(errors, QStringList());
+    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+    QVERIFY(!recorder.flush());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("damaged")), qPrintable(errors[0]));
+    QCOMPARE(fileBytes(path), bytes);
 }
 
 void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft_data()

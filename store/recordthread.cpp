@@ -122,6 +122,13 @@ void RecordThread::run()
             break; // stopping, and nothing is left to record
         Entry entry = std::move(m_jobs.front());
         m_jobs.pop_front();
+        // Closing waits no longer than it was given: a try begun now waits
+        // for another program's lock only for the time that is left.
+        if (m_stopping && m_store) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_giveUpAt
+                                                                                    - Clock::now());
+            m_store->limitBusyTimeout(int(std::max<std::int64_t>(left.count(), 0)));
+        }
         lock.unlock();
         const bool done = entry.job(*m_store);
         lock.lock();

@@ -269,6 +269,17 @@ QString Store::defaultPath()
             .filePath(QStringLiteral("velmora.sqlite"));
 }
 
+void Store::limitBusyTimeout(int ms)
+{
+    if (ms >= m_options.busyTimeoutMs)
+        return;
+    m_options.busyTimeoutMs = ms;
+    if (m_connection) {
+        QSqlQuery query(m_connection->db);
+        query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+    }
+}
+
 bool Store::isOpen() const
 {
     return m_connection != nullptr;

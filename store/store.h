@@ -206,6 +206,10 @@ public:
     static QString defaultPath();
 
     const QString &path() const { return m_path; }
+    // Waits for another program's lock at most `ms` from now on, if that is
+    // shorter than the wait it was given.
+    void limitBusyTimeout(int ms);
+    int busyTimeout() const { return m_options.busyTimeoutMs; }
 
     // Opens the file, creating or migrating its schema when writable.
     // False on failure, with failure() and errorMessage() telling why; the

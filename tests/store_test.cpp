@@ -1,5 +1,6 @@
 // The record of play on real SQLite files in temporary folders.
 #include "recorder.h"
+#include "recordthread.h"
 #include "small_disk.h"
 #include "store.h"
 #include "velmora/texts.h"
@@ -212,6 +213,7 @@ private slots:
     void playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter();
     void closingDuringALockWaitsThenCountsWhatIsLeft_data();
     void closingDuringALockWaitsThenCountsWhatIsLeft();
+    void closingGivesEveryLaterTryOnlyTheTimeLeft();
     void csvQuotesWhatNeedsIt();
 };
 
@@ -914,6 +916,30 @@ void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft()
         lock.release();
         QCOMPARE(lettersOf(path), QStringList());
     }
+}
+
+// However long the record waits for another program's lock in play, a try
+// begun while closing waits only for the closing time that is left.
+void StoreTest::closingGivesEveryLaterTryOnlyTheTimeLeft()
+{
+    QTemporaryDir dir;
+    RecordThread thread(std::make_unique<Store>(dir.filePath(QStringLiteral("velmora.sqlite")),
+                                                Store::Options{Store::Mode::ReadWrite, 60000}));
+    std::vector<int> waits; // each try's wait for a lock
+    thread.post(
+            [&](Store &store) {
+                waits.push_back(store.busyTimeout());
+                return false;
+            },
+            1);
+    thread.start();
+    QTRY_VERIFY(thread.stalled());
+    thread.stop(std::chrono::milliseconds(300));
+    QCOMPARE(thread.unwritten(), 1);
+    QVERIFY(waits.size() >= 2);
+    QCOMPARE(waits.front(), 60000);
+    for (std::size_t i = 1; i < waits.size(); ++i)
+        QVERIFY2(waits[i] <= 300, qPrintable(QString::number(waits[i])));
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

@@ -1,4 +1,5 @@
 // The record of play on real SQLite files in temporary folders.
+#include "csv.h"
 #include "recorder.h"
 #include "small_disk.h"
 #include "store.h"
@@ -599,7 +600,7 @@ void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
     const QString big(1500, QChar(u'Α')); // a letter no window makes, to fill the disk fast
     int position = 0;
     while (!recorder.isWaiting() && position < 200) {
-        recorder.letterSolved(0, position++, big, 1);
+        recorder.recordGuess(position++, big, 1);
         recorder.flush();
         QCoreApplication::processEvents();
     }
@@ -608,7 +609,7 @@ void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
     QVERIFY2(errors[0].contains(QStringLiteral("The disk holding %1 is full").arg(path)),
              qPrintable(errors[0]));
     QVERIFY(recorder.isWaiting());
-    recorder.letterSolved(0, position++, QStringLiteral("Ω"), 2);
+    recorder.letterSolved({position++, U'Ω', 2});
 
     // Room again: every letter is written, in order.
     QVERIFY(QFile::remove(fillerPath));
@@ -631,10 +632,10 @@ void StoreTest::recorderReportsOnceAndPlayGoesOn()
     QStringList errors;
     Recorder recorder(std::make_unique<Store>(path), QStringLiteral("e"),
                       [&](const QString &message) { errors << message; });
-    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
-    recorder.letterSolved(0, 1, QStringLiteral("Ν"), 1);
-    recorder.gameReset();
-    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+    recorder.letterSolved({0, U'Α', 1});
+    recorder.letterSolved({1, U'Ν', 1});
+    recorder.gameStarted({PlayText::builtIn(0)});
+    recorder.letterSolved({0, U'Α', 1});
     recorder.flush();
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].contains(path));
@@ -658,13 +659,14 @@ void StoreTest::recorderOutcomes()
                 [&] { return QDateTime(QDate(2024, 7, 1), QTime(12, 0, clock++), Qt::UTC); });
         // Reset with letters solved; reset with none (no row); finished and
         // then played again; closed.
-        recorder.letterSolved(0, 0, QStringLiteral("Α"), 2);
-        recorder.gameReset();
-        recorder.gameReset();
-        recorder.letterSolved(1, 0, QStringLiteral("Η"), 1);
+        recorder.gameStarted({PlayText::builtIn(0)});
+        recorder.letterSolved({0, U'Α', 2});
+        recorder.gameStarted({PlayText::builtIn(0)});
+        recorder.gameStarted({PlayText::builtIn(1)});
+        recorder.letterSolved({0, U'Η', 1});
         recorder.gameFinished();
-        recorder.gameReset();
-        recorder.letterSolved(2, 0, QStringLiteral("Φ"), 5);
+        recorder.gameStarted({PlayText::builtIn(2)});
+        recorder.letterSolved({0, U'Φ', 5});
         recorder.gameClosed();
     }
     QVERIFY(errors.isEmpty());
@@ -717,8 +719,8 @@ void StoreTest::recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock()
     QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     // Handed over while the other program writes: these calls return at
     // once, where a commit on this thread would wait for the lock.
-    recorder.letterSolved(0, 0, QStringLiteral("Α"), 3);
-    recorder.letterSolved(0, 1, QStringLiteral("Ν"), 1);
+    recorder.letterSolved({0, U'Α', 3});
+    recorder.letterSolved({1, U'Ν', 1});
     recorder.gameClosed();
     QCOMPARE(other.value(QStringLiteral("SELECT count(*) FROM guesses")).toInt(), 0);
     QVERIFY(other.exec(QStringLiteral("COMMIT")));
@@ -746,7 +748,7 @@ void StoreTest::lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder()
     const auto play = [&](int letters) {
         for (int i = 0; i < letters; ++i, ++position) {
             const QString letter = QString(QChar(u'Α' + position % 20));
-            recorder.letterSolved(0, position, letter, 1 + position % 25);
+            recorder.recordGuess(position, letter, 1 + position % 25);
             expected << QStringLiteral("%1 %2 %3").arg(position).arg(letter).arg(1 + position % 25);
         }
     };
@@ -817,10 +819,11 @@ void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft()
     recorder->open();
     OtherProgramLock lock(path, lockSeconds);
     QVERIFY2(lock.held(), qPrintable(lock.error()));
-    recorder->letterSolved(1, 0, QStringLiteral("Η"), 2);
-    recorder->letterSolved(1, 1, QStringLiteral(" "), 1);
+    recorder->gameStarted({PlayText::builtIn(1)});
+    recorder->letterSolved({0, U'Η', 2});
+    recorder->letterSolved({1, U' ', 1});
     QTRY_COMPARE(errors.size(), 1);
-    recorder->letterSolved(1, 2, QStringLiteral("Ν"), 4);
+    recorder->letterSolved({2, U'Ν', 4});
     recorder->gameClosed();
     recorder.reset();
     QCOMPARE(errors.size(), 1); // nothing shown while closing

@@ -1,6 +1,8 @@
 // The player's own passages in the windows: a passage from a file played to
 // its end through the keys, the next one on "play again", and a passage file
 // that cannot be played leaving the built-in texts.
+#include "csv.h"
+#include "mainwindow.h"
 #include "options.h"
 #include "passagedeck.h"
 #include "passagefile.h"
@@ -8,10 +10,10 @@
 #include "passageplay.h"
 #include "program.h"
 #include "recorder.h"
+#include "report.h"
+#include "resultwindow.h"
 #include "statisticswindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
-#include "unit2.h"
 #include "velmora/alphabet.h"
 
 #include <QFile>
@@ -75,7 +77,7 @@ private:
         return path;
     }
 
-    QStringList shownMasks(const TForm1 *form) const
+    QStringList shownMasks(const MainWindow *form) const
     {
         QStringList masks;
         for (int line = 1; line <= Game::kMaskCount; ++line)
@@ -87,13 +89,13 @@ private:
     // one wrong key, checking that the result window opens at the last.
     void playToEnd(Program &program, const QString &text)
     {
-        TForm1 *form = program.form1();
+        MainWindow *form = program.mainWindow();
         for (int i = 0; i < text.size(); ++i) {
             QCOMPARE(test::solve(form, 2), char32_t(text.at(i).unicode()));
-            QCOMPARE(program.form2()->isVisible(), i + 1 == text.size());
+            QCOMPARE(program.resultWindow()->isVisible(), i + 1 == text.size());
         }
         QCOMPARE(shownMasks(form), masksOf(text, static_cast<int>(text.size())));
-        QCOMPARE(control<QLabel>(program.form2(), QStringLiteral("Label1"))->text(),
+        QCOMPARE(control<QLabel>(program.resultWindow(), QStringLiteral("Label1"))->text(),
                  control<QLabel>(form, QStringLiteral("Entropy"))->text());
         // Two presses for every letter: the estimate is 0.
         QCOMPARE(control<QLabel>(form, QStringLiteral("Entropy"))->text(), QStringLiteral("0"));
@@ -124,9 +126,9 @@ private slots:
 
         Program program(environment);
         program.show();
-        QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
-        QCOMPARE(q(program.form1()->game().text().whole()), kFirst + u'.');
-        QCOMPARE(shownMasks(program.form1()), masksOf(kFirst, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow()));
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kFirst + u'.');
+        QCOMPARE(shownMasks(program.mainWindow()), masksOf(kFirst, 0));
         playToEnd(program, kFirst);
         if (QTest::currentTestFailed())
             return;
@@ -136,11 +138,11 @@ private slots:
         ++played[0];
         deck = passages::PassageDeck(
                 file.passages, [](std::size_t n) { return n - 1; }, counts);
-        QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
+        QTest::mouseClick(control<QPushButton>(program.resultWindow(), QStringLiteral("Button1")),
                           Qt::LeftButton);
-        QVERIFY(!program.form2()->isVisible());
-        QCOMPARE(q(program.form1()->game().text().whole()), kSecond + u'.');
-        QCOMPARE(shownMasks(program.form1()), masksOf(kSecond, 0));
+        QVERIFY(!program.resultWindow()->isVisible());
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kSecond + u'.');
+        QCOMPARE(shownMasks(program.mainWindow()), masksOf(kSecond, 0));
         playToEnd(program, kSecond);
         QVERIFY(fake.errors.isEmpty());
     }
@@ -179,8 +181,8 @@ private slots:
         // Anna's least played passage is the second, whatever bob played.
         Program program(environment, &recorder);
         program.show();
-        QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
-        QCOMPARE(q(program.form1()->game().text().whole()), kSecond + u'.');
+        QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow()));
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kSecond + u'.');
         playToEnd(program, kSecond);
         if (QTest::currentTestFailed())
             return;
@@ -224,17 +226,18 @@ private slots:
         QCOMPARE(row->split(u' ', Qt::SkipEmptyParts).mid(3, 3),
                  QStringList({"4", "2", QString::number(3 + kSecond.size())}));
         program.statistics()->showStatistics();
-        QTRY_VERIFY(!program.statistics()->recordPending());
-        const QString sets
-                = program.statistics()->findChild<QLabel *>(QStringLiteral("passageSets"))->text();
+        QTRY_VERIFY(!test::statisticsWindow(program)->recordPending());
+        const QString sets = test::statisticsWindow(program)
+                                     ->findChild<QLabel *>(QStringLiteral("passageSets"))
+                                     ->text();
         QVERIFY2(sets.startsWith(QStringLiteral("Διαφορετικά κείμενα: 2\npassages.txt: 4 "
                                                 "παιχνίδια, 2 κείμενα")),
                  qPrintable(sets));
 
         // Both now played once by anna: "play again" takes either.
-        QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
+        QTest::mouseClick(control<QPushButton>(program.resultWindow(), QStringLiteral("Button1")),
                           Qt::LeftButton);
-        const QString next = q(program.form1()->game().text().whole()).chopped(1);
+        const QString next = q(program.mainWindow()->game().text().whole()).chopped(1);
         QVERIFY2(next == kFirst || next == kSecond, qPrintable(next));
     }
 
@@ -264,7 +267,7 @@ private slots:
                  qPrintable(fake.errors[0]));
 
         Program program(environment);
-        QCOMPARE(program.form1()->game().text(), PlayText::builtIn(2));
+        QCOMPARE(program.mainWindow()->game().text(), PlayText::builtIn(2));
         QCOMPARE(fake.errors.size(), 1);
     }
 
@@ -290,7 +293,7 @@ private slots:
         QVERIFY(deck);
         QVERIFY(environment.nextPassage);
         Program program(environment);
-        const QString played = q(program.form1()->game().text().whole());
+        const QString played = q(program.mainWindow()->game().text().whole());
         QVERIFY2(played == kFirst + u'.' || played == kSecond + u'.', qPrintable(played));
         QVERIFY(fake.errors.isEmpty());
     }

@@ -1,9 +1,9 @@
 #include "program.h"
+#include "aboutwindow.h"
+#include "mainwindow.h"
 #include "recorder.h"
-#include "statisticswindow.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
+#include "resultwindow.h"
+#include "statisticspanel.h"
 
 #include <QCoreApplication>
 
@@ -12,67 +12,76 @@
 namespace velmora::ui {
 
 Program::Program(Environment environment, store::Recorder *recorder)
-    : m_form1(std::make_unique<TForm1>(environment)),
-      m_form2(new TForm2(environment, m_form1.get())),
-      m_form3(new TForm3(m_form1.get())),
+    : m_mainWindow(std::make_unique<MainWindow>(environment)),
+      m_resultWindow(new ResultWindow(environment, m_mainWindow.get())),
+      m_aboutWindow(new AboutWindow(m_mainWindow.get())),
       m_environment(std::move(environment)),
       m_recorder(recorder)
 {
-    // The record first, so that the statistics read the guess just made.
+    MainWindow *window = m_mainWindow.get();
+    // The first game began with the window, before this connection.
+    if (m_recorder)
+        m_recorder->gameStarted(window->game().newGame());
+    QObject::connect(window, &MainWindow::gameStarted, window,
+                     [this](const NewGame &game) { gameStarted(game); });
+    QObject::connect(window, &MainWindow::letterSolved, window,
+                     [this](const SolvedLetter &letter) { letterSolved(letter); });
     if (m_recorder) {
-        QObject::connect(m_form1.get(), &TForm1::letterSolved, m_recorder,
-                         &store::Recorder::letterSolved);
-        QObject::connect(m_form1.get(), &TForm1::textFinished, m_recorder,
+        QObject::connect(window, &MainWindow::textFinished, m_recorder,
                          &store::Recorder::gameFinished);
-        QObject::connect(m_form1.get(), &TForm1::gameReset, m_recorder,
-                         &store::Recorder::gameReset);
-        QObject::connect(m_form1.get(), &TForm1::closed, m_recorder, &store::Recorder::gameClosed);
-        // After the recorder has begun the new game: the text it plays.
-        const auto recordText = [this] {
-            const PlayText &text = m_form1->game().text();
-            m_recorder->setText(text.whole(), text.builtInIndex().has_value());
-        };
-        QObject::connect(m_form1.get(), &TForm1::gameReset, m_recorder, recordText);
-        recordText(); // the first game, begun before the connections
+        QObject::connect(window, &MainWindow::closed, m_recorder, &store::Recorder::gameClosed);
     }
     // A window that cannot be made is reported, and play goes on.
     const auto openStatistics = [this] {
-        runHandler(m_environment, [this] {
-            // The window's code is in the module, not in the program: the
-            // call goes through its meta-object.
-            QWidget *window = statistics();
-            QMetaObject::invokeMethod(window, "showStatistics");
-        });
+        runHandler(m_environment, [this] { statistics()->showStatistics(); });
     };
-    QObject::connect(m_form1.get(), &TForm1::statisticsRequested, m_form1.get(), openStatistics);
-    QObject::connect(m_form2, &TForm2::valueClicked, m_form1.get(), openStatistics);
+    QObject::connect(window, &MainWindow::statisticsRequested, window, openStatistics);
+    QObject::connect(m_resultWindow, &ResultWindow::valueClicked, window, openStatistics);
 
-    QObject::connect(m_form1.get(), &TForm1::resultValueChanged, m_form2, &TForm2::setValue);
-    QObject::connect(m_form1.get(), &TForm1::textFinished, m_form2, &TForm2::showResult);
-    QObject::connect(m_form1.get(), &TForm1::creditClicked, m_form3, &TForm3::showAbout);
-    QObject::connect(m_form2, &TForm2::playAgainRequested, m_form1.get(), &TForm1::FormCreate);
-    QObject::connect(m_form2, &TForm2::closeRequested, m_form1.get(), &QWidget::close);
+    QObject::connect(window, &MainWindow::resultValueChanged, m_resultWindow,
+                     &ResultWindow::setValue);
+    QObject::connect(window, &MainWindow::textFinished, m_resultWindow, &ResultWindow::showResult);
+    QObject::connect(window, &MainWindow::creditClicked, m_aboutWindow, &AboutWindow::showAbout);
+    QObject::connect(m_resultWindow, &ResultWindow::playAgainRequested, window,
+                     &MainWindow::newGame);
+    QObject::connect(m_resultWindow, &ResultWindow::closeRequested, window, &QWidget::close);
     // Closing the main window ends the program, whatever else is open.
-    QObject::connect(m_form1.get(), &TForm1::closed, qApp, &QCoreApplication::quit,
+    QObject::connect(window, &MainWindow::closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 }
 
 Program::~Program() = default;
 
-StatisticsWindow *Program::statistics()
+void Program::gameStarted(const NewGame &game)
+{
+    if (m_recorder)
+        m_recorder->gameStarted(game);
+    if (m_statistics)
+        m_statistics->refreshIfVisible();
+}
+
+void Program::letterSolved(const SolvedLetter &letter)
+{
+    if (m_recorder)
+        m_recorder->letterSolved(letter);
+    if (m_statistics)
+        m_statistics->refreshIfVisible();
+}
+
+StatisticsPanel *Program::statistics()
 {
     if (!m_statistics) {
         if (!m_environment.createStatistics)
             throw std::runtime_error("The statistics are not available in this build");
-        m_statistics = m_environment.createStatistics(m_environment, m_form1.get(), m_recorder,
-                                                      m_serverLink);
+        m_statistics = m_environment.createStatistics(m_environment, m_mainWindow->game(),
+                                                      m_recorder, m_serverLink, m_mainWindow.get());
     }
     return m_statistics;
 }
 
 void Program::show()
 {
-    m_form1->show();
+    m_mainWindow->show();
 }
 
 } // namespace velmora::ui

@@ -4,13 +4,14 @@
 #include "statisticsfactory.h"
 #include "statisticsloader.h"
 
-extern "C" Q_DECL_EXPORT velmora::ui::StatisticsWindow *velmora_create_statistics_window(
-        const velmora::ui::Environment &environment, velmora::ui::TForm1 *mainWindow,
-        velmora::store::Recorder *recorder, velmora::server::ServerLink *serverLink)
+extern "C" Q_DECL_EXPORT velmora::ui::StatisticsPanel *
+velmora_create_statistics_window(const velmora::ui::Environment &environment,
+                                 const velmora::Game &game, velmora::store::Recorder *recorder,
+                                 velmora::server::ServerLink *serverLink, QWidget *parent)
 {
-    return velmora::ui::createStatisticsWindow(environment, mainWindow, recorder, serverLink);
+    return velmora::ui::createStatisticsWindow(environment, game, recorder, serverLink, parent);
 }
 
-// The loader takes the entry point for a CreateStatisticsWindow.
+// The loader takes the entry point for a CreateStatisticsPanel.
 static_assert(std::is_same_v<decltype(velmora_create_statistics_window),
-                             velmora::ui::CreateStatisticsWindow>);
+                             velmora::ui::CreateStatisticsPanel>);

@@ -1,16 +1,13 @@
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
-#include "unit1.h"
 
 namespace velmora::ui {
 
-StatisticsWindow *createStatisticsWindow(const Environment &environment, TForm1 *mainWindow,
-                                         store::Recorder *recorder, server::ServerLink *serverLink)
+StatisticsPanel *createStatisticsWindow(const Environment &environment, const Game &game,
+                                        store::Recorder *recorder, server::ServerLink *serverLink,
+                                        QWidget *parent)
 {
-    auto *window = new StatisticsWindow(environment, mainWindow->game(), recorder, mainWindow);
-    QObject::connect(mainWindow, &TForm1::letterSolved, window,
-                     &StatisticsWindow::refreshIfVisible);
-    QObject::connect(mainWindow, &TForm1::gameReset, window, &StatisticsWindow::refreshIfVisible);
+    auto *window = new StatisticsWindow(environment, game, recorder, parent);
     window->setServerLink(serverLink);
     return window;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "environment.h"
+#include "statisticspanel.h"
 
 namespace velmora::ui {
 
-// Makes the statistics window as CreateStatisticsWindow says: a child
-// window of `mainWindow`, refreshed when a letter is solved and when a new
-// game begins.
-StatisticsWindow *createStatisticsWindow(const Environment &environment, TForm1 *mainWindow,
-                                         store::Recorder *recorder, server::ServerLink *serverLink);
+// Makes the statistics window as CreateStatisticsPanel says.
+StatisticsPanel *createStatisticsWindow(const Environment &environment, const Game &game,
+                                        store::Recorder *recorder, server::ServerLink *serverLink,
+                                        QWidget *parent);
 
 } // namespace velmora::ui

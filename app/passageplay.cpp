@@ -22,9 +22,11 @@ void note(const QString &message)
 }
 
 // How often the player has played each passage, as the record last said.
-// A reset takes the counts read after the last game's first letter was
-// recorded; only when that read has not come back yet (a reset within
-// moments of it), or at the first game, does it read them itself and wait.
+// The counts change only when a game gets its row, with its first letter:
+// they are read again on the record's thread once that letter is written,
+// so that a reset takes them without waiting. A reset that comes before
+// that read is back (or at the first game) reads them itself, after
+// everything handed to the record, and waits.
 struct PlayCountCache
 {
     explicit PlayCountCache(store::Recorder *recorder) : recorder(recorder) { }
@@ -45,41 +47,46 @@ struct PlayCountCache
 
     std::vector<std::int64_t> forReset()
     {
-        if (!current && recorder) {
-            // Read after every game recorded so far; no record: at random.
+        if (!recorder)
+            return {};
+        if (!known || gamesCounted != recorder->gamesHandedOver()) {
             std::optional<std::map<QString, std::int64_t>> played;
+            const std::uint64_t games = recorder->gamesHandedOver();
             recorder->withStore(
                     [&](store::Store &record) { played = record.playCounts(recorder->player()); });
             counts = byPassage(played);
-            // A record that cannot be read now is asked again next time.
-            current = played.has_value();
+            // A record that cannot be read now is asked again next time;
+            // without it the passages are taken at random.
+            known = played.has_value();
+            gamesCounted = games;
         }
-        // The game now beginning has no letter recorded yet.
-        gameCounted = false;
         return counts;
     }
 
-    // A guess was committed: the first one of a game adds the game to the
-    // counts, which are read again.
-    static void gameRecorded(const std::shared_ptr<PlayCountCache> &cache)
+    // A guess was written: when a game has begun since the counts were
+    // read, they are read again.
+    static void guessRecorded(const std::shared_ptr<PlayCountCache> &cache)
     {
-        if (cache->gameCounted || !cache->recorder)
+        if (!cache->recorder || cache->reading)
             return;
-        cache->gameCounted = true;
-        cache->current = false;
-        const std::uint64_t read = ++cache->reads;
+        const std::uint64_t games = cache->recorder->gamesHandedOver();
+        if (cache->known && cache->gamesCounted == games)
+            return;
+        cache->reading = true;
         const QString player = cache->recorder->player();
-        cache->recorder->read(cache->recorder, [cache, read, player](store::Store *record) {
+        cache->recorder->read(cache->recorder, [cache, games, player](store::Store *record) {
             std::optional<std::map<QString, std::int64_t>> played;
             if (record)
                 played = record->playCounts(player);
-            // Back on the recorder's thread: a later read, or a reset that
-            // read for itself, wins.
-            return [cache, read, played = std::move(played)] {
-                if (read != cache->reads || cache->current)
+            // Back on the recorder's thread; a reset that read for itself
+            // meanwhile has counts as new.
+            return [cache, games, played = std::move(played)] {
+                cache->reading = false;
+                if (!played || (cache->known && cache->gamesCounted >= games))
                     return;
                 cache->counts = cache->byPassage(played);
-                cache->current = played.has_value();
+                cache->known = true;
+                cache->gamesCounted = games;
             };
         });
     }
@@ -87,9 +94,9 @@ struct PlayCountCache
     QPointer<store::Recorder> recorder;
     std::vector<QString> keys;
     std::vector<std::int64_t> counts;
-    bool current = false; // the counts include every game with a letter
-    bool gameCounted = true; // the game being played is in the counts
-    std::uint64_t reads = 0;
+    bool known = false;
+    bool reading = false;
+    std::uint64_t gamesCounted = 0; // the recorder's games handed over, as read
 };
 
 } // namespace
@@ -116,10 +123,8 @@ usePassageFile(const QString &path, ui::Environment &environment, store::Recorde
         auto counts = std::make_shared<PlayCountCache>(recorder);
         for (const passages::Passage &passage : deck->passages())
             counts->keys.push_back(store::textKey(passage.text.whole()));
-        // Read again on the record's thread once a game's first letter is
-        // in the record, so that the next reset need not wait for it.
         QObject::connect(recorder, &store::Recorder::guessRecorded, recorder,
-                         [counts] { PlayCountCache::gameRecorded(counts); });
+                         [counts] { PlayCountCache::guessRecorded(counts); });
         deck->setPlayCounts(
                 [counts](const std::vector<passages::Passage> &) { return counts->forReset(); });
     }

@@ -314,6 +314,8 @@ void Recorder::recordGuess(int position, const QString &letter, int attempts)
         QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
         return true;
     });
+    if (!m_gameHasRow)
+        ++m_gamesHandedOver;
     m_gameHasRow = true;
 }
 

@@ -90,6 +90,9 @@ public:
 
     // How many guesses and game ends have been handed to the record so far.
     std::uint64_t handedOver() const { return m_handedOver; }
+    // How many games have had their first letter handed to the record, and
+    // so have a row once it is written.
+    std::uint64_t gamesHandedOver() const { return m_gamesHandedOver; }
 
     // Waits until everything handed to the record so far is committed, has
     // failed, or waits to be tried again; a failure is reported before it
@@ -176,6 +179,7 @@ private:
     bool m_gameEnded = false;
     bool m_reported = false;
     std::uint64_t m_handedOver = 0;
+    std::uint64_t m_gamesHandedOver = 0;
     QString m_passageSet;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     std::unique_ptr<Store> m_store; // handed to the thread when it starts

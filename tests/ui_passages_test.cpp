@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -239,6 +240,63 @@ private slots:
                           Qt::LeftButton);
         const QString next = q(program.mainWindow()->game().text().whole()).chopped(1);
         QVERIFY2(next == kFirst || next == kSecond, qPrintable(next));
+    }
+
+    // Game after game, each reset takes the passage played least so far,
+    // counting the games of this run once their first letter is recorded
+    // (the counts are read on the record's thread after it, or at the reset
+    // itself when that read has not come back yet).
+    void eachResetCountsTheGamesOfThisRun_data()
+    {
+        QTest::addColumn<bool>("waitForTheRecord");
+        QTest::newRow("reset once the record has the letter") << true;
+        QTest::newRow("reset at once") << false;
+    }
+
+    void eachResetCountsTheGamesOfThisRun()
+    {
+        QFETCH(bool, waitForTheRecord);
+        const QString database
+                = m_dir.filePath(QStringLiteral("run-%1.sqlite").arg(waitForTheRecord ? 1 : 0));
+        {
+            // Before this run: the first passage played once.
+            store::Store earlier(database);
+            QVERIFY2(earlier.open(), qPrintable(earlier.errorMessage()));
+            store::GameStart game;
+            game.player = QStringLiteral("anna");
+            game.textIndex = -1;
+            game.text = (kFirst + u'.').toStdU32String();
+            game.passageSet = QStringLiteral("passages.txt");
+            QVERIFY(earlier.recordGuess(game, 0, kFirst.left(1), 1));
+        }
+        FakeEnvironment fake;
+        Environment environment = fake.environment();
+        store::Recorder recorder(std::make_unique<store::Store>(database), QStringLiteral("anna"),
+                                 environment.reportError);
+        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
+        Program program(environment, &recorder);
+        QSignalSpy recorded(&recorder, &store::Recorder::guessRecorded);
+
+        std::map<QString, int> played{{kFirst, 1}, {kSecond, 0}};
+        for (int game = 0; game < 8; ++game) {
+            const QString text = q(program.mainWindow()->game().text().whole()).chopped(1);
+            QVERIFY2(played.count(text), qPrintable(text));
+            const QString other = text == kFirst ? kSecond : kFirst;
+            // Ties are broken at random; otherwise the least played.
+            QVERIFY2(played[text] <= played[other],
+                     qPrintable(QStringLiteral("game %1 played %2 (%3 times before)")
+                                        .arg(game)
+                                        .arg(text)
+                                        .arg(played[text])));
+            test::solve(program.mainWindow(), 1);
+            ++played[text];
+            if (waitForTheRecord) {
+                QVERIFY(recorded.wait());
+                QTest::qWait(20); // the read after it comes back
+            }
+            QTest::mouseClick(program.mainWindow()->resetButton(), Qt::LeftButton);
+        }
+        QVERIFY2(fake.errors.isEmpty(), qPrintable(fake.errors.join(u'\n')));
     }
 
     void aFileThatCannotBePlayedLeavesTheBuiltInTexts_data()

@@ -3,8 +3,10 @@
 // runs until the main window is closed.
 #include "appinfo.h"
 #include "application.h"
+#include "commands.h"
 #include "errorbox.h"
 #include "keychainsecrets.h"
+#include "mainwindow.h"
 #include "options.h"
 #include "passageoptions.h"
 #include "passageplay.h"
@@ -15,7 +17,6 @@
 #include "serveroptions.h"
 #include "signindialog.h"
 #include "statisticsloader.h"
-#include "unit1.h"
 
 #include <QIcon>
 #include <QImageReader>
@@ -90,11 +91,11 @@ int main(int argc, char *argv[])
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.
     const std::unique_ptr<server::ServerLink> serverLink
-            = app::startServerLink(options, recorder.get());
+            = app::startServerLink(options.server, options.database, recorder.get());
     program.setServerLink(serverLink.get());
     program.show();
     if (options.quitWhenShown)
-        new app::QuitWhenShown(program.form1()->windowHandle());
+        new app::QuitWhenShown(program.mainWindow()->windowHandle());
     const int status = application.exec();
     if (serverLink)
         serverLink->stop();

@@ -1,15 +1,10 @@
 #pragma once
 
 #include "serveroptions.h"
-#include "velmora/statistics.h"
 
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
-#include <cstdio>
-#include <utility>
-#include <vector>
 
 namespace velmora::app {
 
@@ -51,30 +46,5 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
 
 // The user's login name, or "unknown".
 QString loginName(const QProcessEnvironment &environment);
-
-// Runs a command that needs no window (all but Play) and gives the exit
-// code: 0 done, 1 failed (message on `err`), 2 usage error.
-int runCommand(const Options &options, std::FILE *out, std::FILE *err);
-
-// The statistics of every game in the record as an aligned plain-text
-// table: overall and per text 0, 1, 2. Empty on failure, with `error` set.
-// A record that does not exist has no games: the report says so, and
-// `missing` is set.
-QString reportText(const QString &database, QString *error, bool *missing = nullptr);
-
-// One line of the report: the games it covers, each as its counts.
-struct ReportRow
-{
-    QString name;
-    std::vector<PressCounts> games;
-    std::size_t passages = 0; // distinct texts played
-};
-// Rows for all texts and for texts 0, 1, 2 from games given as (text, counts).
-std::vector<ReportRow> reportRowsByText(const std::vector<std::pair<int, PressCounts>> &games);
-// The games of the record that the class server refused as malformed, as
-// lines for the report; empty when there are none.
-QString setAsideText(const QString &database);
-// The aligned table of the report under `title`.
-QString reportTable(const QString &title, const std::vector<ReportRow> &rows);
 
 } // namespace velmora::app

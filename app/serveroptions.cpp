@@ -1,8 +1,8 @@
 #include "serveroptions.h"
 #include "classroster.h"
-#include "options.h"
 #include "passwordfile.h"
 #include "recorder.h"
+#include "report.h"
 #include "serverconnection.h"
 #include "servercounts.h"
 #include "serverlink.h"
@@ -173,16 +173,16 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
     return options;
 }
 
-std::unique_ptr<server::ServerLink> startServerLink(const Options &options,
-                                                    store::Recorder *recorder)
+std::unique_ptr<server::ServerLink>
+startServerLink(const ServerOptions &options, const QString &database, store::Recorder *recorder)
 {
-    if (options.server.url.isEmpty())
+    if (options.url.isEmpty())
         return nullptr;
     QString error;
-    const auto url = server::ServerUrl::parse(options.server.url, &error);
+    const auto url = server::ServerUrl::parse(options.url, &error);
     if (!url) {
         writeLine(stderr, QStringLiteral("velmora: %1 (from %2) Play goes on without the server.")
-                                  .arg(error, options.server.origin));
+                                  .arg(error, options.origin));
         return nullptr;
     }
     if (!recorder) {
@@ -191,8 +191,7 @@ std::unique_ptr<server::ServerLink> startServerLink(const Options &options,
                                   .arg(url->redacted()));
         return nullptr;
     }
-    auto link = std::make_unique<server::ServerLink>(
-            *url, server::StoreRecords::factory(options.database));
+    auto link = std::make_unique<server::ServerLink>(*url, server::StoreRecords::factory(database));
     QObject::connect(recorder, &store::Recorder::guessRecorded, link.get(),
                      &server::ServerLink::recordsAdded);
     link->start();
@@ -455,13 +454,12 @@ QString serverReportText(const ServerOptions &options, QString *error)
     const auto textOf = [](const server::GameCounts &game) {
         return game.passage.isEmpty() ? QStringLiteral("#%1").arg(game.textIndex) : game.passage;
     };
-    std::vector<std::pair<int, PressCounts>> byText;
-    std::map<QString, std::vector<PressCounts>> byPlayer;
+    TextGroups byText;
+    std::map<QString, std::vector<PressCounts>> byPlayer = counts.gamesByPlayer();
     std::map<QString, std::set<QString>> textsByPlayer;
     std::set<QString> allTexts;
     for (const server::GameCounts &game : counts.games) {
-        byText.emplace_back(game.textIndex, game.counts);
-        byPlayer[game.player].push_back(game.counts);
+        byText.add(game.textIndex, game.counts);
         if (game.letters > 0) {
             textsByPlayer[game.player].insert(textOf(game));
             allTexts.insert(textOf(game));

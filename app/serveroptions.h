@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv.h"
 #include "store.h"
 
 #include <QCommandLineOption>
@@ -51,8 +52,9 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
 // Starts sending the record's guesses to the configured server, or gives
 // null when none is configured or recording is off. A URL that cannot be
 // used is said on standard error, and play goes on without the server.
-std::unique_ptr<server::ServerLink> startServerLink(const struct Options &options,
-                                                    store::Recorder *recorder);
+// `database` is the local record's file.
+std::unique_ptr<server::ServerLink>
+startServerLink(const ServerOptions &options, const QString &database, store::Recorder *recorder);
 
 // Asks the player for login and password: the pair, or nothing when the
 // player declines. Given the server as it may be shown and the login to
@@ -87,7 +89,7 @@ int runInitServer(const QString &url, std::FILE *out, std::FILE *err);
 // be used. New passwords go to `out` as CSV (player,login,password) only.
 int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err);
 
-using RowSink = std::function<void(const store::ExportRow &)>;
+using store::RowSink;
 using RowSource = std::function<bool(const RowSink &, QString *error)>;
 // Every guess on the server, as the export writes it; null with *error set
 // when the server cannot be used.

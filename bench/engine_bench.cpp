@@ -2,6 +2,7 @@
 // cannot avoid: 25 base-2 logarithms in extended precision and one
 // formatting of a long double.
 #include "velmora/game.h"
+#include "velmora/numberformat.h"
 #include "velmora/texts.h"
 
 #include <benchmark/benchmark.h>

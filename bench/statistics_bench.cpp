@@ -9,12 +9,12 @@
 #include "application.h"
 #include "benchenvironment.h"
 #include "errorbox.h"
+#include "mainwindow.h"
 #include "program.h"
 #include "recorder.h"
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
-#include "unit1.h"
 #include "velmora/statistics.h"
 
 #include <QElapsedTimer>
@@ -119,7 +119,7 @@ Timing openOnce(const QString &path, bool expectIntervals)
     Timing timing;
     QElapsedTimer clock;
     clock.start();
-    ui::StatisticsWindow *window = program.statistics();
+    auto *window = static_cast<ui::StatisticsWindow *>(program.statistics());
     QSignalSpy ready(window, &ui::StatisticsWindow::intervalsReady);
     QSignalSpy shown(window, &ui::StatisticsWindow::recordShown);
     window->showStatistics();

@@ -29,11 +29,11 @@
 #include "application.h"
 #include "benchenvironment.h"
 #include "errorbox.h"
+#include "mainwindow.h"
 #include "program.h"
 #include "recorder.h"
+#include "resultwindow.h"
 #include "store.h"
-#include "unit1.h"
-#include "unit2.h"
 #include "velmora/game.h"
 #include "velmora/texts.h"
 
@@ -160,9 +160,9 @@ public:
 
     bool show() { return showActive(form()); }
 
-    ui::TForm1 *form() const { return m_program.form1(); }
+    ui::MainWindow *form() const { return m_program.mainWindow(); }
     const Game &game() const { return form()->game(); }
-    bool resultShown() const { return m_program.form2()->isVisible(); }
+    bool resultShown() const { return m_program.resultWindow()->isVisible(); }
 
     // The key that enters the letter to be guessed now.
     std::size_t rightKey() const
@@ -227,7 +227,7 @@ public:
     }
     bool clickWorked() const
     {
-        const ui::TForm1 *form = m_board.form();
+        const ui::MainWindow *form = m_board.form();
         bool allKeysOn = true;
         for (std::size_t key = 0; key < kAlphabetSize; ++key)
             allKeysOn = allKeysOn && form->key(key)->isEnabled();

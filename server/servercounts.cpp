@@ -16,6 +16,14 @@ qint64 ServerCounts::letters() const
     return sum;
 }
 
+std::map<QString, std::vector<PressCounts>> ServerCounts::gamesByPlayer() const
+{
+    std::map<QString, std::vector<PressCounts>> byPlayer;
+    for (const GameCounts &game : games)
+        byPlayer[game.player].push_back(game.counts);
+    return byPlayer;
+}
+
 QStringList ServerCounts::players() const
 {
     std::set<QString> names;

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class QSqlDatabase;
@@ -38,6 +39,8 @@ struct ServerCounts
     qint64 letters() const;
     QStringList players() const;
     PressCounts total() const;
+    // Each player's games, by name.
+    std::map<QString, std::vector<PressCounts>> gamesByPlayer() const;
 };
 
 // Reads the counts of every game, sorted by player then game. False with

@@ -52,17 +52,18 @@ ServerLink::ServerLink(ServerUrl url, PendingRecordsFactory pending, UploaderTim
     qRegisterMetaType<ServerStatus>();
     qRegisterMetaType<ServerCounts>();
     m_status.state = ServerState::Connecting;
-    m_thread = new QThread;
+    m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("velmora-uploader"));
-    m_uploader = new Uploader(std::move(url), std::move(pending), timing);
-    m_uploader->moveToThread(m_thread);
-    connect(m_thread, &QThread::started, m_uploader, &Uploader::start);
+    m_uploader = std::make_unique<Uploader>(std::move(url), std::move(pending), timing);
+    m_uploader->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::started, m_uploader.get(), &Uploader::start);
     // Runs in the worker thread once its event loop has ended, so that the
     // connection is closed in the thread that opened it.
-    connect(m_thread, &QThread::finished, m_uploader, &Uploader::stop, Qt::DirectConnection);
-    connect(m_uploader, &Uploader::statusChanged, this, &ServerLink::onStatus);
-    connect(m_uploader, &Uploader::countsReady, this, &ServerLink::countsReady);
-    connect(m_uploader, &Uploader::countsFailed, this, &ServerLink::countsFailed);
+    connect(m_thread.get(), &QThread::finished, m_uploader.get(), &Uploader::stop,
+            Qt::DirectConnection);
+    connect(m_uploader.get(), &Uploader::statusChanged, this, &ServerLink::onStatus);
+    connect(m_uploader.get(), &Uploader::countsReady, this, &ServerLink::countsReady);
+    connect(m_uploader.get(), &Uploader::countsFailed, this, &ServerLink::countsFailed);
 }
 
 ServerLink::~ServerLink()
@@ -94,28 +95,32 @@ bool ServerLink::stop()
             m_report(QStringLiteral("velmora: the server %1 did not answer in time; unsent "
                                     "guesses stay on this machine.")
                              .arg(m_url.redacted()));
-            m_thread = nullptr;
-            m_uploader = nullptr;
+            // Neither may be destroyed while the thread runs: the thread
+            // takes the uploader with it once it ends, after the
+            // uploader's stop, and the thread object itself is left to the
+            // end of the process, which is what stops it.
+            connect(
+                    m_thread.get(), &QThread::finished, m_thread.get(),
+                    [uploader = m_uploader.release()] { delete uploader; }, Qt::DirectConnection);
+            (void)m_thread.release();
             return false;
         }
     }
-    delete m_uploader;
-    m_uploader = nullptr;
-    delete m_thread;
-    m_thread = nullptr;
+    m_uploader.reset();
+    m_thread.reset();
     return true;
 }
 
 void ServerLink::recordsAdded()
 {
     if (m_uploader)
-        QMetaObject::invokeMethod(m_uploader, &Uploader::wake, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_uploader.get(), &Uploader::wake, Qt::QueuedConnection);
 }
 
 void ServerLink::refreshCounts()
 {
     if (m_uploader)
-        QMetaObject::invokeMethod(m_uploader, &Uploader::fetchCounts, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_uploader.get(), &Uploader::fetchCounts, Qt::QueuedConnection);
 }
 
 void ServerLink::onStatus(const ServerStatus &status)

@@ -10,8 +10,9 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
-class QThread;
+#include <QThread>
 
 namespace velmora::server {
 
@@ -52,8 +53,9 @@ private:
     void onStatus(const ServerStatus &status);
 
     ServerUrl m_url;
-    QThread *m_thread = nullptr;
-    Uploader *m_uploader = nullptr;
+    // The uploader lives in the worker thread; both go when it has ended.
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<Uploader> m_uploader;
     ServerStatus m_status;
     QSet<int> m_noticed;
     QSet<QUuid> m_noticedGames;

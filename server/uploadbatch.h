@@ -38,14 +38,12 @@ struct GuessRecord
 
 // What one upload sends in one transaction. Every game that a guess or an
 // end refers to is among the games, so that a batch stands on its own even
-// on a server that has lost earlier ones. `token` is the sender's own
-// bookmark, handed back when the batch is confirmed.
+// on a server that has lost earlier ones.
 struct UploadBatch
 {
     std::vector<GameRecord> games;
     std::vector<GameEndRecord> ends;
     std::vector<GuessRecord> guesses;
-    QList<qint64> token;
 
     bool isEmpty() const { return games.empty() && ends.empty() && guesses.empty(); }
 };

@@ -73,14 +73,6 @@ void Recorder::setClock(std::function<QDateTime()> clock)
     m_game = std::move(game);
 }
 
-void Recorder::setText(const std::u32string &wholeText, bool builtIn)
-{
-    auto game = std::make_shared<GameStart>(*m_game);
-    game->text = builtIn ? std::u32string() : wholeText;
-    game->passageSet = builtIn ? QString() : m_passageSet;
-    m_game = std::move(game);
-}
-
 bool Recorder::usable(Shared &shared, Store &store)
 {
     if (shared.failed)
@@ -306,33 +298,47 @@ void Recorder::open()
     withStore([](Store &) {});
 }
 
-void Recorder::letterSolved(int textIndex, int position, const QString &letter, int attempts)
+void Recorder::gameStarted(const NewGame &game)
+{
+    // The game made with the recorder is the first one: it keeps its UUID
+    // and start time and takes the text.
+    if (m_gameNamed || m_gameHasRow || m_gameEnded) {
+        endGame(Outcome::Reset);
+        startGame();
+    }
+    m_gameNamed = true;
+    auto start = std::make_shared<GameStart>(*m_game);
+    const std::optional<int> builtIn = game.text.builtInIndex();
+    start->textIndex = builtIn.value_or(-1);
+    start->text = builtIn ? std::u32string() : game.text.whole();
+    start->passageSet = builtIn ? QString() : m_passageSet;
+    m_game = std::move(start);
+}
+
+void Recorder::letterSolved(const SolvedLetter &letter)
+{
+    recordGuess(letter.position, QString::fromStdU32String(std::u32string(1, letter.letter)),
+                letter.attempts);
+}
+
+void Recorder::recordGuess(int position, const QString &letter, int attempts)
 {
     if (m_shared->failed)
         return;
-    if (m_game->textIndex != textIndex) {
-        auto game = std::make_shared<GameStart>(*m_game);
-        game->textIndex = textIndex;
-        m_game = std::move(game);
-    }
     post(1, [this, game = m_game, position, letter, attempts](Store &store) {
         if (!store.recordGuess(*game, position, letter, attempts))
             return false;
         QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
         return true;
     });
+    if (!m_gameHasRow)
+        ++m_gamesHandedOver;
     m_gameHasRow = true;
 }
 
 void Recorder::gameFinished()
 {
     endGame(Outcome::Finished);
-}
-
-void Recorder::gameReset()
-{
-    endGame(Outcome::Reset);
-    startGame();
 }
 
 void Recorder::gameClosed()
@@ -359,6 +365,7 @@ void Recorder::startGame()
     m_game = std::move(game);
     m_gameHasRow = false;
     m_gameEnded = false;
+    m_gameNamed = false;
 }
 
 } // namespace velmora::store

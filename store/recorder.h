@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store.h"
+#include "velmora/gameevents.h"
 
 #include <QObject>
 #include <QTimer>
@@ -25,8 +26,9 @@ class RecordThread;
 // first thing to record, or earlier through open(), so that start-up does
 // not wait for it.
 //
-// A game gets its row with its first solved letter; it starts (its UUID and
-// start time) at the reset before it.
+// A game gets its row with its first solved letter; it starts (its UUID,
+// start time and text) with gameStarted(). The game made with the recorder
+// is taken over by the first gameStarted(), which only names its text.
 //
 // What cannot be written for now (another program holds the lock past the
 // busy timeout, the disk is full or failing, the file cannot be written)
@@ -78,10 +80,6 @@ public:
     // every game that plays one of them.
     void setPassageSet(const QString &name) { m_passageSet = name; }
 
-    // The text the current game plays, its full stop included, when it is
-    // a passage of the player's; a built-in text is known by its index.
-    void setText(const std::u32string &wholeText, bool builtIn);
-
     // False once recording has stopped for good.
     bool isRecording() const { return !m_shared->failed; }
     // True while letters wait for the file to be usable again.
@@ -92,6 +90,9 @@ public:
 
     // How many guesses and game ends have been handed to the record so far.
     std::uint64_t handedOver() const { return m_handedOver; }
+    // How many games have had their first letter handed to the record, and
+    // so have a row once it is written.
+    std::uint64_t gamesHandedOver() const { return m_gamesHandedOver; }
 
     // Waits until everything handed to the record so far is committed, has
     // failed, or waits to be tried again; a failure is reported before it
@@ -120,13 +121,17 @@ public:
 public slots:
     // Opens the store now and waits; a failure is reported as during play.
     void open();
-    // A right guess: the letter at `position` (from 0) of text `textIndex`
-    // took `attempts` presses.
-    void letterSolved(int textIndex, int position, const QString &letter, int attempts);
+    // A game begins on `game.text`: the one before it, unless it ended,
+    // ends as reset.
+    void gameStarted(const velmora::NewGame &game);
+    // A right guess of the current game.
+    void letterSolved(const velmora::SolvedLetter &letter);
+    // A right guess as stored: the letter (a Greek capital or a space) at
+    // `position` (from 0) of the current game's text took `attempts`
+    // presses.
+    void recordGuess(int position, const QString &letter, int attempts);
     // The letter before the closing full stop was solved.
     void gameFinished();
-    // RESET or "play again": the game ends, a new one starts.
-    void gameReset();
     // The window was closed.
     void gameClosed();
 
@@ -176,9 +181,11 @@ private:
     // Shared with the jobs in flight: a new game gets a new one.
     std::shared_ptr<GameStart> m_game;
     bool m_gameHasRow = false;
+    bool m_gameNamed = false; // its text given by gameStarted()
     bool m_gameEnded = false;
     bool m_reported = false;
     std::uint64_t m_handedOver = 0;
+    std::uint64_t m_gamesHandedOver = 0;
     QString m_passageSet;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     std::unique_ptr<Store> m_store; // handed to the thread when it starts

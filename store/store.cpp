@@ -1,4 +1,5 @@
 #include "store.h"
+#include "storeconnection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,79 +24,6 @@
 namespace velmora::store {
 
 namespace {
-
-QString sqlText(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + quoted + u'\'';
-}
-
-// Version 2: the texts played, kept once by their key, and for every game
-// the text it played and the passage file it came from. Games recorded
-// before played the built-in texts, whose keys are filled in.
-QStringList passagesMigration()
-{
-    QStringList statements{QStringLiteral("CREATE TABLE passages ("
-                                          " key TEXT NOT NULL PRIMARY KEY,"
-                                          " text TEXT NOT NULL) WITHOUT ROWID")};
-    QString byIndex;
-    for (int index = 0; index < kTextCount; ++index) {
-        const std::u32string text = fullText(index);
-        const QString key = sqlText(textKey(text));
-        statements << QStringLiteral("INSERT INTO passages (key, text) VALUES (%1, %2)")
-                              .arg(key, sqlText(QString::fromStdU32String(text)));
-        byIndex += QStringLiteral(" WHEN %1 THEN %2").arg(index).arg(key);
-    }
-    statements << QStringLiteral(
-            "ALTER TABLE games ADD COLUMN passage TEXT REFERENCES passages (key)")
-               << QStringLiteral("ALTER TABLE games ADD COLUMN passage_set TEXT")
-               << QStringLiteral("UPDATE games SET passage = CASE text_index%1 END").arg(byIndex)
-               << QStringLiteral("CREATE INDEX games_player_passage ON games (player, passage)");
-    return statements;
-}
-
-// Each entry takes the schema from version i to version i + 1. Only append.
-const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
-        {
-                QStringLiteral("CREATE TABLE games ("
-                               " id INTEGER PRIMARY KEY,"
-                               " uuid TEXT NOT NULL UNIQUE,"
-                               " player TEXT NOT NULL,"
-                               " started TEXT NOT NULL,"
-                               " text_index INTEGER CHECK (text_index IS NULL OR text_index >= 0),"
-                               " outcome TEXT NOT NULL DEFAULT 'playing'"
-                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')),"
-                               " press_counts BLOB)"),
-                QStringLiteral("CREATE INDEX games_started ON games (started)"),
-                QStringLiteral("CREATE TABLE guesses ("
-                               " game INTEGER NOT NULL REFERENCES games (id),"
-                               " position INTEGER NOT NULL CHECK (position >= 0),"
-                               " letter TEXT NOT NULL,"
-                               " attempts INTEGER NOT NULL CHECK (attempts BETWEEN 1 AND 25),"
-                               " PRIMARY KEY (game, position)) WITHOUT ROWID"),
-        },
-        passagesMigration(),
-        // Version 3: what the shared server has confirmed, per game. Within
-        // a game letters are recorded in the order of their positions, so
-        // the highest position confirmed marks every guess up to it.
-        {
-                QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_through INTEGER NOT NULL"
-                               " DEFAULT -1"),
-                // The outcome the server holds: NULL before the game's row
-                // was sent.
-                QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_outcome TEXT"),
-                QStringLiteral("CREATE INDEX games_upload_pending ON games (id)"
-                               " WHERE uploaded_outcome IS NULL OR uploaded_outcome <> outcome"),
-        },
-        // Version 4: games that the server refused as malformed, set aside
-        // so that they never hold back the others.
-        {
-                QStringLiteral("ALTER TABLE games ADD COLUMN upload_refused TEXT"),
-                // The server's login that sent the game (first sent).
-                QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_by TEXT"),
-        },
-}};
 
 // SQLite's primary result codes that decide the message.
 enum SqliteCode {
@@ -174,88 +102,6 @@ QString outcomeName(Outcome outcome)
     }
     return QStringLiteral("playing");
 }
-
-// One named Qt SQL connection and the statements prepared on it; the
-// statements go before the connection is removed.
-struct Store::Connection
-{
-    QString name
-            = QStringLiteral("velmora-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QSqlDatabase db;
-    // Taken before the file is opened, given back after it is closed.
-    std::optional<OpenRecords::Registration> registration;
-    std::optional<QSqlQuery> begin;
-    std::optional<QSqlQuery> commit;
-    std::optional<QSqlQuery> insertPassage;
-    std::optional<QSqlQuery> insertGame;
-    std::optional<QSqlQuery> gameId;
-    std::optional<QSqlQuery> insertGuess;
-    // The game whose row the last guess went to, and that row's id.
-    QUuid currentGame;
-    qint64 currentGameRow = 0;
-    bool empty = false; // a read-only look at a database with no schema yet
-    // The schema version as found; a read-only look leaves an older one as
-    // it is, so the reading adapts to it.
-    int version = Store::kSchemaVersion;
-
-    // The passage columns of games; NULL in a record from before them, whose
-    // games all played built-in texts. The key is ASCII: read as bytes, it
-    // skips the driver's conversion to UTF-16.
-    QString passageColumns(bool keyAsBytes = false) const
-    {
-        if (version < 2)
-            return QStringLiteral("NULL, NULL");
-        return keyAsBytes ? QStringLiteral("CAST(g.passage AS BLOB), g.passage_set")
-                          : QStringLiteral("g.passage, g.passage_set");
-    }
-
-    void dropStatements()
-    {
-        begin.reset();
-        commit.reset();
-        insertPassage.reset();
-        insertGame.reset();
-        gameId.reset();
-        insertGuess.reset();
-    }
-
-    ~Connection()
-    {
-        dropStatements();
-        if (db.isValid())
-            db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    bool open(const QString &path, int busyTimeoutMs)
-    {
-        registration.emplace(path, true);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-        return db.open();
-    }
-
-    // A connection that cannot write. With a journal pending, or a
-    // connection of this process that writes to the file, it reads through
-    // the journal files that are there; otherwise the file is whole and is
-    // read as immutable, which creates no journal files next to it (SQLite
-    // would leave them behind, owned by the reader).
-    bool openReadOnly(const QString &path, int busyTimeoutMs, bool journalThere)
-    {
-        registration.emplace(path, false);
-        const bool shared = journalThere || registration->writtenHere();
-        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        url.setQuery(shared ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(
-                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")
-                        .arg(busyTimeoutMs));
-        return db.open();
-    }
-};
 
 Store::Store(QString path) : Store(std::move(path), Options{}) { }
 
@@ -551,56 +397,6 @@ bool Store::configure()
     return true;
 }
 
-bool Store::migrate()
-{
-    QSqlQuery query(m_connection->db);
-    auto readInt = [&](const QString &sql, int &value) {
-        if (!query.exec(sql) || !query.next())
-            return false;
-        value = query.value(0).toInt();
-        query.finish();
-        return true;
-    };
-    int version = 0;
-    if (!readInt(QStringLiteral("PRAGMA user_version"), version))
-        return failFromSql(query.lastError(), QStringLiteral("reading its version"));
-    if (version == kSchemaVersion)
-        return true;
-
-    // Another program may be migrating the same file: decide again inside
-    // the write transaction.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return failFromSql(query.lastError(), QStringLiteral("starting to update it"));
-    auto rollBack = [&](const QSqlError &error, const QString &doing) {
-        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, doing);
-    };
-    int applicationId = 0;
-    int objects = 0;
-    if (!readInt(QStringLiteral("PRAGMA user_version"), version)
-        || !readInt(QStringLiteral("PRAGMA application_id"), applicationId)
-        || !readInt(QStringLiteral("SELECT count(*) FROM sqlite_schema"), objects))
-        return rollBack(query.lastError(), QStringLiteral("reading its version"));
-    if (version > kSchemaVersion || (version == 0 && (applicationId != 0 || objects != 0))) {
-        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
-        return version > kSchemaVersion
-                       ? fail(Failure::NewerSchema, QString::number(version))
-                       : fail(Failure::NotADatabase,
-                              QStringLiteral("an SQLite database of another program"));
-    }
-    for (int step = version; step < kSchemaVersion; ++step) {
-        for (const QString &sql : kMigrations[static_cast<std::size_t>(step)]) {
-            if (!query.exec(sql))
-                return rollBack(query.lastError(), QStringLiteral("updating its schema"));
-        }
-    }
-    if (!query.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId))
-        || !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))
-        || !query.exec(QStringLiteral("COMMIT")))
-        return rollBack(query.lastError(), QStringLiteral("updating its schema"));
-    return true;
-}
-
 bool Store::recordGuess(const GameStart &game, int position, const QString &letter, int attempts)
 {
     if (!open())
@@ -644,8 +440,8 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
         return fail(Failure::WriteFailed, QStringLiteral("a game without a text"));
     if (!c.begin->exec())
         return failFromSql(c.begin->lastError(), QStringLiteral("recording a guess"));
-    auto rollBack = [&](const QSqlError &error) {
-        QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+    Transaction transaction(m_connection);
+    const auto rollBack = [&](const QSqlError &error) {
         return failFromSql(error, QStringLiteral("recording a guess"));
     };
 
@@ -680,7 +476,7 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
     c.insertGuess->bindValue(3, attempts);
     if (!c.insertGuess->exec())
         return rollBack(c.insertGuess->lastError());
-    if (!c.commit->exec())
+    if (!transaction.commit(*c.commit))
         return rollBack(c.commit->lastError());
     // Known to be in the file only once committed.
     c.currentGame = game.id;
@@ -746,22 +542,20 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
     // guesses. A fresh query per statement: one that has held bound values
     // passes them on to the next.
     const QSqlDatabase &db = m_connection->db;
-    auto failed = [&](const QSqlQuery &query) {
-        const QSqlError error = query.lastError();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("recording how a game ended"));
+    const auto failed = [&](const QSqlQuery &query) {
+        return failFromSql(query.lastError(), QStringLiteral("recording how a game ended"));
     };
     QSqlQuery begin(db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failFromSql(begin.lastError(), QStringLiteral("recording how a game ended"));
+    Transaction transaction(m_connection);
     QSqlQuery find(db);
     find.prepare(QStringLiteral("SELECT id FROM games WHERE uuid = ?"));
     find.bindValue(0, game.toString(QUuid::WithoutBraces));
     if (!find.exec())
         return failed(find);
-    if (!find.next()) { // no row: no letter of it was recorded
+    if (!find.next()) { // no row: no letter of it was recorded; rolled back
         find.finish();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return true;
     }
     const qint64 id = find.value(0).toLongLong();
@@ -779,7 +573,7 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
     if (!update.exec())
         return failed(update);
     QSqlQuery commit(db);
-    if (!commit.exec(QStringLiteral("COMMIT")))
+    if (!transaction.commit(commit, QStringLiteral("COMMIT")))
         return failed(commit);
     return true;
 }
@@ -921,236 +715,6 @@ QString builtInTextKey(int index)
         return k;
     }();
     return keys.at(static_cast<std::size_t>(index));
-}
-
-std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut)
-{
-    // The games left out, as SQL text: UUIDs made by QUuid hold nothing
-    // but hex digits and dashes.
-    QString without;
-    for (const QUuid &game : leaveOut) {
-        without += without.isEmpty() ? QStringLiteral(" AND g.uuid NOT IN (") : QStringLiteral(",");
-        without += u'\'' + game.toString(QUuid::WithoutBraces) + u'\'';
-    }
-    if (!without.isEmpty())
-        without += u')';
-    if (!open())
-        return std::nullopt;
-    UploadBacklog backlog;
-    if (m_connection->empty)
-        return backlog;
-    // One read transaction, so the games and guesses agree.
-    QSqlQuery control(m_connection->db);
-    if (!control.exec(QStringLiteral("BEGIN"))) {
-        failFromSql(control.lastError(), QStringLiteral("reading what waits for the server"));
-        return std::nullopt;
-    }
-    const auto failed = [&](const QSqlQuery &query) -> std::optional<UploadBacklog> {
-        const QSqlError error = query.lastError();
-        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
-        failFromSql(error, QStringLiteral("reading what waits for the server"));
-        return std::nullopt;
-    };
-    QSqlQuery query(m_connection->db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT g.id, g.uuid, s.position, s.letter, s.attempts"
-                                 " FROM games g JOIN guesses s"
-                                 "  ON s.game = g.id AND s.position > g.uploaded_through"
-                                 " WHERE g.upload_refused IS NULL")
-                  + without + QStringLiteral(" ORDER BY g.id, s.position LIMIT ?"));
-    query.bindValue(0, maxGuesses);
-    if (!query.exec())
-        return failed(query);
-    std::vector<qint64> gameIds;
-    std::vector<int> lastPositions;
-    while (query.next()) {
-        const qint64 id = query.value(0).toLongLong();
-        ExportRow &row = backlog.guesses.emplace_back();
-        row.game = QUuid::fromString(query.value(1).toString());
-        row.position = query.value(2).toInt();
-        row.letter = query.value(3).toString();
-        row.attempts = query.value(4).toInt();
-        if (gameIds.empty() || gameIds.back() != id) {
-            gameIds.push_back(id);
-            lastPositions.push_back(row.position);
-        }
-        lastPositions.back() = row.position;
-    }
-    if (query.lastError().isValid())
-        return failed(query);
-
-    const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
-                                           " passage FROM games ");
-    std::map<qint64, UploadGame> games;
-    const auto readGame = [&](QSqlQuery &from) {
-        UploadGame game;
-        game.rowId = from.value(0).toLongLong();
-        game.start.id = QUuid::fromString(from.value(1).toString());
-        game.start.player = from.value(2).toString();
-        game.start.started = QDateTime::fromString(from.value(3).toString(), Qt::ISODateWithMs);
-        game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
-        game.outcome = from.value(5).toString();
-        game.passage = from.value(6).toString();
-        games.emplace(game.rowId, game);
-    };
-    if (!query.exec(columns
-                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
-                                     "outcome) AND upload_refused IS NULL")
-                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
-        return failed(query);
-    while (query.next())
-        readGame(query);
-    QSqlQuery one(m_connection->db);
-    one.prepare(columns + QStringLiteral("WHERE id = ?"));
-    for (std::size_t i = 0; i < gameIds.size(); ++i) {
-        if (!games.count(gameIds[i])) {
-            one.bindValue(0, gameIds[i]);
-            if (!one.exec())
-                return failed(one);
-            if (one.next())
-                readGame(one);
-            one.finish();
-        }
-        games[gameIds[i]].lastPosition = lastPositions[i];
-    }
-    control.exec(QStringLiteral("COMMIT"));
-
-    std::map<QUuid, const UploadGame *> byUuid;
-    for (const auto &entry : games)
-        backlog.games.push_back(entry.second);
-    for (const UploadGame &game : backlog.games)
-        byUuid.emplace(game.start.id, &game);
-    for (ExportRow &row : backlog.guesses) {
-        const UploadGame *game = byUuid[row.game];
-        row.player = game->start.player;
-        row.started = game->start.started;
-        row.textIndex = game->start.textIndex;
-    }
-    return backlog;
-}
-
-bool Store::markUploaded(const UploadBacklog &backlog, const QString &login)
-{
-    if (!open())
-        return false;
-    if (m_options.mode == Mode::ReadOnly)
-        return fail(Failure::ReadOnly);
-    QSqlQuery control(m_connection->db);
-    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
-    QSqlQuery query(m_connection->db);
-    query.prepare(QStringLiteral("UPDATE games SET uploaded_through = max(uploaded_through, ?),"
-                                 " uploaded_outcome = ?, uploaded_by = coalesce(uploaded_by, ?)"
-                                 " WHERE id = ?"));
-    for (const UploadGame &game : backlog.games) {
-        query.bindValue(0, game.lastPosition);
-        query.bindValue(1, game.outcome);
-        query.bindValue(2, login.isEmpty() ? QVariant() : QVariant(login));
-        query.bindValue(3, game.rowId);
-        if (!query.exec()) {
-            const QSqlError error = query.lastError();
-            QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
-            return failFromSql(error, QStringLiteral("noting what the server holds"));
-        }
-    }
-    if (!control.exec(QStringLiteral("COMMIT"))) {
-        const QSqlError error = control.lastError();
-        QSqlQuery(m_connection->db).exec(QStringLiteral("ROLLBACK"));
-        return failFromSql(error, QStringLiteral("noting what the server holds"));
-    }
-    return true;
-}
-
-std::optional<qint64> Store::pendingUploadCount()
-{
-    if (!open())
-        return std::nullopt;
-    if (m_connection->empty)
-        return 0;
-    QSqlQuery query(m_connection->db);
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM games g JOIN guesses s"
-                                   " ON s.game = g.id AND s.position > g.uploaded_through"
-                                   " WHERE g.upload_refused IS NULL"))
-        || !query.next()) {
-        failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
-        return std::nullopt;
-    }
-    return query.value(0).toLongLong();
-}
-
-bool Store::setAsideUpload(const QUuid &game, const QString &reason)
-{
-    if (!open())
-        return false;
-    if (m_options.mode == Mode::ReadOnly)
-        return fail(Failure::ReadOnly);
-    QSqlQuery query(m_connection->db);
-    query.prepare(QStringLiteral("UPDATE games SET upload_refused = ? WHERE uuid = ?"));
-    query.addBindValue(reason);
-    query.addBindValue(game.toString(QUuid::WithoutBraces));
-    if (!query.exec())
-        return failFromSql(query.lastError(), QStringLiteral("setting a game aside"));
-    return true;
-}
-
-std::optional<std::vector<SetAsideGame>> Store::setAsideUploads()
-{
-    if (!open())
-        return std::nullopt;
-    std::vector<SetAsideGame> games;
-    if (m_connection->empty)
-        return games;
-    QSqlQuery query(m_connection->db);
-    if (!query.exec(QStringLiteral("SELECT uuid, player, started, upload_refused FROM games"
-                                   " WHERE upload_refused IS NOT NULL ORDER BY id"))) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games set aside"));
-        return std::nullopt;
-    }
-    while (query.next()) {
-        games.push_back({QUuid::fromString(query.value(0).toString()), query.value(1).toString(),
-                         QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs),
-                         query.value(3).toString()});
-    }
-    return games;
-}
-
-namespace {
-
-QString csvField(const QString &field)
-{
-    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
-                       || field.contains(u'\r')
-                       || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
-    if (!quote)
-        return field;
-    QString quoted = field;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-} // namespace
-
-QString csvHeader()
-{
-    return QStringLiteral("game,player,started,text,passage,position,letter,attempts\r\n");
-}
-
-QString csvLine(const ExportRow &row)
-{
-    const QStringList fields{
-            row.game.toString(QUuid::WithoutBraces),
-            row.player,
-            row.started.toUTC().toString(Qt::ISODateWithMs),
-            row.textIndex < 0 ? QString() : QString::number(row.textIndex),
-            row.passage,
-            QString::number(row.position),
-            row.letter,
-            QString::number(row.attempts),
-    };
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted << csvField(field);
-    return quoted.join(u',') + QStringLiteral("\r\n");
 }
 
 } // namespace velmora::store

@@ -146,7 +146,7 @@ struct UploadBacklog
 // upload_refused (why the server refused the game as malformed; NULL for a
 // game that goes or went to the server): such a game is never offered
 // again; and uploaded_by (the server's login that first sent the game).
-// Each migration (store.cpp, kMigrations) takes the schema from version i to
+// Each migration (storemigrations.cpp, kMigrations) takes the schema from version i to
 // i + 1 in one transaction. Migrations only go forward; a file of a newer
 // version is refused and left as it is.
 //
@@ -252,6 +252,7 @@ public:
 
 private:
     struct Connection;
+    class Transaction;
 
     bool fail(Failure failure, const QString &detail = QString());
     bool failFromSql(const QSqlError &error, const QString &doing);
@@ -269,13 +270,5 @@ private:
     Failure m_failure = Failure::None;
     QString m_message;
 };
-
-// Writes every recorded guess as CSV (RFC 4180: CRLF line ends, fields
-// quoted when they hold a comma, a quote, a line end or a leading or
-// trailing space) in UTF-8, after the header line
-// game,player,started,text,passage,position,letter,attempts; text is empty
-// for a passage of the player's.
-QString csvHeader();
-QString csvLine(const ExportRow &row);
 
 } // namespace velmora::store

@@ -1,4 +1,5 @@
-#include "velmora/entropy.h"
+#include "velmora/numberformat.h"
+#include "velmora/statistics.h"
 #include "velmora/textconversion.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@ std::string show(long double value, char32_t separator = U',')
 }
 
 // Builds the histogram from the press count of every solved letter.
-AttemptHistogram histogram(const std::vector<int> &presses)
+PressCounts histogram(const std::vector<int> &presses)
 {
-    AttemptHistogram counts{};
+    PressCounts counts{};
     for (int p : presses)
         ++counts.at(static_cast<std::size_t>(p - 1));
     return counts;
@@ -56,7 +57,7 @@ TEST_P(Estimate, ValueAndDisplayText)
 {
     const EstimateCase &c = GetParam();
     const auto counts = histogram(c.presses);
-    const long double e = estimateEntropy(counts, static_cast<std::int32_t>(c.presses.size()));
+    const long double e = upperBound(counts);
     EXPECT_NEAR(static_cast<double>(e), static_cast<double>(c.approx), 1e-12);
     EXPECT_GE(e, 0.0L);
     EXPECT_LE(e, std::log2(25.0L));
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, Estimate, testing::ValuesIn(kEstimateCases),
 
 TEST(EstimateEdges, NoLettersGiveZero)
 {
-    EXPECT_EQ(estimateEntropy(AttemptHistogram{}, 0), 0.0L);
+    EXPECT_EQ(upperBound(PressCounts{}), 0.0L);
 }
 
 struct FormatCase

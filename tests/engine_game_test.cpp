@@ -173,6 +173,7 @@ struct PlayCase
 {
     int text;
     int letters;
+    const char *estimate; // as shown, with a decimal comma
 };
 
 void PrintTo(const PlayCase &c, std::ostream *os)
@@ -186,7 +187,7 @@ class WholeGame : public GameTest, public testing::WithParamInterface<PlayCase>
 
 TEST_P(WholeGame, PlaysToTheEndAndStaysFinished)
 {
-    const auto [text, letters] = GetParam();
+    const auto [text, letters, estimate] = GetParam();
     start(text);
     const std::u32string all = fullText(text);
     std::vector<int> pressesPerLetter;
@@ -206,13 +207,12 @@ TEST_P(WholeGame, PlaysToTheEndAndStaysFinished)
     EXPECT_EQ(game.position(), letters);
     EXPECT_EQ(u8(game.historyText()), expectedHistory);
 
-    AttemptHistogram counts{};
+    PressCounts counts{};
     for (int p : pressesPerLetter)
         ++counts[static_cast<std::size_t>(p - 1)];
     EXPECT_EQ(game.attemptCounts(), counts);
-    EXPECT_EQ(game.entropyValue(), estimateEntropy(counts, letters));
-    EXPECT_EQ(game.entropyText(), formatGeneral(game.entropyValue(), U','));
-    EXPECT_EQ(game.resultValue(), game.entropyText());
+    EXPECT_EQ(u8(game.entropyText()), estimate);
+    EXPECT_EQ(u8(game.resultValue()), estimate);
 
     // Every letter is revealed in place; the full stop keeps its underscore.
     for (int m = 0; m < Game::kMaskCount; ++m) {
@@ -240,7 +240,9 @@ TEST_P(WholeGame, PlaysToTheEndAndStaysFinished)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WholeGame,
-                         testing::Values(PlayCase{0, 122}, PlayCase{1, 122}, PlayCase{2, 126}));
+                         testing::Values(PlayCase{0, 122, "2,32163807903289"},
+                                         PlayCase{1, 122, "2,32163807903289"},
+                                         PlayCase{2, 126, "2,32174776755435"}));
 
 TEST_F(GameTest, ResetMidGameClearsTheGameButNotTheResult)
 {
@@ -254,7 +256,7 @@ TEST_F(GameTest, ResetMidGameClearsTheGameButNotTheResult)
     EXPECT_EQ(game.textIndex(), 2);
     EXPECT_EQ(game.position(), 0);
     EXPECT_EQ(game.attempts(), 0);
-    EXPECT_EQ(game.attemptCounts(), AttemptHistogram{});
+    EXPECT_EQ(game.attemptCounts(), PressCounts{});
     EXPECT_EQ(enabledKeys(), 25);
     EXPECT_EQ(u8(game.historyText()), "  \n  \n  ");
     EXPECT_EQ(u8(game.entropyText()), "0");
@@ -279,7 +281,7 @@ TEST_F(GameTest, FailedTextChoiceStillCompletesTheReset)
     EXPECT_EQ(game.position(), 0);
     EXPECT_EQ(game.attempts(), 0);
     EXPECT_EQ(enabledKeys(), 25);
-    EXPECT_EQ(game.attemptCounts(), AttemptHistogram{});
+    EXPECT_EQ(game.attemptCounts(), PressCounts{});
     EXPECT_EQ(u8(game.attemptsText()), "0");
     EXPECT_EQ(u8(game.mask(0)).substr(0, 4), " _ _");
     // The game goes on consistently.

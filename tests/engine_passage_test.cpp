@@ -31,46 +31,8 @@ std::u32string words(int n)
     return text;
 }
 
-struct FoldCase
-{
-    const char *name;
-    std::u32string input;
-    std::u32string symbols;
-};
-
-void PrintTo(const FoldCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class Fold : public testing::TestWithParam<FoldCase>
-{
-};
-
-TEST_P(Fold, KeepsOnlyTheAlphabet)
-{
-    EXPECT_EQ(u8(foldToAlphabet(GetParam().input).symbols), u8(GetParam().symbols));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-        Texts, Fold,
-        testing::Values(FoldCase{"capitals kept", U"ΑΒΓ ΔΕΖ", U"ΑΒΓ ΔΕΖ"},
-                        FoldCase{"small letters to capitals", U"αβγδεζηθικλμνξοπρστυφχψω",
-                                 U"ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ"},
-                        FoldCase{"final sigma to sigma", U"λογος ς", U"ΛΟΓΟΣ Σ"},
-                        FoldCase{"runs of other characters to one space", U"ΑΒ, 12 -- ΓΔ!\n\tΕ",
-                                 U"ΑΒ ΓΔ Ε"},
-                        FoldCase{"latin letters are not greek", U"ΑΒ abc ABC ΓΔ", U"ΑΒ ΓΔ"},
-                        FoldCase{"ends trimmed", U"  «ΑΒ»  ", U"ΑΒ"},
-                        FoldCase{"the unassigned capital is no sigma", U"Α\u03A2Β", U"Α Β"},
-                        FoldCase{"nothing greek", U"Hello, world! 123", U""},
-                        FoldCase{"empty", U"", U""}),
-        [](const auto &info) {
-            std::string name = info.param.name;
-            for (char &c : name)
-                c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-            return name;
-        });
+// The folding itself, case by case, is tested with the removal of marks
+// before it, as a passage file is read (passages_file_test).
 
 TEST(FoldOrigins, EverySymbolPointsAtWhereItCameFrom)
 {
@@ -238,7 +200,7 @@ TEST(PassageGameTest, ClockResetAfterAPassagePlaysABuiltInTextAgain)
     EXPECT_EQ(game.text(), PlayText::builtIn(1));
     EXPECT_EQ(game.textIndex(), 1);
     EXPECT_EQ(game.position(), 0);
-    EXPECT_EQ(game.attemptCounts(), AttemptHistogram{});
+    EXPECT_EQ(game.attemptCounts(), PressCounts{});
 }
 
 struct ChoiceCase

@@ -1,6 +1,7 @@
-#include "velmora/entropy.h"
 #include "velmora/game.h"
+#include "velmora/numberformat.h"
 #include "velmora/statistics.h"
+#include "velmora/textconversion.h"
 
 #include <gtest/gtest.h>
 
@@ -92,15 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Counts, BothBounds, testing::ValuesIn(kBoundsCases),
                              return std::string(info.param.name);
                          });
 
-TEST(UpperBound, AgreesBitForBitWithTheMainWindowsEstimate)
+TEST(UpperBound, OfALongGameIsShownToFifteenDigits)
 {
     const std::vector<int> presses = repeat(1, 70) + repeat(2, 21) + repeat(3, 9) + repeat(7, 3)
                                      + std::vector<int>{25, 12, 4, 4, 5};
-    AttemptHistogram histogram{};
-    for (int p : presses)
-        ++histogram[static_cast<std::size_t>(p - 1)];
-    EXPECT_EQ(upperBound(counts(presses)),
-              estimateEntropy(histogram, static_cast<std::int32_t>(presses.size())));
+    EXPECT_EQ(toUtf8(formatGeneral(upperBound(counts(presses)), U'.')), "1.6014366727223");
 }
 
 TEST(Counts, OutOfRangePressesAreLeftOutAndGamesPool)

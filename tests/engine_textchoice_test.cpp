@@ -87,38 +87,64 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextChoice, testing::ValuesIn(kChoiceCases),
                              return std::string(info.param.name);
                          });
 
+// A marker of `marker` characters in front of a one- or two-digit hour, and
+// the text its time chooses: the seventh character is a digit of the clock
+// part, or the colon, the space or the marker itself (-1: the conversion
+// error).
+struct MarkerCase
+{
+    int marker;
+    int hour;
+    int text;
+};
+
+// clang-format off
+const MarkerCase kMarkerCases[] = {
+    {0, 9, 0},  {0, 10, -1}, // "3" of "9:07:35"; ":" of "10:07:35"
+    {1, 9, -1}, {1, 10, 1},  // ":"; "7"
+    {2, 9, 1},  {2, 10, 0},  // "7"; "0"
+    {3, 9, 0},  {3, 10, -1}, // "0"; ":"
+    {4, 9, -1}, {4, 10, 0},  // ":"; "0"
+    {5, 9, 0},  {5, 10, 1},  // "9"; "1"
+    {6, 9, -1}, {6, 10, -1}, // the space
+    {7, 9, -1}, {7, 10, -1}, // the marker
+    {8, 9, -1}, {8, 10, -1},
+};
+// clang-format on
+
 TEST(TextChoiceSweep, EveryMarkerLengthInFrontGivesADigitOrTheConversionError)
 {
-    // Markers of 0..8 characters, one- and two-digit hours: the seventh
-    // character is the (6 - k)-th of the clock part, or the space, or the
-    // marker.
-    for (int k = 0; k <= 8; ++k) {
-        for (int hour : {9, 10}) {
-            const RegionalSettings s{.twelveHour = true,
-                                     .leadingZero = false,
-                                     .markerFirst = true,
-                                     .amMarker = std::u32string(k, U'x'),
-                                     .pmMarker = U"y"};
-            const std::u32string clock = hour == 9 ? U"9:07:35" : U"10:07:35";
-            std::u32string expected = std::u32string(k, U'x') + U" " + clock;
-            EXPECT_EQ(toUtf8(longTimeText(s, {hour, 7, 35})), toUtf8(expected));
-            const char32_t seventh = expected[6];
-            if (seventh >= U'0' && seventh <= U'9')
-                EXPECT_EQ(chooseText(s, {hour, 7, 35}), (seventh - U'0') % 3) << k;
-            else
-                EXPECT_THROW(chooseText(s, {hour, 7, 35}), ConversionError) << k;
-        }
+    for (const MarkerCase &c : kMarkerCases) {
+        const RegionalSettings s{.twelveHour = true,
+                                 .leadingZero = false,
+                                 .markerFirst = true,
+                                 .amMarker
+                                 = std::u32string(static_cast<std::size_t>(c.marker), U'x'),
+                                 .pmMarker = U"y"};
+        const std::u32string clock = c.hour == 9 ? U"9:07:35" : U"10:07:35";
+        const std::u32string expected
+                = std::u32string(static_cast<std::size_t>(c.marker), U'x') + U" " + clock;
+        EXPECT_EQ(toUtf8(longTimeText(s, {c.hour, 7, 35})), toUtf8(expected));
+        if (c.text >= 0)
+            EXPECT_EQ(chooseText(s, {c.hour, 7, 35}), c.text) << c.marker << " " << c.hour;
+        else
+            EXPECT_THROW(chooseText(s, {c.hour, 7, 35}), ConversionError)
+                    << c.marker << " " << c.hour;
     }
 }
 
 TEST(TextChoiceSweep, SecondsDecideTheTextUnderATwoDigitHour)
 {
+    // The tens of the seconds under a two-digit hour, the units under a
+    // one-digit one.
+    constexpr int kByTens[6] = {0, 1, 2, 0, 1, 2};
+    constexpr int kByUnits[10] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
     const RegionalSettings s{.leadingZero = true};
     for (int second = 0; second < 60; ++second)
-        EXPECT_EQ(chooseText(s, {14, 7, second}), (second / 10) % 3) << second;
+        EXPECT_EQ(chooseText(s, {14, 7, second}), kByTens[second / 10]) << second;
     const RegionalSettings oneDigit{.leadingZero = false};
     for (int second = 0; second < 60; ++second)
-        EXPECT_EQ(chooseText(oneDigit, {9, 7, second}), (second % 10) % 3) << second;
+        EXPECT_EQ(chooseText(oneDigit, {9, 7, second}), kByUnits[second % 10]) << second;
 }
 
 } // namespace

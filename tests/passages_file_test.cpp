@@ -84,7 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
                 NormaliseCase{"white space of every kind", "Α\u00A0\u2003Β\tΓ\r\nΔ", "Α Β Γ Δ"},
                 NormaliseCase{"spacing accents alone", "Α ΄ ᾽ ῾ Β", "Α Β"},
                 NormaliseCase{"symbol forms of letters", "ϐ ϑ ϕ ϖ ϱ ϲ ϵ", "Β Θ Φ Π Ρ Σ Ε"},
-                NormaliseCase{"nothing greek", "Hello, world! 42", ""}),
+                NormaliseCase{"nothing greek", "Hello, world! 42", ""},
+                NormaliseCase{"capitals kept", "ΑΒΓ ΔΕΖ", "ΑΒΓ ΔΕΖ"},
+                NormaliseCase{"small letters to capitals", "αβγδεζηθικλμνξοπρστυφχψω",
+                              "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ"},
+                NormaliseCase{"runs of other characters to one space", "ΑΒ, 12 -- ΓΔ!\n\tΕ",
+                              "ΑΒ ΓΔ Ε"},
+                NormaliseCase{"latin letters of either case", "ΑΒ abc ABC ΓΔ", "ΑΒ ΓΔ"},
+                NormaliseCase{"ends trimmed", "  «ΑΒ»  ", "ΑΒ"},
+                NormaliseCase{"the unassigned capital is no sigma", "Α\u03A2Β", "Α Β"},
+                NormaliseCase{"empty", "", ""}),
         [](const auto &info) { return nameOf(info.param.name); });
 
 // --- The file's structure -------------------------------------------------

@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     program.show();
     QTimer::singleShot(0, [&] {
         for (int i = 0; i < letters; ++i) {
-            test::solve(program.form1(), test::pressesFor(i));
+            test::solve(program.mainWindow(), test::pressesFor(i));
             std::printf("solved %d\n", i + 1);
             std::fflush(stdout);
         }
@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
         std::printf("ready\n");
         std::fflush(stdout);
         if (then == QStringLiteral("close"))
-            program.form1()->close();
+            program.mainWindow()->close();
         else if (then == QStringLiteral("statistics"))
             program.statistics()->showStatistics();
     });

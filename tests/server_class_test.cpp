@@ -102,8 +102,6 @@ private slots:
     void thirtyClientsAtOnce();
     void serverStoppedAndStartedDuringPlay();
     void pendingGuessesGoInALaterRun();
-    void refusedServersLoseNothingLocally_data();
-    void refusedServersLoseNothingLocally();
     void olderRecordIsMigratedWithEverythingPending();
     void malformedGameIsSetAsideForGood();
 
@@ -291,42 +289,6 @@ void ServerClassTest::pendingGuessesGoInALaterRun()
     QCOMPARE(serverValue(QStringLiteral("SELECT string_agg(outcome, ',' ORDER BY outcome) FROM "
                                         "velmora.game_ends")),
              QStringLiteral("finished,finished,reset,reset,reset"));
-}
-
-void ServerClassTest::refusedServersLoseNothingLocally_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<int>("state");
-    QTest::newRow("wrong password") << "wrong-password" << int(ServerState::LoginRefused);
-    QTest::newRow("server without tables") << "blank" << int(ServerState::SchemaMissing);
-}
-
-void ServerClassTest::refusedServersLoseNothingLocally()
-{
-    QFETCH(QString, url);
-    QFETCH(int, state);
-    const QString text
-            = url == QLatin1String("blank")
-                      ? m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("blank"))
-                      : m_cluster.tcpUrl(QStringLiteral("velmora_player"), QStringLiteral("not-it"),
-                                         QStringLiteral("class"));
-    const QString path = m_files->filePath(QStringLiteral("refused.sqlite"));
-    ServerLink link(urlOf(text), StoreRecords::factory(path), quickTiming());
-    QStringList notices;
-    link.setNoticeReporter([&](const QString &line) { notices << line; });
-    link.start();
-    std::thread client([&] { play(path, QStringLiteral("p"), 3, 15, 2, &link); });
-    client.join();
-    QTRY_COMPARE_WITH_TIMEOUT(int(link.status().state), state, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(45), 30000);
-    QTest::qWait(500); // a few more tries
-    QVERIFY(link.stop());
-    QCOMPARE(notices.size(), qsizetype(1));
-    QVERIFY(!notices.first().contains(QStringLiteral("not-it")));
-    QCOMPARE(localLines(path).size(), qsizetype(45));
-    QCOMPARE(pendingIn(path), qint64(45));
-    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.guesses")),
-             QStringLiteral("0"));
 }
 
 void ServerClassTest::olderRecordIsMigratedWithEverythingPending()

@@ -73,37 +73,40 @@ private:
                 *error = QStringLiteral("the record is locked");
                 return batch;
             }
-            // Token: guesses as indexes, then -1, then ends, then -2, then
-            // games.
+            // The bookmark of the batch, kept until it is confirmed (as the
+            // record keeps its last backlog): guesses as indexes, then -1,
+            // then ends, then -2, then games.
+            QList<qint64> &token = m_lastToken;
+            token.clear();
             std::set<QUuid> referenced;
             for (std::size_t i = 0;
                  i < r.m_guesses.size() && int(batch.guesses.size()) < maxGuesses; ++i) {
                 if (!r.m_guesses[i].second && !m_setAside.count(r.m_guesses[i].first.game)) {
                     batch.guesses.push_back(r.m_guesses[i].first);
-                    batch.token.append(qint64(i));
+                    token.append(qint64(i));
                     referenced.insert(r.m_guesses[i].first.game);
                 }
             }
-            batch.token.append(-1);
+            token.append(-1);
             for (std::size_t i = 0; i < r.m_ends.size(); ++i) {
                 if (!r.m_ends[i].second && !m_setAside.count(r.m_ends[i].first.game)) {
                     batch.ends.push_back(r.m_ends[i].first);
-                    batch.token.append(qint64(i));
+                    token.append(qint64(i));
                     referenced.insert(r.m_ends[i].first.game);
                 }
             }
-            batch.token.append(-2);
+            token.append(-2);
             for (std::size_t i = 0; i < r.m_games.size(); ++i) {
                 if ((!r.m_games[i].second && !m_setAside.count(r.m_games[i].first.game))
                     || referenced.count(r.m_games[i].first.game)) {
                     batch.games.push_back(r.m_games[i].first);
-                    batch.token.append(qint64(i));
+                    token.append(qint64(i));
                 }
             }
             return batch;
         }
 
-        bool markUploaded(const server::UploadBatch &batch,
+        bool markUploaded(const server::UploadBatch &,
                           const std::vector<server::RefusedGame> &refused, const QString &,
                           QString *) override
         {
@@ -113,7 +116,7 @@ private:
             for (const server::RefusedGame &game : refused)
                 kept.insert(game.game);
             int part = 0;
-            for (const qint64 index : batch.token) {
+            for (const qint64 index : m_lastToken) {
                 if (index < 0) {
                     part = int(-index);
                     continue;
@@ -139,6 +142,7 @@ private:
     private:
         std::shared_ptr<MemoryRecords> m_records;
         std::set<QUuid> m_setAside;
+        QList<qint64> m_lastToken;
     };
 
     QMutex m_mutex;

@@ -11,6 +11,8 @@
 #include "serverlink.h"
 #include "serverschema.h"
 #include "serverurl.h"
+#include "store.h"
+#include "storerecords.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -660,12 +662,22 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
         text = QStringLiteral("postgresql://%1:%2@127.0.0.1:1/%3")
                        .arg(parts[1], parts[2], parts[3]);
 
-    auto records = std::make_shared<MemoryRecords>();
-    addGame(*records, QStringLiteral("player"), 20, 4);
+    // A real local record of one game of 20 letters: nothing of it may be
+    // lost, nor marked as sent.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("refused.sqlite"));
+    velmora::store::GameStart game;
+    game.player = QStringLiteral("player");
+    {
+        velmora::store::Store record(path);
+        for (int position = 0; position < 20; ++position)
+            QVERIFY2(record.recordGuess(game, position, QStringLiteral("Α"), 1 + position % 25),
+                     qPrintable(record.errorMessage()));
+    }
     UploaderTiming timing;
     timing.firstRetry = std::chrono::milliseconds(20);
     timing.longestRetry = std::chrono::milliseconds(60);
-    ServerLink link(urlOf(text), records->factory(records), timing);
+    ServerLink link(urlOf(text), StoreRecords::factory(path), timing);
     QStringList notices;
     link.setNoticeReporter([&](const QString &line) { notices << line; });
     int statuses = 0;
@@ -679,7 +691,18 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
 
     QCOMPARE(int(link.status().state), state);
     QCOMPARE(link.status().pendingGuesses, qint64(20));
-    QCOMPARE(records->pending(), qint64(20));
+    {
+        velmora::store::Store record(path, {velmora::store::Store::Mode::ReadOnly, 5000});
+        int guesses = 0;
+        QVERIFY(record.forEachGuess([&](const velmora::store::ExportRow &) { ++guesses; }));
+        QCOMPARE(guesses, 20);
+        QCOMPARE(velmora::store::Store(path).pendingUploadCount().value_or(-1), qint64(20));
+    }
+    QCOMPARE(
+            m_cluster.value(QStringLiteral("class"),
+                            QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
+                                    .arg(game.id.toString(QUuid::WithoutBraces))),
+            QStringLiteral("0"));
     QCOMPARE(notices.size(), qsizetype(1));
     QVERIFY2(notices.first().contains(hint), qPrintable(notices.first()));
     QVERIFY2(notices.first().contains(urlOf(text).redacted()), qPrintable(notices.first()));

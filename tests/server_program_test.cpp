@@ -190,7 +190,7 @@ ServerProgramTest::startSession(const QString &database, const QString &url, con
             = app::parseOptions({QStringLiteral("velmora"), QStringLiteral("--database"), database,
                                  QStringLiteral("--database-server"), url},
                                 QProcessEnvironment());
-    session->link = app::startServerLink(options, session->recorder.get());
+    session->link = app::startServerLink(options.server, options.database, session->recorder.get());
     if (session->link)
         session->link->setNoticeReporter([s](const QString &line) { s->errors << line; });
     session->program->setServerLink(session->link.get());
@@ -204,11 +204,11 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
     qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
     auto session = startSession(database, playerUrl({}), QStringLiteral("άννα"));
     QVERIFY(session->link);
-    ui::TForm1 *form = session->program->form1();
+    ui::MainWindow *form = session->program->mainWindow();
     for (int i = 0; i < 12; ++i)
         test::solve(form, test::pressesFor(i));
 
-    ui::StatisticsWindow *statistics = session->program->statistics();
+    ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
     statistics->showStatistics();
     ui::ServerSection *section = statistics->serverSection();
     QVERIFY(section);
@@ -241,7 +241,7 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
     const QString other = m_files.filePath(QStringLiteral("bob.sqlite"));
     auto second = startSession(other, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
     for (int i = 0; i < 5; ++i)
-        test::solve(second->program->form1(), test::pressesFor(i));
+        test::solve(second->program->mainWindow(), test::pressesFor(i));
     QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classPlayers")), QStringLiteral("2"),
                               20000);
     QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classLetters")), QStringLiteral("17"),
@@ -261,8 +261,8 @@ void ServerProgramTest::refusedLoginIsShownNotBoxed()
     qputenv("PGPASSWORD", "wrong-pw-3");
     auto session = startSession(database, playerUrl({}), QStringLiteral("carl"));
     for (int i = 0; i < 4; ++i)
-        test::solve(session->program->form1(), test::pressesFor(i));
-    ui::StatisticsWindow *statistics = session->program->statistics();
+        test::solve(session->program->mainWindow(), test::pressesFor(i));
+    ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
     statistics->showStatistics();
     auto *status = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverStatus"));
     QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("αρνήθηκε"))
@@ -288,7 +288,7 @@ void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
     qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
     auto session
             = startSession(database, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
-    test::solve(session->program->form1(), test::pressesFor(0));
+    test::solve(session->program->mainWindow(), test::pressesFor(0));
     QTRY_COMPARE_WITH_TIMEOUT(session->link->status().pendingGuesses, qint64(0), 20000);
     session->link->stop();
     session.reset();
@@ -310,7 +310,7 @@ void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
                                    .arg(game)));
 
     session = startSession(database, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
-    ui::StatisticsWindow *statistics = session->program->statistics();
+    ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
     statistics->showStatistics();
     auto *status = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverStatus"));
     QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(game), 20000);

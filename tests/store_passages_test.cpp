@@ -1,6 +1,7 @@
 // The texts in the record of play: each text kept once under its key, the
 // key of every game's text, play counts per player, and a record written
 // before the texts were kept, read as it is and brought forward.
+#include "csv.h"
 #include "passagesets.h"
 #include "store.h"
 #include "velmora/texts.h"

@@ -1,4 +1,5 @@
 // The record of play on real SQLite files in temporary folders.
+#include "csv.h"
 #include "recorder.h"
 #include "recordthread.h"
 #include "small_disk.h"
@@ -638,7 +639,7 @@ void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
     const QString big(1500, QChar(u'Α')); // a letter no window makes, to fill the disk fast
     int position = 0;
     while (!recorder.isWaiting() && position < 200) {
-        recorder.letterSolved(0, position++, big, 1);
+        recorder.recordGuess(position++, big, 1);
         recorder.flush();
         QCoreApplication::processEvents();
     }
@@ -647,7 +648,7 @@ void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
     QVERIFY2(errors[0].contains(QStringLiteral("The disk holding %1 is full").arg(path)),
              qPrintable(errors[0]));
     QVERIFY(recorder.isWaiting());
-    recorder.letterSolved(0, position++, QStringLiteral("Ω"), 2);
+    recorder.letterSolved({position++, U'Ω', 2});
 
     // Room again: every letter is written, in order.
     QVERIFY(QFile::remove(fillerPath));
@@ -670,10 +671,10 @@ void StoreTest::recorderReportsOnceAndPlayGoesOn()
     QStringList errors;
     Recorder recorder(std::make_unique<Store>(path), QStringLiteral("e"),
                       [&](const QString &message) { errors << message; });
-    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
-    recorder.letterSolved(0, 1, QStringLiteral("Ν"), 1);
-    recorder.gameReset();
-    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+    recorder.letterSolved({0, U'Α', 1});
+    recorder.letterSolved({1, U'Ν', 1});
+    recorder.gameStarted({PlayText::builtIn(0)});
+    recorder.letterSolved({0, U'Α', 1});
     recorder.flush();
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].contains(path));
@@ -697,13 +698,14 @@ void StoreTest::recorderOutcomes()
                 [&] { return QDateTime(QDate(2024, 7, 1), QTime(12, 0, clock++), Qt::UTC); });
         // Reset with letters solved; reset with none (no row); finished and
         // then played again; closed.
-        recorder.letterSolved(0, 0, QStringLiteral("Α"), 2);
-        recorder.gameReset();
-        recorder.gameReset();
-        recorder.letterSolved(1, 0, QStringLiteral("Η"), 1);
+        recorder.gameStarted({PlayText::builtIn(0)});
+        recorder.letterSolved({0, U'Α', 2});
+        recorder.gameStarted({PlayText::builtIn(0)});
+        recorder.gameStarted({PlayText::builtIn(1)});
+        recorder.letterSolved({0, U'Η', 1});
         recorder.gameFinished();
-        recorder.gameReset();
-        recorder.letterSolved(2, 0, QStringLiteral("Φ"), 5);
+        recorder.gameStarted({PlayText::builtIn(2)});
+        recorder.letterSolved({0, U'Φ', 5});
         recorder.gameClosed();
     }
     QVERIFY(errors.isEmpty());
@@ -756,8 +758,8 @@ void StoreTest::recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock()
     QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     // Handed over while the other program writes: these calls return at
     // once, where a commit on this thread would wait for the lock.
-    recorder.letterSolved(0, 0, QStringLiteral("Α"), 3);
-    recorder.letterSolved(0, 1, QStringLiteral("Ν"), 1);
+    recorder.letterSolved({0, U'Α', 3});
+    recorder.letterSolved({1, U'Ν', 1});
     recorder.gameClosed();
     QCOMPARE(other.value(QStringLiteral("SELECT count(*) FROM guesses")).toInt(), 0);
     QVERIFY(other.exec(QStringLiteral("COMMIT")));
@@ -785,7 +787,7 @@ void StoreTest::lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder()
     const auto play = [&](int letters) {
         for (int i = 0; i < letters; ++i, ++position) {
             const QString letter = QString(QChar(u'Α' + position % 20));
-            recorder.letterSolved(0, position, letter, 1 + position % 25);
+            recorder.recordGuess(position, letter, 1 + position % 25);
             expected << QStringLiteral("%1 %2 %3").arg(position).arg(letter).arg(1 + position % 25);
         }
     };
@@ -840,7 +842,7 @@ void StoreTest::playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter()
         QCOMPARE(played->size(), std::size_t{1});
         QCOMPARE(played->begin()->second, 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"velmora.sqlite"});
-        recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+        recorder.recordGuess(0, QStringLiteral("Α"), 1);
         QVERIFY(recorder.flush());
         QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
     }
@@ -856,7 +858,7 @@ void StoreTest::playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter()
                       [&](const QString &message) { errors << message; });
     recorder.playCounts();
     QCOMPARE(errors, QStringList());
-    recorder.letterSolved(0, 0, QStringLiteral("Α"), 1);
+    recorder.recordGuess(0, QStringLiteral("Α"), 1);
     QVERIFY(!recorder.flush());
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(QStringLiteral("damaged")), qPrintable(errors[0]));
@@ -896,10 +898,11 @@ void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft()
     recorder->open();
     OtherProgramLock lock(path, lockSeconds);
     QVERIFY2(lock.held(), qPrintable(lock.error()));
-    recorder->letterSolved(1, 0, QStringLiteral("Η"), 2);
-    recorder->letterSolved(1, 1, QStringLiteral(" "), 1);
+    recorder->gameStarted({PlayText::builtIn(1)});
+    recorder->letterSolved({0, U'Η', 2});
+    recorder->letterSolved({1, U' ', 1});
     QTRY_COMPARE(errors.size(), 1);
-    recorder->letterSolved(1, 2, QStringLiteral("Ν"), 4);
+    recorder->letterSolved({2, U'Ν', 4});
     recorder->gameClosed();
     recorder.reset();
     QCOMPARE(errors.size(), 1); // nothing shown while closing

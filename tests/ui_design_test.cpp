@@ -1,11 +1,11 @@
 // The designed look of the three windows, control by control: colours,
 // fonts and the windows' places. The fonts are checked as resolved on this
 // machine, so a face that silently falls back to another fails here.
+#include "aboutwindow.h"
+#include "mainwindow.h"
 #include "program.h"
+#include "resultwindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
 
 #include <QFontInfo>
 #include <QPlainTextEdit>
@@ -69,11 +69,11 @@ QWidget *DesignTest::window(Window which) const
 {
     switch (which) {
     case Window::Main:
-        return m_program->form1();
+        return m_program->mainWindow();
     case Window::Result:
-        return m_program->form2();
+        return m_program->resultWindow();
     case Window::About:
-        return m_program->form3();
+        return m_program->aboutWindow();
     }
     return nullptr;
 }
@@ -82,9 +82,9 @@ void DesignTest::initTestCase()
 {
     m_program = std::make_unique<Program>(m_env.environment());
     m_program->show();
-    m_program->form2()->showResult();
-    m_program->form3()->showAbout();
-    QVERIFY(QTest::qWaitForWindowExposed(m_program->form3()));
+    m_program->resultWindow()->showResult();
+    m_program->aboutWindow()->showAbout();
+    QVERIFY(QTest::qWaitForWindowExposed(m_program->aboutWindow()));
 }
 
 void DesignTest::cleanupTestCase()

@@ -2,8 +2,8 @@
 // test runs: on X11 (xcb) the clipboard and the selection are the real ones,
 // and an empty one used to end the program inside Qt's text control.
 #include "historybox.h"
+#include "mainwindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -84,14 +84,14 @@ private:
     void verifyHistory(const QString &expected);
 
     FakeEnvironment m_env;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     QString m_before;
 };
 
 void HistoryBoxTest::init()
 {
     m_env = FakeEnvironment{};
-    m_form = std::make_unique<TForm1>(m_env.environment());
+    m_form = std::make_unique<MainWindow>(m_env.environment());
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

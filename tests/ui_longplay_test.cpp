@@ -18,13 +18,14 @@
 // same seed repeats the same events, so a run of that seed with at least as
 // many events reproduces it.
 
+#include "aboutwindow.h"
+#include "mainwindow.h"
 #include "program.h"
+#include "resultwindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "velmora/entropy.h"
 #include "velmora/game.h"
+#include "velmora/numberformat.h"
+#include "velmora/statistics.h"
 #include "velmora/texts.h"
 
 #include <QClipboard>
@@ -205,7 +206,7 @@ struct Model
     int text = 0;
     int position = 0;
     int attempts = 0;
-    AttemptHistogram counts{};
+    PressCounts counts{};
     std::bitset<kAlphabetSize> tried; // keys pressed for the current letter
     RegionalSettings settings; // as last given to the game
     std::u32string entropyText = U"0";
@@ -329,9 +330,9 @@ private:
     std::mt19937_64 m_random;
     FakeEnvironment m_env;
     std::unique_ptr<ui::Program> m_program;
-    ui::TForm1 *m_form1 = nullptr;
-    ui::TForm2 *m_form2 = nullptr;
-    ui::TForm3 *m_form3 = nullptr;
+    ui::MainWindow *m_mainWindow = nullptr;
+    ui::ResultWindow *m_resultWindow = nullptr;
+    ui::AboutWindow *m_aboutWindow = nullptr;
     std::array<QLabel *, Game::kMaskCount> m_maskLabels{};
     QLabel *m_attemptsLabel = nullptr;
     QLabel *m_entropyLabel = nullptr;
@@ -389,24 +390,24 @@ LongPlay::LongPlay(quint64 seed) : m_seed(seed), m_random(seed)
     qApp->installEventFilter(&m_quitCounter);
 
     m_program = std::make_unique<ui::Program>(m_env.environment());
-    m_form1 = m_program->form1();
-    m_form2 = m_program->form2();
-    m_form3 = m_program->form3();
+    m_mainWindow = m_program->mainWindow();
+    m_resultWindow = m_program->resultWindow();
+    m_aboutWindow = m_program->aboutWindow();
     // Look the controls up under each window's own content: the secondary
     // windows are children of the main window and reuse its object names.
     for (int i = 0; i < Game::kMaskCount; ++i)
         m_maskLabels[static_cast<std::size_t>(i)]
-                = test::control<QLabel>(m_form1, QStringLiteral("Label%1").arg(i + 1));
-    m_attemptsLabel = test::control<QLabel>(m_form1, QStringLiteral("TProspathia"));
-    m_entropyLabel = test::control<QLabel>(m_form1, QStringLiteral("Entropy"));
-    m_credit = test::control(m_form1, QStringLiteral("Label7"));
-    m_history = test::control<QPlainTextEdit>(m_form1, QStringLiteral("Memo1"));
-    m_resultLabel = test::control<QLabel>(m_form2, QStringLiteral("Label1"));
-    m_playAgain = test::control<QPushButton>(m_form2, QStringLiteral("Button1"));
-    m_close = test::control<QPushButton>(m_form2, QStringLiteral("Button2"));
-    m_aboutOk = test::control<QPushButton>(m_form3, QStringLiteral("Button1"));
+                = test::control<QLabel>(m_mainWindow, QStringLiteral("Label%1").arg(i + 1));
+    m_attemptsLabel = test::control<QLabel>(m_mainWindow, QStringLiteral("TProspathia"));
+    m_entropyLabel = test::control<QLabel>(m_mainWindow, QStringLiteral("Entropy"));
+    m_credit = test::control(m_mainWindow, QStringLiteral("Label7"));
+    m_history = test::control<QPlainTextEdit>(m_mainWindow, QStringLiteral("Memo1"));
+    m_resultLabel = test::control<QLabel>(m_resultWindow, QStringLiteral("Label1"));
+    m_playAgain = test::control<QPushButton>(m_resultWindow, QStringLiteral("Button1"));
+    m_close = test::control<QPushButton>(m_resultWindow, QStringLiteral("Button2"));
+    m_aboutOk = test::control<QPushButton>(m_aboutWindow, QStringLiteral("Button1"));
 
-    QObject::connect(m_form1, &ui::TForm1::closed, [this] { ++m_closedSignals; });
+    QObject::connect(m_mainWindow, &ui::MainWindow::closed, [this] { ++m_closedSignals; });
     QObject::connect(m_history->document(), &QTextDocument::contentsChange,
                      [this] { ++m_documentChanges; });
     m_otherProgram.setObjectName(QStringLiteral("OtherProgram"));
@@ -588,7 +589,7 @@ void LongPlay::expectPress(std::size_t index)
     if (m.attempts == 25)
         ++m_tally.twentyFivePresses;
 
-    const std::u32string &before = m_form1->game().historyText();
+    const std::u32string &before = m_mainWindow->game().historyText();
     m_expectHistory = {};
     m_expectHistory.kind = HistoryExpectation::Kind::Prepend;
     m_expectHistory.prepended = U"," + u32(std::to_string(m.attempts));
@@ -602,7 +603,7 @@ void LongPlay::expectPress(std::size_t index)
     m.attempts = 0;
     m.tried.reset();
     m.entropySeparator = m.settings.decimalSeparator;
-    m.entropyText = formatGeneral(estimateEntropy(m.counts, m.position), m.entropySeparator);
+    m.entropyText = formatGeneral(upperBound(m.counts), m.entropySeparator);
     m.resultValue = m.entropyText;
     m.rightGuessSeen = true;
     if (m.position == lettersIn(m.text)) {
@@ -631,7 +632,7 @@ void LongPlay::expectReset()
     m.entropyText = U"0";
     startLetter();
 
-    const std::u32string &before = m_form1->game().historyText();
+    const std::u32string &before = m_mainWindow->game().historyText();
     m_expectHistory = {};
     m_expectHistory.kind = HistoryExpectation::Kind::Blank;
     m_expectHistory.oldLines = lineCount(before);
@@ -675,9 +676,9 @@ void LongPlay::clickKey()
     note(QStringLiteral("click %1 (%2)").arg(QLatin1String(kAlphabet[index].key.data()), kind));
     activateMainWindow();
     if (!m_model.tried[index])
-        expectFocus(m_form1); // the pressed key is switched off first
+        expectFocus(m_mainWindow); // the pressed key is switched off first
     expectPress(index);
-    QTest::mouseClick(m_form1->key(index), Qt::LeftButton);
+    QTest::mouseClick(m_mainWindow->key(index), Qt::LeftButton);
 }
 
 void LongPlay::clickReset()
@@ -685,7 +686,7 @@ void LongPlay::clickReset()
     note(QStringLiteral("click RESET"));
     expectReset();
     activateMainWindow();
-    QTest::mouseClick(m_form1->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(m_mainWindow->resetButton(), Qt::LeftButton);
 }
 
 // The widget that receives the keyboard: the focus widget of the active
@@ -698,18 +699,18 @@ QWidget *LongPlay::keyboardTarget() const
     QWidget *active = QApplication::activeWindow();
     if (active && active->isVisible())
         return active;
-    return m_form1;
+    return m_mainWindow;
 }
 
 LongPlay::Control LongPlay::classify(QWidget *widget, std::size_t *keyIndex) const
 {
     for (std::size_t i = 0; i < kAlphabetSize; ++i) {
-        if (widget == m_form1->key(i)) {
+        if (widget == m_mainWindow->key(i)) {
             *keyIndex = i;
             return Control::Key;
         }
     }
-    if (widget == m_form1->resetButton())
+    if (widget == m_mainWindow->resetButton())
         return Control::Reset;
     if (widget == m_history)
         return Control::History;
@@ -744,16 +745,16 @@ QString LongPlay::pressKeyboardKey()
     const KeyChoice *chosen = &keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))];
     // Now and then the player first brings a secondary window to the front.
     if (m_model.resultShown && percent(30)) {
-        m_form2->activateWindow();
+        m_resultWindow->activateWindow();
         QCoreApplication::processEvents();
     } else if (m_model.aboutShown && percent(30)) {
-        m_form3->activateWindow();
+        m_aboutWindow->activateWindow();
         QCoreApplication::processEvents();
     }
     QWidget *target = keyboardTarget();
     // With the focus resting on the main window only Tab and Shift+Tab do
     // anything; the player soon learns to press Tab.
-    if (target == m_form1 && m_form1->focusWidget() == m_form1 && percent(40))
+    if (target == m_mainWindow && m_mainWindow->focusWidget() == m_mainWindow && percent(40))
         chosen = &keys[0];
     const KeyChoice &choice = *chosen;
     std::size_t keyIndex = 0;
@@ -762,20 +763,20 @@ QString LongPlay::pressKeyboardKey()
 
     const bool activates = choice.key == Qt::Key_Space || choice.key == Qt::Key_Return
                            || choice.key == Qt::Key_Enter;
-    if (target == m_form1 && m_form1->focusWidget() == m_form1) {
+    if (target == m_mainWindow && m_mainWindow->focusWidget() == m_mainWindow) {
         // The focus rests with the window: Tab goes to the first control
         // that is on, Shift+Tab to the last, and nothing else moves it.
         if (choice.key == Qt::Key_Tab)
             expectFocus(choice.modifiers == Qt::NoModifier ? firstEnabledControl() : m_history);
         else
-            expectFocus(m_form1);
+            expectFocus(m_mainWindow);
     }
     if (activates && target->isEnabled()) {
         switch (control) {
         case Control::Key:
             ++m_tally.keyboardPresses;
             if (!m_model.tried[keyIndex])
-                expectFocus(m_form1);
+                expectFocus(m_mainWindow);
             expectPress(keyIndex);
             break;
         case Control::Reset:
@@ -813,11 +814,11 @@ void LongPlay::closeAbout()
     m_model.aboutShown = false;
     if (percent(50)) {
         note(QStringLiteral("About: OK"));
-        m_form3->activateWindow();
+        m_aboutWindow->activateWindow();
         QTest::mouseClick(m_aboutOk, Qt::LeftButton);
     } else {
         note(QStringLiteral("About: close box"));
-        m_form3->windowHandle()->close();
+        m_aboutWindow->windowHandle()->close();
     }
     if (percent(50))
         activateMainWindow();
@@ -828,7 +829,7 @@ void LongPlay::playAgain()
     note(QStringLiteral("play again"));
     expectReset();
     m_model.resultShown = false;
-    m_form2->activateWindow();
+    m_resultWindow->activateWindow();
     QTest::mouseClick(m_playAgain, Qt::LeftButton);
     if (percent(50))
         activateMainWindow();
@@ -838,7 +839,7 @@ void LongPlay::closeResultWindow()
 {
     note(QStringLiteral("result window: close box"));
     m_model.resultShown = false;
-    m_form2->windowHandle()->close();
+    m_resultWindow->windowHandle()->close();
     if (percent(50))
         activateMainWindow();
 }
@@ -855,7 +856,7 @@ QString LongPlay::closeAndReopen(const std::function<void()> &close)
     close();
     if (m_closedSignals != closedBefore + 1)
         return QStringLiteral("closing did not report the main window closed");
-    if (m_form1->isVisible())
+    if (m_mainWindow->isVisible())
         return QStringLiteral("the main window is still shown after closing");
     QMetaObject::invokeMethod(
             &m_quitCounter,
@@ -880,11 +881,11 @@ QString LongPlay::closeProgram()
     if (m_model.resultShown && percent(80)) {
         note(QStringLiteral("result window: close"));
         m_model.resultShown = false;
-        m_form2->activateWindow();
+        m_resultWindow->activateWindow();
         return closeAndReopen([this] { QTest::mouseClick(m_close, Qt::LeftButton); });
     }
     note(QStringLiteral("main window: close box"));
-    return closeAndReopen([this] { m_form1->windowHandle()->close(); });
+    return closeAndReopen([this] { m_mainWindow->windowHandle()->close(); });
 }
 
 void LongPlay::changeClock()
@@ -903,7 +904,7 @@ void LongPlay::changeSettings()
     m_env.settings = change.settings;
     m_model.settings = change.settings;
     QEvent localeChange(QEvent::LocaleChange);
-    QCoreApplication::sendEvent(m_form1, &localeChange);
+    QCoreApplication::sendEvent(m_mainWindow, &localeChange);
 }
 
 // A cursor position that does not split a surrogate pair, as a click or the
@@ -1231,7 +1232,7 @@ void LongPlay::dropOnHistory()
 // The first control of the main window's keyboard order that is on.
 QWidget *LongPlay::firstEnabledControl() const
 {
-    for (QWidget *widget : m_form1->keyboardOrder()) {
+    for (QWidget *widget : m_mainWindow->keyboardOrder()) {
         if (widget->isEnabled())
             return widget;
     }
@@ -1244,20 +1245,21 @@ QWidget *LongPlay::firstEnabledControl() const
 // enabled control; a focused control keeps it.
 void LongPlay::activateMainWindow()
 {
-    if (QApplication::activeWindow() == m_form1)
+    if (QApplication::activeWindow() == m_mainWindow)
         return;
     ++m_tally.activations;
-    QWidget *focus = m_form1->focusWidget();
-    QWidget *expected = focus == nullptr || focus == m_form1 ? firstEnabledControl() : focus;
-    m_form1->activateWindow();
-    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == m_form1; }, 5000)) {
+    QWidget *focus = m_mainWindow->focusWidget();
+    QWidget *expected = focus == nullptr || focus == m_mainWindow ? firstEnabledControl() : focus;
+    m_mainWindow->activateWindow();
+    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == m_mainWindow; }, 5000)) {
         m_problem = QStringLiteral("the main window did not become active");
         return;
     }
-    if (m_form1->focusWidget() != expected)
+    if (m_mainWindow->focusWidget() != expected)
         m_problem = QStringLiteral("activated, the main window's focus is on %1, expected %2")
-                            .arg(m_form1->focusWidget() ? m_form1->focusWidget()->objectName()
-                                                        : QStringLiteral("nothing"),
+                            .arg(m_mainWindow->focusWidget()
+                                         ? m_mainWindow->focusWidget()->objectName()
+                                         : QStringLiteral("nothing"),
                                  expected->objectName());
 }
 
@@ -1284,7 +1286,7 @@ void LongPlay::clearHistory()
 
 QString LongPlay::check()
 {
-    const Game &game = m_form1->game();
+    const Game &game = m_mainWindow->game();
     const Model &m = m_model;
 
     if (!m_problem.isEmpty())
@@ -1350,7 +1352,7 @@ QString LongPlay::check()
         return QStringLiteral("Entropy shows \"%1\", the game \"%2\", expected \"%3\"")
                 .arg(m_entropyLabel->text(), q(game.entropyText()), q(m.entropyText));
     if (m.position > 0) {
-        const long double estimate = estimateEntropy(m.counts, m.position);
+        const long double estimate = upperBound(m.counts);
         if (game.entropyValue() != estimate)
             return QStringLiteral("the estimate's value is not that of the counts");
         // The text reads back as the value, within its 15 digits, and lies
@@ -1374,17 +1376,17 @@ QString LongPlay::check()
     // The keys that are off are exactly those tried on the current letter.
     for (std::size_t i = 0; i < kAlphabetSize; ++i) {
         const bool enabled = !m.tried[i];
-        if (game.keyEnabled(i) != enabled || m_form1->key(i)->isEnabled() != enabled)
+        if (game.keyEnabled(i) != enabled || m_mainWindow->key(i)->isEnabled() != enabled)
             return QStringLiteral("key %1 is %2 in the game and %3 on screen, expected %4")
                     .arg(QLatin1String(kAlphabet[i].key.data()))
                     .arg(game.keyEnabled(i) ? "on" : "off")
-                    .arg(m_form1->key(i)->isEnabled() ? "on" : "off")
+                    .arg(m_mainWindow->key(i)->isEnabled() ? "on" : "off")
                     .arg(enabled ? "on" : "off");
     }
-    if (QWidget *focus = m_form1->focusWidget(); focus && !focus->isEnabled())
+    if (QWidget *focus = m_mainWindow->focusWidget(); focus && !focus->isEnabled())
         return QStringLiteral("the focus is on %1, which is off").arg(focus->objectName());
     if (QWidget *expected = std::exchange(m_expectFocus, nullptr)) {
-        QWidget *focus = m_form1->focusWidget();
+        QWidget *focus = m_mainWindow->focusWidget();
         if (focus != expected)
             return QStringLiteral("the main window's focus is on %1, expected %2")
                     .arg(focus ? focus->objectName() : QStringLiteral("nothing"),
@@ -1392,14 +1394,14 @@ QString LongPlay::check()
     }
 
     // The windows and the errors reported.
-    if (!m_form1->isVisible())
+    if (!m_mainWindow->isVisible())
         return QStringLiteral("the main window is hidden");
-    if (m_form2->isVisible() != m.resultShown)
+    if (m_resultWindow->isVisible() != m.resultShown)
         return QStringLiteral("the result window is %1")
-                .arg(m_form2->isVisible() ? "shown" : "hidden");
-    if (m_form3->isVisible() != m.aboutShown)
+                .arg(m_resultWindow->isVisible() ? "shown" : "hidden");
+    if (m_aboutWindow->isVisible() != m.aboutShown)
         return QStringLiteral("the About window is %1")
-                .arg(m_form3->isVisible() ? "shown" : "hidden");
+                .arg(m_aboutWindow->isVisible() ? "shown" : "hidden");
     if (m_env.errors.size() != m.errors)
         return QStringLiteral("%1 errors reported, expected %2: %3")
                 .arg(m_env.errors.size())
@@ -1414,7 +1416,7 @@ QString LongPlay::check()
 
 QString LongPlay::checkHistory()
 {
-    const Game &game = m_form1->game();
+    const Game &game = m_mainWindow->game();
     const std::u32string &history = game.historyText();
     m_tally.longestHistory = std::max(m_tally.longestHistory, history.size());
 

@@ -2,10 +2,9 @@
 // mouse clicks on the keys, the keyboard for the focus, typing into the
 // history box. Controls are found by their object names.
 #include "descriptions.h"
+#include "mainwindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
 #include "velmora/alphabet.h"
-#include "velmora/entropy.h"
 #include "velmora/texts.h"
 
 #include <QAccessible>
@@ -127,14 +126,13 @@ private slots:
     void resetClearsEverything_data();
     void resetClearsEverything();
 
-    void tabOrder_data();
-    void tabOrder();
-    void tabSkipsDisabledControls();
+    void tabCyclesThroughTheEnabledControls_data();
+    void tabCyclesThroughTheEnabledControls();
     void arrowKeys_data();
     void arrowKeys();
     void keyboardPressesTheFocusedKey_data();
     void keyboardPressesTheFocusedKey();
-    void focusWithEveryKeyOff();
+    void resetAloneTakesTheKeysWhenEveryKeyIsOff();
     void rightGuessLeavesTheFocusWithTheWindow_data();
     void rightGuessLeavesTheFocusWithTheWindow();
     void keysOnTheWindowItself_data();
@@ -202,7 +200,7 @@ private:
     void verifyCounterPlaces();
 
     FakeEnvironment m_env;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     int m_text = 0;
     int m_solved = 0;
 };
@@ -222,7 +220,7 @@ void MainWindowTest::cleanup()
 void MainWindowTest::open(int text)
 {
     m_env.chooseText(text);
-    m_form = std::make_unique<TForm1>(m_env.environment());
+    m_form = std::make_unique<MainWindow>(m_env.environment());
     m_text = text;
     m_solved = 0;
     m_form->show();
@@ -419,7 +417,7 @@ void MainWindowTest::wrongKeyOnlyCountsTheAttempt()
     const QString historyText = history()->toPlainText();
     const QString entropy = caption("Entropy");
     QCOMPARE(entropy, QStringLiteral("1"));
-    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
+    QSignalSpy results(m_form.get(), &MainWindow::resultValueChanged);
 
     const QString wrong = wrongKeysFor(currentLetter()).last();
     click(wrong);
@@ -467,8 +465,8 @@ void MainWindowTest::rightKeyRevealsAndRecords()
     QFETCH(QString, firstHistoryLine);
     QFETCH(QString, entropy);
     open(0);
-    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
-    QSignalSpy finished(m_form.get(), &TForm1::textFinished);
+    QSignalSpy results(m_form.get(), &MainWindow::resultValueChanged);
+    QSignalSpy finished(m_form.get(), &MainWindow::textFinished);
 
     for (int p : presses) {
         solve(p);
@@ -518,17 +516,19 @@ void MainWindowTest::wholeText_data()
 {
     QTest::addColumn<int>("text");
     QTest::addColumn<bool>("chosenByReset");
+    QTest::addColumn<QString>("estimate");
 
-    QTest::newRow("text 0") << 0 << false;
-    QTest::newRow("text 1") << 1 << false;
-    QTest::newRow("text 2") << 2 << false;
-    QTest::newRow("text 1 chosen by RESET") << 1 << true;
+    QTest::newRow("text 0") << 0 << false << "2,32163807903289";
+    QTest::newRow("text 1") << 1 << false << "2,32163807903289";
+    QTest::newRow("text 2") << 2 << false << "2,32174776755435";
+    QTest::newRow("text 1 chosen by RESET") << 1 << true << "2,32163807903289";
 }
 
 void MainWindowTest::wholeText()
 {
     QFETCH(int, text);
     QFETCH(bool, chosenByReset);
+    QFETCH(QString, estimate);
     if (chosenByReset) {
         open((text + 1) % kTextCount);
         solve(2);
@@ -537,16 +537,14 @@ void MainWindowTest::wholeText()
     } else {
         open(text);
     }
-    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
-    QSignalSpy finished(m_form.get(), &TForm1::textFinished);
+    QSignalSpy results(m_form.get(), &MainWindow::resultValueChanged);
+    QSignalSpy finished(m_form.get(), &MainWindow::textFinished);
 
     const int letters = lettersBeforeFullStop(text);
-    AttemptHistogram counts{};
     QString firstLine = QStringLiteral("  ");
     for (int i = 0; i < letters; ++i) {
         const int presses = pressesFor(i);
         solve(presses);
-        ++counts[static_cast<std::size_t>(presses - 1)];
         firstLine.prepend(u',' + QString::number(presses));
         verifyMasks();
         verifyCounterPlaces();
@@ -557,11 +555,10 @@ void MainWindowTest::wholeText()
 
     // The last line keeps the underscore of its full stop.
     QCOMPARE(caption("Label4").right(2), QStringLiteral(" _"));
-    const QString entropy = q(formatGeneral(estimateEntropy(counts, letters), U','));
-    QCOMPARE(caption("Entropy"), entropy);
+    QCOMPARE(caption("Entropy"), estimate);
     QCOMPARE(history()->toPlainText().split(u'\n').first(), firstLine);
     QCOMPARE(results.count(), letters);
-    QCOMPARE(results.last().at(0).toString(), entropy);
+    QCOMPARE(results.last().at(0).toString(), estimate);
     QCOMPARE(finished.count(), 1);
 
     // After the end every press is wrong, until no key is left.
@@ -580,7 +577,7 @@ void MainWindowTest::wholeText()
     }
     for (int m = 0; m < Game::kMaskCount; ++m)
         QCOMPARE(caption(kMaskNames.at(m)), masks.at(m));
-    QCOMPARE(caption("Entropy"), entropy);
+    QCOMPARE(caption("Entropy"), estimate);
     QCOMPARE(results.count(), letters);
     QCOMPARE(finished.count(), 1);
     QVERIFY(button("Button1")->isEnabled());
@@ -617,8 +614,8 @@ void MainWindowTest::resetClearsEverything()
     }
     QVERIFY(button("Button1")->isEnabled());
 
-    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
-    QSignalSpy finished(m_form.get(), &TForm1::textFinished);
+    QSignalSpy results(m_form.get(), &MainWindow::resultValueChanged);
+    QSignalSpy finished(m_form.get(), &MainWindow::textFinished);
     resetTo(2);
     verifyFresh();
     QCOMPARE(results.count(), 0);
@@ -633,66 +630,93 @@ void MainWindowTest::resetClearsEverything()
 
 // --- Keyboard ---------------------------------------------------------------
 
-void MainWindowTest::tabOrder_data()
+namespace {
+
+// The keys switched off before Tab moves the focus round.
+enum class KeysOff {
+    None, // the focus starts on ButA
+    ThreeWrongKeys, // ButS, ButH and ButSPACE, wrong for the first letter
+    EveryKey, // the text played to its end, then every key pressed
+};
+
+// `order` from the control after `from` on, once round, backwards when
+// `forward` is false.
+QStringList roundFrom(QStringList order, const QString &from, bool forward)
 {
+    if (!forward)
+        std::reverse(order.begin(), order.end());
+    const qsizetype start = order.indexOf(from) + 1;
+    QStringList round;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        round << order.at((start + i) % order.size());
+    return round;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeysOff)
+
+void MainWindowTest::tabCyclesThroughTheEnabledControls_data()
+{
+    QTest::addColumn<KeysOff>("keysOff");
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<bool>("forward");
+    QTest::addColumn<QStringList>("visited");
 
-    QTest::newRow("Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << true;
-    QTest::newRow("Shift+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                               << false;
-    QTest::newRow("Backtab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                             << false;
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+    QTest::newRow("Tab") << KeysOff::None << int(Qt::Key_Tab) << none
+                         << roundFrom(kTabOrder, "ButA", true);
+    QTest::newRow("Shift+Tab") << KeysOff::None << int(Qt::Key_Tab) << shift
+                               << roundFrom(kTabOrder, "ButA", false);
+    QTest::newRow("Backtab") << KeysOff::None << int(Qt::Key_Backtab) << shift
+                             << roundFrom(kTabOrder, "ButA", false);
+
+    QStringList enabled = kTabOrder;
+    for (const char *name : {"ButS", "ButH", "ButSPACE"})
+        enabled.removeOne(QLatin1String(name));
+    // From the window itself, Tab starts at the first control and Backtab
+    // at the last; past the first, Backtab goes round to the last again.
+    QTest::newRow("Tab, three keys off")
+            << KeysOff::ThreeWrongKeys << int(Qt::Key_Tab) << none << enabled;
+    QTest::newRow("Backtab, three keys off")
+            << KeysOff::ThreeWrongKeys << int(Qt::Key_Backtab) << shift
+            << roundFrom(enabled, "ButA", false) + QStringList{"Memo1"};
+    QTest::newRow("Tab, every key off") << KeysOff::EveryKey << int(Qt::Key_Tab) << none
+                                        << QStringList{"Button1", "Memo1", "Button1"};
 }
 
-void MainWindowTest::tabOrder()
+void MainWindowTest::tabCyclesThroughTheEnabledControls()
 {
+    QFETCH(KeysOff, keysOff);
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    QFETCH(bool, forward);
-    open(0);
-    QCOMPARE(focusName(), QStringLiteral("ButA"));
-
-    QStringList expected;
-    for (qsizetype step = 1; step <= kTabOrder.size(); ++step) {
-        const qsizetype n = kTabOrder.size();
-        expected << kTabOrder.at(((forward ? step : -step) % n + n) % n);
+    QFETCH(QStringList, visited);
+    open(0); // the first letter is Alpha
+    switch (keysOff) {
+    case KeysOff::None:
+        QCOMPARE(focusName(), QStringLiteral("ButA"));
+        break;
+    case KeysOff::ThreeWrongKeys:
+        for (const char *name : {"ButS", "ButH", "ButSPACE"})
+            click(QLatin1String(name));
+        QCOMPARE(focusName(), QStringLiteral("Form1"));
+        break;
+    case KeysOff::EveryKey:
+        playToEnd();
+        for (const QString &name : allKeys())
+            click(name);
+        QVERIFY(enabledKeys().isEmpty());
+        QCOMPARE(focusName(), QStringLiteral("Form1"));
+        break;
     }
-    QStringList visited;
-    for (qsizetype step = 0; step < kTabOrder.size(); ++step) {
+
+    QStringList seen;
+    for (qsizetype step = 0; step < visited.size(); ++step) {
         pressOnFocus(key, modifiers);
-        visited << focusName();
+        seen << focusName();
     }
-    QCOMPARE(visited, expected);
-}
-
-void MainWindowTest::tabSkipsDisabledControls()
-{
-    open(0); // the first letter is Alpha: ButS, ButH and ButSPACE are wrong
-    const QStringList disabled{"ButS", "ButH", "ButSPACE"};
-    for (const QString &name : disabled)
-        click(name);
-    QCOMPARE(focusName(), QStringLiteral("Form1"));
-
-    QStringList expected = kTabOrder;
-    for (const QString &name : disabled)
-        expected.removeOne(name);
-    QStringList visited;
-    for (qsizetype step = 0; step < expected.size(); ++step) {
-        pressOnFocus(Qt::Key_Tab);
-        visited << focusName();
-    }
-    QCOMPARE(visited, expected);
-
-    std::reverse(expected.begin(), expected.end());
-    expected.append(expected.takeFirst()); // from ButA back to Memo1 first
-    visited.clear();
-    for (qsizetype step = 0; step < expected.size(); ++step) {
-        pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
-        visited << focusName();
-    }
-    QCOMPARE(visited, expected);
+    QCOMPARE(seen, visited);
 }
 
 void MainWindowTest::arrowKeys_data()
@@ -802,21 +826,14 @@ void MainWindowTest::keyboardPressesTheFocusedKey()
     QCOMPARE(focusName(), QStringLiteral("Button1"));
 }
 
-void MainWindowTest::focusWithEveryKeyOff()
+void MainWindowTest::resetAloneTakesTheKeysWhenEveryKeyIsOff()
 {
     open(0);
     playToEnd();
     for (const QString &key : allKeys())
         click(key);
-    QVERIFY(enabledKeys().isEmpty());
-    QCOMPARE(focusName(), QStringLiteral("Form1"));
-
-    QStringList visited;
-    for (int step = 0; step < 3; ++step) {
-        pressOnFocus(Qt::Key_Tab);
-        visited << focusName();
-    }
-    QCOMPARE(visited, (QStringList{"Button1", "Memo1", "Button1"}));
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("Button1"));
     pressOnFocus(Qt::Key_Right);
     QCOMPARE(focusName(), QStringLiteral("Button1"));
     pressOnFocus(Qt::Key_Space);
@@ -1221,7 +1238,7 @@ void MainWindowTest::creditLabel()
     QCOMPARE(credit->text(), QStringLiteral("By Tamirovel"));
     QCOMPARE(credit->cursor().shape(), Qt::PointingHandCursor);
 
-    QSignalSpy spy(m_form.get(), &TForm1::creditClicked);
+    QSignalSpy spy(m_form.get(), &MainWindow::creditClicked);
     const QPoint inside = credit->rect().center();
     QTest::mousePress(credit, mouseButton, Qt::NoModifier, inside);
     QTest::mouseRelease(credit, mouseButton, Qt::NoModifier,
@@ -1232,7 +1249,7 @@ void MainWindowTest::creditLabel()
 void MainWindowTest::closingEmitsClosed()
 {
     open(0);
-    QSignalSpy closed(m_form.get(), &TForm1::closed);
+    QSignalSpy closed(m_form.get(), &MainWindow::closed);
     QVERIFY(m_form->close());
     QCOMPARE(closed.count(), 1);
     QVERIFY(!m_form->isVisible());
@@ -1265,7 +1282,7 @@ void MainWindowTest::longEstimateIsCutOffAtItsCap()
     // 99 letters at the first press and one at the second give a value of
     // eighteen characters, wider than the box may grow.
     open(0);
-    QSignalSpy results(m_form.get(), &TForm1::resultValueChanged);
+    QSignalSpy results(m_form.get(), &MainWindow::resultValueChanged);
     for (int i = 0; i < 99; ++i)
         solve(1);
     solve(2);

@@ -1,6 +1,8 @@
 // The player's own passages in the windows: a passage from a file played to
 // its end through the keys, the next one on "play again", and a passage file
 // that cannot be played leaving the built-in texts.
+#include "csv.h"
+#include "mainwindow.h"
 #include "options.h"
 #include "passagedeck.h"
 #include "passagefile.h"
@@ -8,16 +10,17 @@
 #include "passageplay.h"
 #include "program.h"
 #include "recorder.h"
+#include "report.h"
+#include "resultwindow.h"
 #include "statisticswindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
-#include "unit2.h"
 #include "velmora/alphabet.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,7 +78,7 @@ private:
         return path;
     }
 
-    QStringList shownMasks(const TForm1 *form) const
+    QStringList shownMasks(const MainWindow *form) const
     {
         QStringList masks;
         for (int line = 1; line <= Game::kMaskCount; ++line)
@@ -87,13 +90,13 @@ private:
     // one wrong key, checking that the result window opens at the last.
     void playToEnd(Program &program, const QString &text)
     {
-        TForm1 *form = program.form1();
+        MainWindow *form = program.mainWindow();
         for (int i = 0; i < text.size(); ++i) {
             QCOMPARE(test::solve(form, 2), char32_t(text.at(i).unicode()));
-            QCOMPARE(program.form2()->isVisible(), i + 1 == text.size());
+            QCOMPARE(program.resultWindow()->isVisible(), i + 1 == text.size());
         }
         QCOMPARE(shownMasks(form), masksOf(text, static_cast<int>(text.size())));
-        QCOMPARE(control<QLabel>(program.form2(), QStringLiteral("Label1"))->text(),
+        QCOMPARE(control<QLabel>(program.resultWindow(), QStringLiteral("Label1"))->text(),
                  control<QLabel>(form, QStringLiteral("Entropy"))->text());
         // Two presses for every letter: the estimate is 0.
         QCOMPARE(control<QLabel>(form, QStringLiteral("Entropy"))->text(), QStringLiteral("0"));
@@ -124,9 +127,9 @@ private slots:
 
         Program program(environment);
         program.show();
-        QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
-        QCOMPARE(q(program.form1()->game().text().whole()), kFirst + u'.');
-        QCOMPARE(shownMasks(program.form1()), masksOf(kFirst, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow()));
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kFirst + u'.');
+        QCOMPARE(shownMasks(program.mainWindow()), masksOf(kFirst, 0));
         playToEnd(program, kFirst);
         if (QTest::currentTestFailed())
             return;
@@ -136,11 +139,11 @@ private slots:
         ++played[0];
         deck = passages::PassageDeck(
                 file.passages, [](std::size_t n) { return n - 1; }, counts);
-        QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
+        QTest::mouseClick(control<QPushButton>(program.resultWindow(), QStringLiteral("Button1")),
                           Qt::LeftButton);
-        QVERIFY(!program.form2()->isVisible());
-        QCOMPARE(q(program.form1()->game().text().whole()), kSecond + u'.');
-        QCOMPARE(shownMasks(program.form1()), masksOf(kSecond, 0));
+        QVERIFY(!program.resultWindow()->isVisible());
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kSecond + u'.');
+        QCOMPARE(shownMasks(program.mainWindow()), masksOf(kSecond, 0));
         playToEnd(program, kSecond);
         QVERIFY(fake.errors.isEmpty());
     }
@@ -179,8 +182,8 @@ private slots:
         // Anna's least played passage is the second, whatever bob played.
         Program program(environment, &recorder);
         program.show();
-        QVERIFY(QTest::qWaitForWindowExposed(program.form1()));
-        QCOMPARE(q(program.form1()->game().text().whole()), kSecond + u'.');
+        QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow()));
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kSecond + u'.');
         playToEnd(program, kSecond);
         if (QTest::currentTestFailed())
             return;
@@ -224,18 +227,76 @@ private slots:
         QCOMPARE(row->split(u' ', Qt::SkipEmptyParts).mid(3, 3),
                  QStringList({"4", "2", QString::number(3 + kSecond.size())}));
         program.statistics()->showStatistics();
-        QTRY_VERIFY(!program.statistics()->recordPending());
-        const QString sets
-                = program.statistics()->findChild<QLabel *>(QStringLiteral("passageSets"))->text();
+        QTRY_VERIFY(!test::statisticsWindow(program)->recordPending());
+        const QString sets = test::statisticsWindow(program)
+                                     ->findChild<QLabel *>(QStringLiteral("passageSets"))
+                                     ->text();
         QVERIFY2(sets.startsWith(QStringLiteral("Διαφορετικά κείμενα: 2\npassages.txt: 4 "
                                                 "παιχνίδια, 2 κείμενα")),
                  qPrintable(sets));
 
         // Both now played once by anna: "play again" takes either.
-        QTest::mouseClick(control<QPushButton>(program.form2(), QStringLiteral("Button1")),
+        QTest::mouseClick(control<QPushButton>(program.resultWindow(), QStringLiteral("Button1")),
                           Qt::LeftButton);
-        const QString next = q(program.form1()->game().text().whole()).chopped(1);
+        const QString next = q(program.mainWindow()->game().text().whole()).chopped(1);
         QVERIFY2(next == kFirst || next == kSecond, qPrintable(next));
+    }
+
+    // Game after game, each reset takes the passage played least so far,
+    // counting the games of this run once their first letter is recorded
+    // (the counts are read on the record's thread after it, or at the reset
+    // itself when that read has not come back yet).
+    void eachResetCountsTheGamesOfThisRun_data()
+    {
+        QTest::addColumn<bool>("waitForTheRecord");
+        QTest::newRow("reset once the record has the letter") << true;
+        QTest::newRow("reset at once") << false;
+    }
+
+    void eachResetCountsTheGamesOfThisRun()
+    {
+        QFETCH(bool, waitForTheRecord);
+        const QString database
+                = m_dir.filePath(QStringLiteral("run-%1.sqlite").arg(waitForTheRecord ? 1 : 0));
+        {
+            // Before this run: the first passage played once.
+            store::Store earlier(database);
+            QVERIFY2(earlier.open(), qPrintable(earlier.errorMessage()));
+            store::GameStart game;
+            game.player = QStringLiteral("anna");
+            game.textIndex = -1;
+            game.text = (kFirst + u'.').toStdU32String();
+            game.passageSet = QStringLiteral("passages.txt");
+            QVERIFY(earlier.recordGuess(game, 0, kFirst.left(1), 1));
+        }
+        FakeEnvironment fake;
+        Environment environment = fake.environment();
+        store::Recorder recorder(std::make_unique<store::Store>(database), QStringLiteral("anna"),
+                                 environment.reportError);
+        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
+        Program program(environment, &recorder);
+        QSignalSpy recorded(&recorder, &store::Recorder::guessRecorded);
+
+        std::map<QString, int> played{{kFirst, 1}, {kSecond, 0}};
+        for (int game = 0; game < 8; ++game) {
+            const QString text = q(program.mainWindow()->game().text().whole()).chopped(1);
+            QVERIFY2(played.count(text), qPrintable(text));
+            const QString other = text == kFirst ? kSecond : kFirst;
+            // Ties are broken at random; otherwise the least played.
+            QVERIFY2(played[text] <= played[other],
+                     qPrintable(QStringLiteral("game %1 played %2 (%3 times before)")
+                                        .arg(game)
+                                        .arg(text)
+                                        .arg(played[text])));
+            test::solve(program.mainWindow(), 1);
+            ++played[text];
+            if (waitForTheRecord) {
+                QVERIFY(recorded.wait());
+                QTest::qWait(20); // the read after it comes back
+            }
+            QTest::mouseClick(program.mainWindow()->resetButton(), Qt::LeftButton);
+        }
+        QVERIFY2(fake.errors.isEmpty(), qPrintable(fake.errors.join(u'\n')));
     }
 
     void aFileThatCannotBePlayedLeavesTheBuiltInTexts_data()
@@ -264,7 +325,7 @@ private slots:
                  qPrintable(fake.errors[0]));
 
         Program program(environment);
-        QCOMPARE(program.form1()->game().text(), PlayText::builtIn(2));
+        QCOMPARE(program.mainWindow()->game().text(), PlayText::builtIn(2));
         QCOMPARE(fake.errors.size(), 1);
     }
 
@@ -290,7 +351,7 @@ private slots:
         QVERIFY(deck);
         QVERIFY(environment.nextPassage);
         Program program(environment);
-        const QString played = q(program.form1()->game().text().whole());
+        const QString played = q(program.mainWindow()->game().text().whole());
         QVERIFY2(played == kFirst + u'.' || played == kSecond + u'.', qPrintable(played));
         QVERIFY(fake.errors.isEmpty());
     }

@@ -2,12 +2,12 @@
 // for them, moved and made smaller where it has not. The window checks read
 // the screen the test runs on; CTest runs them on an offscreen screen of
 // 1280 x 1024 and on one of 800 x 600.
+#include "aboutwindow.h"
+#include "mainwindow.h"
 #include "placement.h"
 #include "program.h"
+#include "resultwindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
 
 #include <QScreen>
 #include <QScrollArea>
@@ -84,13 +84,13 @@ void PlacementTest::windowsFitTheScreen()
     FakeEnvironment env;
     Program program(env.environment());
     program.show();
-    DesignedWindow *shown = program.form1();
+    DesignedWindow *shown = program.mainWindow();
     if (window == u"Form2") {
-        program.form2()->showResult();
-        shown = program.form2();
+        program.resultWindow()->showResult();
+        shown = program.resultWindow();
     } else if (window == u"Form3") {
-        program.form3()->showAbout();
-        shown = program.form3();
+        program.aboutWindow()->showAbout();
+        shown = program.aboutWindow();
     }
     QVERIFY(QTest::qWaitForWindowExposed(shown));
 

@@ -1,16 +1,17 @@
 // The record of play through the real windows and the real program: what a
 // game leaves in the file, the statistics window, the command line, a
 // program killed mid-game and two programs recording at once.
+#include "csv.h"
+#include "mainwindow.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
+#include "resultwindow.h"
 #include "small_disk.h"
 #include "statisticsloader.h"
 #include "statisticswindow.h"
 #include "store.h"
 #include "ui_test_support.h"
-#include "unit1.h"
-#include "unit2.h"
 #include "velmora/statistics.h"
 
 #include <QChartView>
@@ -74,10 +75,10 @@ struct Fixture
         program->show();
     }
 
-    ui::TForm1 *form1() const { return program->form1(); }
+    ui::MainWindow *mainWindow() const { return program->mainWindow(); }
     ui::StatisticsWindow *statistics() const
     {
-        return form1()->findChild<ui::StatisticsWindow *>(QStringLiteral("StatisticsWindow"));
+        return mainWindow()->findChild<ui::StatisticsWindow *>(QStringLiteral("StatisticsWindow"));
     }
     // Solves letters with the given presses; returns the expected CSV
     // lines for them.
@@ -85,10 +86,10 @@ struct Fixture
     {
         QStringList lines;
         for (int p : presses) {
-            const int position = form1()->game().position();
-            const char32_t letter = solve(form1(), p);
+            const int position = mainWindow()->game().position();
+            const char32_t letter = solve(mainWindow(), p);
             lines << QStringLiteral("%1,%2,%3,%4,%5\r\n")
-                             .arg(form1()->game().textIndex())
+                             .arg(mainWindow()->game().textIndex())
                              .arg(position)
                              .arg(letter == U' ' ? QStringLiteral("\" \"") : q(letter))
                              .arg(p)
@@ -153,10 +154,10 @@ void RecordTest::gamePlayedThroughTheWindowsIsExportedExactly()
 {
     Fixture f;
     const QStringList first = f.play({1, 3, 2, 25, 1, 1, 4});
-    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     f.fake.chooseText(2);
     const QStringList second = f.play({2, 1, 1});
-    f.form1()->close();
+    f.mainWindow()->close();
     f.recorder->flush();
     QVERIFY(f.fake.errors.isEmpty());
 
@@ -212,8 +213,8 @@ void RecordTest::badFileIsReportedOnceAndPlayGoesOn()
     ui::Program program(fake.environment(), &recorder);
     program.show();
     for (int i = 0; i < 5; ++i)
-        solve(program.form1(), 2);
-    QCOMPARE(program.form1()->game().position(), 5);
+        solve(program.mainWindow(), 2);
+    QCOMPARE(program.mainWindow()->game().position(), 5);
     recorder.flush();
     QCOMPARE(fake.errors.size(), 1);
     QVERIFY(fake.errors[0].contains(QStringLiteral("not a Velmora record of play")));
@@ -237,10 +238,10 @@ void RecordTest::statisticsOpenFromEachPlace()
     QVERIFY(!f.statistics()); // not created at start-up
     QWidget *target = nullptr;
     if (place.startsWith(QStringLiteral("Form2."))) {
-        f.program->form2()->showResult();
-        target = f.program->form2()->findChild<QLabel *>(QStringLiteral("Label1"));
+        f.program->resultWindow()->showResult();
+        target = f.program->resultWindow()->findChild<QLabel *>(QStringLiteral("Label1"));
     } else {
-        target = f.form1()->findChild<QWidget *>(place);
+        target = f.mainWindow()->findChild<QWidget *>(place);
         QCOMPARE(target->cursor().shape(), Qt::PointingHandCursor);
     }
     QVERIFY(target);
@@ -249,7 +250,7 @@ void RecordTest::statisticsOpenFromEachPlace()
     QVERIFY(f.statistics()->isVisible());
     QCOMPARE(f.statistics()->windowTitle(), QStringLiteral("Στατιστικά"));
     QVERIFY(!f.statistics()->isModal());
-    QVERIFY(f.form1()->isEnabled());
+    QVERIFY(f.mainWindow()->isEnabled());
 
     // The close box hides it; a second click shows the same window again.
     ui::StatisticsWindow *window = f.statistics();
@@ -258,7 +259,7 @@ void RecordTest::statisticsOpenFromEachPlace()
     QTest::mouseClick(target, Qt::LeftButton);
     QCOMPARE(f.statistics(), window);
     QVERIFY(window->isVisible());
-    QCOMPARE(f.form1()->findChildren<ui::StatisticsWindow *>().size(), 1);
+    QCOMPARE(f.mainWindow()->findChildren<ui::StatisticsWindow *>().size(), 1);
 }
 
 void RecordTest::statisticsThatCannotLoadAreReported_data()
@@ -288,7 +289,7 @@ void RecordTest::statisticsThatCannotLoadAreReported()
     program.show();
 
     // Each opening says why, naming the module; no window is made.
-    auto *caption = program.form1()->findChild<QWidget *>(QStringLiteral("Label5"));
+    auto *caption = program.mainWindow()->findChild<QWidget *>(QStringLiteral("Label5"));
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(caption, Qt::LeftButton);
         QCOMPARE(fake.errors.size(), i + 1);
@@ -297,12 +298,12 @@ void RecordTest::statisticsThatCannotLoadAreReported()
                 qPrintable(fake.errors[i]));
         QVERIFY2(fake.errors[i].contains(path), qPrintable(fake.errors[i]));
     }
-    QVERIFY(!program.form1()->findChild<ui::StatisticsWindow *>());
+    QVERIFY(!program.mainWindow()->findChild<ui::StatisticsWindow *>());
 
     // Play goes on.
-    QVERIFY(program.form1()->isEnabled());
-    solve(program.form1(), 2);
-    QCOMPARE(program.form1()->game().position(), 1);
+    QVERIFY(program.mainWindow()->isEnabled());
+    solve(program.mainWindow(), 2);
+    QCOMPARE(program.mainWindow()->game().position(), 1);
 }
 
 void RecordTest::statisticsFiguresAfterAKnownGame()
@@ -352,13 +353,14 @@ void RecordTest::statisticsLiveUpdateAndAllGames()
     Fixture f;
     // Two earlier games, then this one.
     f.play({1, 2, 1, 1, 3});
-    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     f.play({2, 2, 1});
-    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     f.fake.chooseText(0);
-    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
 
-    QTest::mouseClick(f.form1()->findChild<QWidget *>(QStringLiteral("Entropy")), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->findChild<QWidget *>(QStringLiteral("Entropy")),
+                      Qt::LeftButton);
     ui::StatisticsWindow *w = f.statistics();
     QSignalSpy ready(w, &ui::StatisticsWindow::intervalsReady);
     QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("0"));
@@ -383,7 +385,7 @@ void RecordTest::statisticsLiveUpdateAndAllGames()
     QCOMPARE(ready.size(), 0);
 
     // RESET empties this game's figures.
-    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     QCOMPARE(w->figure(QStringLiteral("gameLetters")), QStringLiteral("0"));
 }
 
@@ -399,8 +401,11 @@ void RecordTest::statisticsExport()
         ++asked;
         return target;
     });
+    QSignalSpy exported(w, &ui::StatisticsWindow::exportFinished);
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("exportButton")), Qt::LeftButton);
     QCOMPARE(asked, 1);
+    // Written on the record's thread, and told when done.
+    QVERIFY(exported.wait());
     QCOMPARE(QString::fromUtf8(fileBytes(target)), exportOf(f.path));
     QCOMPARE(tails(QString::fromUtf8(fileBytes(target))).size(), 6);
 
@@ -492,7 +497,7 @@ void RecordTest::statisticsIntervalsFromEnoughGames()
     }
 
     // The report shows the same interval, and says which rows have none.
-    f.form1()->close();
+    f.mainWindow()->close();
     f.recorder->flush();
     const Run report
             = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
@@ -513,9 +518,9 @@ void RecordTest::commandLine()
 {
     Fixture f;
     f.play({1, 2, 1, 1, 3, 1, 1, 1, 2, 1, 1, 4});
-    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     f.play({1, 1, 2});
-    f.form1()->close();
+    f.mainWindow()->close();
     f.recorder->flush();
 
     const Run exported = runVelmora({QStringLiteral("--database"), f.path,
@@ -601,7 +606,7 @@ void RecordTest::commandLineRefusesToReplaceAFile()
 {
     Fixture f;
     f.play({1});
-    f.form1()->close();
+    f.mainWindow()->close();
     f.recorder->flush();
     const QString target = f.dir.filePath(QStringLiteral("keep.csv"));
     {
@@ -826,9 +831,9 @@ void RecordTest::damagedRecordIsRefusedByReportAndExportAlike()
     Fixture f;
     for (int game = 0; game < 3; ++game) {
         f.play(std::vector<int>(40, 2));
-        QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+        QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     }
-    f.form1()->close();
+    f.mainWindow()->close();
     f.recorder.reset(); // closed: the whole record in the one file
     f.program.reset();
     const qint64 size = QFileInfo(f.path).size();
@@ -855,7 +860,7 @@ void RecordTest::damagedRecordIsRefusedByReportAndExportAlike()
                              fake.environment().reportError);
     ui::Program program(fake.environment(), &recorder);
     program.show();
-    solve(program.form1(), 1);
+    solve(program.mainWindow(), 1);
     recorder.flush();
     QCOMPARE(fake.errors.size(), 1);
     QVERIFY2(fake.errors[0].contains(QStringLiteral("is damaged")), qPrintable(fake.errors[0]));
@@ -890,7 +895,7 @@ void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
     const bool root = geteuid() == 0;
     Fixture f;
     f.play({1, 2, 3});
-    f.form1()->close();
+    f.mainWindow()->close();
     f.recorder.reset();
     f.program.reset();
     const QString folder = QFileInfo(f.path).path();
@@ -998,7 +1003,7 @@ void RecordTest::exportToAFullDiskSaysSoAndLeavesNothing()
     Fixture f;
     for (int game = 0; game < 4; ++game) {
         f.play(std::vector<int>(100, 1));
-        QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+        QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     }
     f.recorder->flush();
     // A disk of 64 KiB, far less than the export.

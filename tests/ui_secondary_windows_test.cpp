@@ -1,11 +1,11 @@
 // The result window and the About window, driven through the program as the
 // player drives it: keys of the main window, the credit label, the buttons,
 // the keyboard and the windows' close boxes.
+#include "aboutwindow.h"
+#include "mainwindow.h"
 #include "program.h"
+#include "resultwindow.h"
 #include "ui_test_support.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
 #include "velmora/alphabet.h"
 #include "velmora/texts.h"
 
@@ -112,7 +112,10 @@ public:
     [[nodiscard]] bool start()
     {
         program->show();
-        return shownActive(form1());
+        // A window manager activates a window shown first; under a bare X
+        // server the test does it.
+        mainWindow()->activateWindow();
+        return shownActive(mainWindow());
     }
 
     // A window manager activates the main window when the active window
@@ -120,43 +123,43 @@ public:
     // the test does it.
     [[nodiscard]] bool activateMainWindow()
     {
-        form1()->activateWindow();
-        return shownActive(form1());
+        mainWindow()->activateWindow();
+        return shownActive(mainWindow());
     }
 
-    TForm1 *form1() const { return program->form1(); }
-    TForm2 *form2() const { return program->form2(); }
-    TForm3 *form3() const { return program->form3(); }
+    MainWindow *mainWindow() const { return program->mainWindow(); }
+    ResultWindow *resultWindow() const { return program->resultWindow(); }
+    AboutWindow *aboutWindow() const { return program->aboutWindow(); }
 
     DesignedWindow *window(const QString &name) const
     {
-        for (DesignedWindow *window :
-             {static_cast<DesignedWindow *>(form1()), static_cast<DesignedWindow *>(form2()),
-              static_cast<DesignedWindow *>(form3())}) {
+        for (DesignedWindow *window : {static_cast<DesignedWindow *>(mainWindow()),
+                                       static_cast<DesignedWindow *>(resultWindow()),
+                                       static_cast<DesignedWindow *>(aboutWindow())}) {
             if (window->objectName() == name)
                 return window;
         }
         qFatal("no window %s", qPrintable(name));
     }
 
-    QPushButton *keyFor(char32_t letter) const { return test::keyFor(form1(), letter); }
+    QPushButton *keyFor(char32_t letter) const { return test::keyFor(mainWindow(), letter); }
 
-    QPushButton *playAgain() const { return control<QPushButton>(form2(), "Button1"); }
-    QPushButton *closeButton() const { return control<QPushButton>(form2(), "Button2"); }
-    QPushButton *ok() const { return control<QPushButton>(form3(), "Button1"); }
-    QPushButton *resetButton() const { return control<QPushButton>(form1(), "Button1"); }
-    QWidget *credit() const { return control(form1(), "Label7"); }
+    QPushButton *playAgain() const { return control<QPushButton>(resultWindow(), "Button1"); }
+    QPushButton *closeButton() const { return control<QPushButton>(resultWindow(), "Button2"); }
+    QPushButton *ok() const { return control<QPushButton>(aboutWindow(), "Button1"); }
+    QPushButton *resetButton() const { return control<QPushButton>(mainWindow(), "Button1"); }
+    QWidget *credit() const { return control(mainWindow(), "Label7"); }
 
-    QString resultValue() const { return control<QLabel>(form2(), "Label1")->text(); }
-    QString entropyText() const { return control<QLabel>(form1(), "Entropy")->text(); }
-    QString firstMask() const { return control<QLabel>(form1(), "Label1")->text(); }
-    QString attemptsText() const { return control<QLabel>(form1(), "TProspathia")->text(); }
+    QString resultValue() const { return control<QLabel>(resultWindow(), "Label1")->text(); }
+    QString entropyText() const { return control<QLabel>(mainWindow(), "Entropy")->text(); }
+    QString firstMask() const { return control<QLabel>(mainWindow(), "Label1")->text(); }
+    QString attemptsText() const { return control<QLabel>(mainWindow(), "TProspathia")->text(); }
 
     // Clicks `count` enabled keys that are wrong for `letter`, starting the
     // search at a place that moves with `seed` so that the keys vary.
     void pressWrongKeys(char32_t letter, int count, int seed)
     {
-        test::pressWrongKeys(form1(), letter, count,
+        test::pressWrongKeys(mainWindow(), letter, count,
                              static_cast<std::size_t>(seed) * 7 % kAlphabetSize);
     }
 
@@ -172,7 +175,7 @@ public:
     // p % 3 wrong keys.
     void playToEnd()
     {
-        test::playToEnd(form1(), [](int position) { return position % 3 + 1; });
+        test::playToEnd(mainWindow(), [](int position) { return position % 3 + 1; });
     }
 
     // The first thing the main window shows that a fresh game would not, or
@@ -181,7 +184,7 @@ public:
     {
         for (int line = 1; line <= Game::kMaskCount; ++line) {
             const QString mask
-                    = control<QLabel>(form1(), QStringLiteral("Label%1").arg(line))->text();
+                    = control<QLabel>(mainWindow(), QStringLiteral("Label%1").arg(line))->text();
             if (mask != hiddenLine())
                 return QStringLiteral("Label%1 shows \"%2\"").arg(line).arg(mask);
         }
@@ -226,9 +229,8 @@ private slots:
     void playAgainResetsAndHides();
     void playAgainReportsFailedReset_data();
     void playAgainReportsFailedReset();
-    void showingResultAgainOnlyBringsItToFront_data();
-    void showingResultAgainOnlyBringsItToFront();
-    void playAgainHasFocusAtFirstOpening();
+    void askingAgainOnlyBringsTheWindowToFront_data();
+    void askingAgainOnlyBringsTheWindowToFront();
     void enterAtFirstOpeningPlaysAgain_data();
     void enterAtFirstOpeningPlaysAgain();
     void keysMoveFocusBetweenButtons_data();
@@ -240,8 +242,6 @@ private slots:
     // About window.
     void creditClickShowsAbout_data();
     void creditClickShowsAbout();
-    void secondCreditClickOnlyBringsAboutToFront_data();
-    void secondCreditClickOnlyBringsAboutToFront();
     void aboutHides_data();
     void aboutHides();
     void mainWindowStaysUsableWhileAboutIsOpen();
@@ -260,8 +260,8 @@ private slots:
 void SecondaryWindowsTest::hiddenAtStartUp()
 {
     Fixture f;
-    QVERIFY(!f.form2()->isVisible());
-    QVERIFY(!f.form3()->isVisible());
+    QVERIFY(!f.resultWindow()->isVisible());
+    QVERIFY(!f.aboutWindow()->isVisible());
     QVERIFY(f.start());
     QCOMPARE(visibleWindows(), QStringList{"Form1"});
     QCOMPARE(f.fake.errors, QStringList());
@@ -293,10 +293,10 @@ void SecondaryWindowsTest::windowsAreTransientForTheMainWindow()
 
     // Owned by the main window, yet a window of its own that the window
     // system keeps with the main window: one task-bar entry for the program.
-    QCOMPARE(w->parentWidget(), f.form1());
+    QCOMPARE(w->parentWidget(), f.mainWindow());
     QVERIFY(w->isWindow());
     QCOMPARE(w->windowType(), Qt::Window);
-    QCOMPARE(w->windowHandle()->transientParent(), f.form1()->windowHandle());
+    QCOMPARE(w->windowHandle()->transientParent(), f.mainWindow()->windowHandle());
 
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->windowHandle()->title(), caption);
@@ -400,10 +400,10 @@ void SecondaryWindowsTest::finishedGameShowsResult()
     const int last = letterCount(text) - 1;
     for (int index = 0; index < last; ++index)
         f.guess(text, index);
-    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(!f.resultWindow()->isVisible());
 
     f.guess(text, last);
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
     QCOMPARE(f.resultValue(), f.entropyText());
     QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form2"}));
     QCOMPARE(f.fake.errors, QStringList());
@@ -423,14 +423,14 @@ void SecondaryWindowsTest::resultValueFollowsEveryRightGuess()
     for (int index = 0; index < letters; ++index) {
         f.guess(0, index);
         QCOMPARE(f.resultValue(), f.entropyText());
-        QCOMPARE(f.form2()->isVisible(), index == letters - 1);
+        QCOMPARE(f.resultWindow()->isVisible(), index == letters - 1);
     }
 
     // While the window is open, the main window's RESET leaves the value
     // and the right guesses of the new game overwrite it.
     const QString finalValue = f.resultValue();
     QTest::mouseClick(f.resetButton(), Qt::LeftButton);
-    QVERIFY(f.form2()->isVisible());
+    QVERIFY(f.resultWindow()->isVisible());
     QCOMPARE(f.resultValue(), finalValue);
     QStringList shown;
     for (int index = 0; index < 3; ++index) {
@@ -440,7 +440,7 @@ void SecondaryWindowsTest::resultValueFollowsEveryRightGuess()
     }
     // One, two and three presses: three different estimates.
     QVERIFY(shown[0] != shown[1] && shown[1] != shown[2] && shown[0] != shown[2]);
-    QVERIFY(f.form2()->isVisible());
+    QVERIFY(f.resultWindow()->isVisible());
 }
 
 void SecondaryWindowsTest::playAgainResetsAndHides()
@@ -448,7 +448,7 @@ void SecondaryWindowsTest::playAgainResetsAndHides()
     Fixture f(0);
     QVERIFY(f.start());
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
     const QString finalValue = f.resultValue();
     QVERIFY(finalValue != u"0");
 
@@ -457,7 +457,7 @@ void SecondaryWindowsTest::playAgainResetsAndHides()
 
     const QString mismatch = f.freshGameMismatch();
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(!f.resultWindow()->isVisible());
     QCOMPARE(visibleWindows(), QStringList{"Form1"});
     QCOMPARE(f.resultValue(), finalValue);
 
@@ -468,7 +468,7 @@ void SecondaryWindowsTest::playAgainResetsAndHides()
     QTest::mouseClick(f.keyFor(fullText(2).front()), Qt::LeftButton);
     QCOMPARE(f.resultValue(), f.entropyText());
     QCOMPARE(f.resultValue(), QStringLiteral("0"));
-    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(!f.resultWindow()->isVisible());
     QCOMPARE(f.fake.errors, QStringList());
 }
 
@@ -498,7 +498,7 @@ void SecondaryWindowsTest::playAgainReportsFailedReset()
     Fixture f(1);
     QVERIFY(f.start());
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
     const QString finalValue = f.resultValue();
 
     // A 12-hour clock with a seven-letter marker in front: the seventh
@@ -511,7 +511,7 @@ void SecondaryWindowsTest::playAgainReportsFailedReset()
                        .decimalSeparator = f.fake.settings.decimalSeparator};
     f.fake.now = {hour, 7, 5};
     QEvent localeChange(QEvent::LocaleChange);
-    QCoreApplication::sendEvent(f.form1(), &localeChange);
+    QCoreApplication::sendEvent(f.mainWindow(), &localeChange);
     QCOMPARE(f.fake.errors, QStringList());
 
     QTest::mouseClick(f.playAgain(), Qt::LeftButton);
@@ -519,7 +519,7 @@ void SecondaryWindowsTest::playAgainReportsFailedReset()
     QCOMPARE(f.fake.errors, QStringList{error});
     const QString mismatch = f.freshGameMismatch();
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(!f.resultWindow()->isVisible());
     QCOMPARE(f.resultValue(), finalValue);
     // The game goes on with the text played last.
     QTest::mouseClick(f.keyFor(fullText(1).front()), Qt::LeftButton);
@@ -531,14 +531,6 @@ namespace {
 
 // How a shown window was put out of the player's way before it is asked for
 // again.
-void addPutAwayRows()
-{
-    QTest::addColumn<bool>("minimize");
-
-    QTest::newRow("behind the main window") << false;
-    QTest::newRow("minimized") << true;
-}
-
 [[nodiscard]] bool putAway(Fixture &f, QWidget *window, bool minimize)
 {
     if (minimize) {
@@ -551,43 +543,51 @@ void addPutAwayRows()
 
 } // namespace
 
-void SecondaryWindowsTest::showingResultAgainOnlyBringsItToFront_data()
+void SecondaryWindowsTest::askingAgainOnlyBringsTheWindowToFront_data()
 {
-    addPutAwayRows();
+    QTest::addColumn<bool>("result"); // else the About window
+    QTest::addColumn<bool>("minimize");
+
+    QTest::newRow("result, behind the main window") << true << false;
+    QTest::newRow("result, minimized") << true << true;
+    QTest::newRow("About, behind the main window") << false << false;
+    QTest::newRow("About, minimized") << false << true;
 }
 
-void SecondaryWindowsTest::showingResultAgainOnlyBringsItToFront()
+void SecondaryWindowsTest::askingAgainOnlyBringsTheWindowToFront()
 {
+    QFETCH(bool, result);
     QFETCH(bool, minimize);
 
     Fixture f;
     QVERIFY(f.start());
-    f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
-    pressKey(f.form2(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.closeButton());
+    QWidget *window = result ? static_cast<QWidget *>(f.resultWindow()) : f.aboutWindow();
+    QWidget *focused = result ? f.closeButton() : f.ok();
+    if (result) {
+        f.playToEnd();
+        QVERIFY(shownActive(window));
+        pressKey(window, Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(f.credit(), Qt::LeftButton);
+        QVERIFY(shownActive(window));
+    }
+    QCOMPARE(QApplication::focusWidget(), focused);
     const QString value = f.resultValue();
-    const QPoint place = f.form2()->pos();
+    const QPoint place = window->pos();
 
-    QVERIFY(putAway(f, f.form2(), minimize));
-    // The main window asks for the result as it does at the end of a game.
-    emit f.form1()->textFinished();
+    QVERIFY(putAway(f, window, minimize));
+    // Asked for as at the end of a game, or by the credit.
+    if (result)
+        emit f.mainWindow()->textFinished();
+    else
+        QTest::mouseClick(f.credit(), Qt::LeftButton);
 
-    QVERIFY(shownActive(f.form2()));
-    QVERIFY(!f.form2()->isMinimized());
-    QCOMPARE(QApplication::focusWidget(), f.closeButton());
+    QVERIFY(shownActive(window));
+    QVERIFY(!window->isMinimized());
+    QCOMPARE(QApplication::focusWidget(), focused);
     QCOMPARE(f.resultValue(), value);
-    QCOMPARE(f.form2()->pos(), place);
-    QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form2"}));
-}
-
-void SecondaryWindowsTest::playAgainHasFocusAtFirstOpening()
-{
-    Fixture f;
-    QVERIFY(f.start());
-    f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
-    QCOMPARE(QApplication::focusWidget(), f.playAgain());
+    QCOMPARE(window->pos(), place);
+    QCOMPARE(visibleWindows(), (QStringList{"Form1", result ? "Form2" : "Form3"}));
 }
 
 void SecondaryWindowsTest::enterAtFirstOpeningPlaysAgain_data()
@@ -607,11 +607,11 @@ void SecondaryWindowsTest::enterAtFirstOpeningPlaysAgain()
     Fixture f;
     QVERIFY(f.start());
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
 
-    pressKey(f.form2(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    pressKey(f.resultWindow(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(!f.resultWindow()->isVisible());
     const QString mismatch = f.freshGameMismatch();
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
@@ -621,6 +621,8 @@ void SecondaryWindowsTest::keysMoveFocusBetweenButtons_data()
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("focused");
 
+    // "play again" has the focus at the first opening.
+    QTest::newRow("no key") << QList<int>{} << "Button1";
     QTest::newRow("Tab") << QList<int>{Qt::Key_Tab} << "Button2";
     QTest::newRow("Tab twice") << QList<int>{Qt::Key_Tab, Qt::Key_Tab} << "Button1";
     QTest::newRow("Shift+Tab") << QList<int>{Qt::Key_Backtab} << "Button2";
@@ -638,15 +640,15 @@ void SecondaryWindowsTest::keysMoveFocusBetweenButtons()
     Fixture f;
     QVERIFY(f.start());
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
     for (int key : keys) {
-        pressKey(f.form2(), Qt::Key(key),
+        pressKey(f.resultWindow(), Qt::Key(key),
                  key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
     }
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
-    QCOMPARE(QApplication::focusWidget()->window(), f.form2());
-    QVERIFY(f.form2()->isVisible());
+    QCOMPARE(QApplication::focusWidget()->window(), f.resultWindow());
+    QVERIFY(f.resultWindow()->isVisible());
 }
 
 void SecondaryWindowsTest::focusedButtonIsKeptBetweenShowings_data()
@@ -669,23 +671,23 @@ void SecondaryWindowsTest::focusedButtonIsKeptBetweenShowings()
     Fixture f;
     QVERIFY(f.start());
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
     if (tabToClose)
-        pressKey(f.form2(), Qt::Key_Tab);
+        pressKey(f.resultWindow(), Qt::Key_Tab);
     if (hideByPlayAgain)
-        pressKey(f.form2(), Qt::Key_Return);
+        pressKey(f.resultWindow(), Qt::Key_Return);
     else
-        f.form2()->close();
-    QVERIFY(!f.form2()->isVisible());
+        f.resultWindow()->close();
+    QVERIFY(!f.resultWindow()->isVisible());
     QVERIFY(f.activateMainWindow());
 
     // The next game, played to its end from the main window.
     QTest::mouseClick(f.resetButton(), Qt::LeftButton);
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
-    QCOMPARE(QApplication::focusWidget()->window(), f.form2());
+    QCOMPARE(QApplication::focusWidget()->window(), f.resultWindow());
 }
 
 void SecondaryWindowsTest::resultCloseBoxOnlyHides()
@@ -693,13 +695,13 @@ void SecondaryWindowsTest::resultCloseBoxOnlyHides()
     Fixture f;
     QVERIFY(f.start());
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
+    QVERIFY(shownActive(f.resultWindow()));
     const QString value = f.resultValue();
-    QSignalSpy closed(f.form1(), &TForm1::closed);
+    QSignalSpy closed(f.mainWindow(), &MainWindow::closed);
 
-    QVERIFY(f.form2()->close());
+    QVERIFY(f.resultWindow()->close());
 
-    QVERIFY(!f.form2()->isVisible());
+    QVERIFY(!f.resultWindow()->isVisible());
     QCOMPARE(visibleWindows(), QStringList{"Form1"});
     QCOMPARE(closed.count(), 0);
     // Nothing was reset: the finished game and its value stay.
@@ -730,37 +732,12 @@ void SecondaryWindowsTest::creditClickShowsAbout()
     QVERIFY(f.start());
     QTest::mouseClick(f.credit(), Qt::MouseButton(button));
     if (shows) {
-        QVERIFY(shownActive(f.form3()));
+        QVERIFY(shownActive(f.aboutWindow()));
         QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form3"}));
     } else {
-        QVERIFY(!f.form3()->isVisible());
+        QVERIFY(!f.aboutWindow()->isVisible());
         QCOMPARE(visibleWindows(), QStringList{"Form1"});
     }
-}
-
-void SecondaryWindowsTest::secondCreditClickOnlyBringsAboutToFront_data()
-{
-    addPutAwayRows();
-}
-
-void SecondaryWindowsTest::secondCreditClickOnlyBringsAboutToFront()
-{
-    QFETCH(bool, minimize);
-
-    Fixture f;
-    QVERIFY(f.start());
-    QTest::mouseClick(f.credit(), Qt::LeftButton);
-    QVERIFY(shownActive(f.form3()));
-    const QPoint place = f.form3()->pos();
-
-    QVERIFY(putAway(f, f.form3(), minimize));
-    QTest::mouseClick(f.credit(), Qt::LeftButton);
-
-    QVERIFY(shownActive(f.form3()));
-    QVERIFY(!f.form3()->isMinimized());
-    QCOMPARE(f.form3()->pos(), place);
-    QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form3"}));
-    QCOMPARE(QApplication::focusWidget(), f.ok());
 }
 
 void SecondaryWindowsTest::aboutHides_data()
@@ -779,17 +756,17 @@ void SecondaryWindowsTest::aboutHides()
     Fixture f;
     QVERIFY(f.start());
     QTest::mouseClick(f.credit(), Qt::LeftButton);
-    QVERIFY(shownActive(f.form3()));
-    QSignalSpy closed(f.form1(), &TForm1::closed);
+    QVERIFY(shownActive(f.aboutWindow()));
+    QSignalSpy closed(f.mainWindow(), &MainWindow::closed);
 
     if (how == AboutAway::Click)
         QTest::mouseClick(f.ok(), Qt::LeftButton);
     else if (how == AboutAway::Enter)
-        pressKey(f.form3(), Qt::Key_Return);
+        pressKey(f.aboutWindow(), Qt::Key_Return);
     else
-        QVERIFY(f.form3()->close());
+        QVERIFY(f.aboutWindow()->close());
 
-    QVERIFY(!f.form3()->isVisible());
+    QVERIFY(!f.aboutWindow()->isVisible());
     QCOMPARE(visibleWindows(), QStringList{"Form1"});
     QCOMPARE(closed.count(), 0);
     QVERIFY(f.activateMainWindow());
@@ -801,7 +778,7 @@ void SecondaryWindowsTest::aboutHides()
     QCOMPARE(f.attemptsText(), QStringLiteral("0"));
     QVERIFY(f.firstMask() != hiddenLine());
     QTest::mouseClick(f.credit(), Qt::LeftButton);
-    QVERIFY(shownActive(f.form3()));
+    QVERIFY(shownActive(f.aboutWindow()));
 }
 
 void SecondaryWindowsTest::mainWindowStaysUsableWhileAboutIsOpen()
@@ -809,7 +786,7 @@ void SecondaryWindowsTest::mainWindowStaysUsableWhileAboutIsOpen()
     Fixture f;
     QVERIFY(f.start());
     QTest::mouseClick(f.credit(), Qt::LeftButton);
-    QVERIFY(shownActive(f.form3()));
+    QVERIFY(shownActive(f.aboutWindow()));
 
     const char32_t first = fullText(0).front();
     f.pressWrongKeys(first, 2, 0);
@@ -820,8 +797,8 @@ void SecondaryWindowsTest::mainWindowStaysUsableWhileAboutIsOpen()
 
     // The whole game, up to the result, with the About window open.
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
-    QVERIFY(f.form3()->isVisible());
+    QVERIFY(shownActive(f.resultWindow()));
+    QVERIFY(f.aboutWindow()->isVisible());
 }
 
 void SecondaryWindowsTest::okHasFocusWhileAboutIsActive_data()
@@ -842,31 +819,31 @@ void SecondaryWindowsTest::okHasFocusWhileAboutIsActive()
     Fixture f;
     QVERIFY(f.start());
     QTest::mouseClick(f.credit(), Qt::LeftButton);
-    QVERIFY(shownActive(f.form3()));
+    QVERIFY(shownActive(f.aboutWindow()));
 
     switch (step) {
     case AboutStep::None:
         break;
     case AboutStep::Tab:
-        pressKey(f.form3(), Qt::Key_Tab);
+        pressKey(f.aboutWindow(), Qt::Key_Tab);
         break;
     case AboutStep::Backtab:
-        pressKey(f.form3(), Qt::Key_Backtab, Qt::ShiftModifier);
+        pressKey(f.aboutWindow(), Qt::Key_Backtab, Qt::ShiftModifier);
         break;
     case AboutStep::Reactivate:
         QVERIFY(f.activateMainWindow());
         QVERIFY(QApplication::focusWidget() != f.ok());
-        f.form3()->activateWindow();
+        f.aboutWindow()->activateWindow();
         break;
     case AboutStep::Reopen:
         QTest::mouseClick(f.ok(), Qt::LeftButton);
-        QVERIFY(!f.form3()->isVisible());
+        QVERIFY(!f.aboutWindow()->isVisible());
         QVERIFY(f.activateMainWindow());
         QTest::mouseClick(f.credit(), Qt::LeftButton);
         break;
     }
 
-    QVERIFY(shownActive(f.form3()));
+    QVERIFY(shownActive(f.aboutWindow()));
     QCOMPARE(QApplication::focusWidget(), f.ok());
 }
 
@@ -892,32 +869,32 @@ void SecondaryWindowsTest::mainWindowActiveAgainFocusesItsFirstControl()
     Fixture f(1); // the text starts with Eta: ButA is wrong
     QVERIFY(f.start());
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButA"));
-    pressKey(f.form1(), Qt::Key_Space);
+    pressKey(f.mainWindow(), Qt::Key_Space);
     QCOMPARE(f.attemptsText(), QStringLiteral("1"));
-    QCOMPARE(QApplication::focusWidget(), f.form1());
+    QCOMPARE(QApplication::focusWidget(), f.mainWindow());
 
     if (away == Away::AboutOk || away == Away::AboutClose) {
         QTest::mouseClick(f.credit(), Qt::LeftButton);
-        QVERIFY(shownActive(f.form3()));
+        QVERIFY(shownActive(f.aboutWindow()));
         if (away == Away::AboutOk)
             QTest::mouseClick(f.ok(), Qt::LeftButton);
         else
-            QVERIFY(f.form3()->close());
+            QVERIFY(f.aboutWindow()->close());
     } else {
         f.playToEnd();
-        QVERIFY(shownActive(f.form2()));
-        QCOMPARE(f.form1()->focusWidget(), f.form1());
+        QVERIFY(shownActive(f.resultWindow()));
+        QCOMPARE(f.mainWindow()->focusWidget(), f.mainWindow());
         if (away == Away::PlayAgain)
             QTest::mouseClick(f.playAgain(), Qt::LeftButton);
         else
-            QVERIFY(f.form2()->close());
+            QVERIFY(f.resultWindow()->close());
     }
     QVERIFY(f.activateMainWindow());
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
 
     // The next Space presses that key: another wrong guess for Eta.
     const int attempts = f.attemptsText().toInt();
-    pressKey(f.form1(), Qt::Key_Space);
+    pressKey(f.mainWindow(), Qt::Key_Space);
     QCOMPARE(f.attemptsText().toInt(), attempts + 1);
 }
 
@@ -928,7 +905,7 @@ void SecondaryWindowsTest::screenReadersAreTold()
     const auto text = [](QWidget *widget, QAccessible::Text what) {
         return QAccessible::queryAccessibleInterface(widget)->text(what);
     };
-    auto *value = control<QLabel>(f.form2(), "Label1");
+    auto *value = control<QLabel>(f.resultWindow(), "Label1");
 
     // Every right guess updates the value and what is said of it.
     for (int letter = 0; letter < 3; ++letter) {
@@ -944,10 +921,10 @@ void SecondaryWindowsTest::screenReadersAreTold()
     const QList<QWidget *> described{f.playAgain(),
                                      f.closeButton(),
                                      f.ok(),
-                                     control(f.form2(), "Label2"),
-                                     control(f.form3(), "StaticText1"),
-                                     control(f.form3(), "StaticText2"),
-                                     control(f.form3(), "StaticText3")};
+                                     control(f.resultWindow(), "Label2"),
+                                     control(f.aboutWindow(), "StaticText1"),
+                                     control(f.aboutWindow(), "StaticText2"),
+                                     control(f.aboutWindow(), "StaticText3")};
     QStringList descriptions;
     for (QWidget *widget : described) {
         const QString visibleText = widget->property("text").toString();
@@ -963,7 +940,7 @@ void SecondaryWindowsTest::screenReadersAreTold()
 void SecondaryWindowsTest::versionWrapsIntoTwoLines()
 {
     Fixture f;
-    auto *version = control<QLabel>(f.form3(), "StaticText3");
+    auto *version = control<QLabel>(f.aboutWindow(), "StaticText3");
     QVERIFY(version->wordWrap());
     const QString text = version->text();
     const QRect box = version->contentsRect();
@@ -1020,9 +997,9 @@ void SecondaryWindowsTest::onlyCloseEndsTheProgram()
     QVERIFY(f.start());
     QTest::mouseClick(f.credit(), Qt::LeftButton);
     f.playToEnd();
-    QVERIFY(shownActive(f.form2()));
-    QVERIFY(f.form3()->isVisible());
-    QSignalSpy closed(f.form1(), &TForm1::closed);
+    QVERIFY(shownActive(f.resultWindow()));
+    QVERIFY(f.aboutWindow()->isVisible());
+    QSignalSpy closed(f.mainWindow(), &MainWindow::closed);
 
     // When the program goes on, a press of a key on the main window still
     // counts, and the test then ends the loop itself.
@@ -1040,11 +1017,11 @@ void SecondaryWindowsTest::onlyCloseEndsTheProgram()
         if (action == Action::Close)
             QTest::mouseClick(f.closeButton(), Qt::LeftButton);
         else if (action == Action::ResultCloseBox)
-            f.form2()->close();
+            f.resultWindow()->close();
         else if (action == Action::AboutOk)
             QTest::mouseClick(f.ok(), Qt::LeftButton);
         else
-            f.form3()->close();
+            f.aboutWindow()->close();
         if (!ends)
             goOn.start(0);
     });
@@ -1053,17 +1030,17 @@ void SecondaryWindowsTest::onlyCloseEndsTheProgram()
     if (ends) {
         QCOMPARE(result, 0);
         QCOMPARE(closed.count(), 1);
-        QVERIFY(!f.form1()->isVisible());
-        QVERIFY(!f.form2()->isVisible());
+        QVERIFY(!f.mainWindow()->isVisible());
+        QVERIFY(!f.resultWindow()->isVisible());
         QCOMPARE(visibleWindows(), QStringList());
     } else {
         QCOMPARE(result, kWentOn);
         QCOMPARE(closed.count(), 0);
-        QVERIFY(f.form1()->isVisible());
+        QVERIFY(f.mainWindow()->isVisible());
         QCOMPARE(attemptsAfterwards, QStringLiteral("1"));
         const bool resultClosed = action == Action::ResultCloseBox;
-        QCOMPARE(f.form2()->isVisible(), !resultClosed);
-        QCOMPARE(f.form3()->isVisible(), resultClosed);
+        QCOMPARE(f.resultWindow()->isVisible(), !resultClosed);
+        QCOMPARE(f.aboutWindow()->isVisible(), resultClosed);
     }
 }
 

@@ -36,7 +36,7 @@ QString keyName(char32_t letter)
     return latin1(kAlphabet.at(letterIndex(letter).value()).key);
 }
 
-QPushButton *keyFor(const ui::TForm1 *form, char32_t letter)
+QPushButton *keyFor(const ui::MainWindow *form, char32_t letter)
 {
     return control<QPushButton>(form, keyName(letter));
 }
@@ -46,13 +46,13 @@ QString freshMask()
     return QStringLiteral(" _").repeated(kLineWidth);
 }
 
-char32_t currentLetter(const ui::TForm1 *form)
+char32_t currentLetter(const ui::MainWindow *form)
 {
     const Game &game = form->game();
     return game.text().whole().at(static_cast<std::size_t>(game.position()));
 }
 
-void pressWrongKeys(ui::TForm1 *form, char32_t letter, int count, std::size_t from)
+void pressWrongKeys(ui::MainWindow *form, char32_t letter, int count, std::size_t from)
 {
     for (std::size_t step = 0; count > 0 && step < kAlphabetSize; ++step) {
         const Symbol &symbol = kAlphabet[(from + step) % kAlphabetSize];
@@ -64,7 +64,7 @@ void pressWrongKeys(ui::TForm1 *form, char32_t letter, int count, std::size_t fr
     }
 }
 
-char32_t solve(ui::TForm1 *form, int presses, std::size_t from)
+char32_t solve(ui::MainWindow *form, int presses, std::size_t from)
 {
     const char32_t letter = currentLetter(form);
     pressWrongKeys(form, letter, presses - 1, from);
@@ -72,11 +72,16 @@ char32_t solve(ui::TForm1 *form, int presses, std::size_t from)
     return letter;
 }
 
-void playToEnd(ui::TForm1 *form, const std::function<int(int position)> &presses)
+void playToEnd(ui::MainWindow *form, const std::function<int(int position)> &presses)
 {
     const int letters = form->game().text().letters();
     for (int position = form->game().position(); position < letters; ++position)
         solve(form, presses(position), static_cast<std::size_t>(position) * 7 % kAlphabetSize);
+}
+
+ui::StatisticsWindow *statisticsWindow(ui::Program &program)
+{
+    return static_cast<ui::StatisticsWindow *>(program.statistics());
 }
 
 } // namespace velmora::test

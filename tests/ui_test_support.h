@@ -5,8 +5,10 @@
 // the main window through its keys as a player would.
 #include "designedwindow.h"
 #include "environment.h"
+#include "mainwindow.h"
+#include "program.h"
 #include "statisticsfactory.h"
-#include "unit1.h"
+#include "statisticswindow.h"
 #include "velmora/texts.h"
 
 #include <QPushButton>
@@ -73,28 +75,32 @@ T *control(const ui::DesignedWindow *window, const QString &name)
     return found;
 }
 
+// The program's statistics window, made at first use; the program itself
+// knows it by its interface alone.
+ui::StatisticsWindow *statisticsWindow(ui::Program &program);
+
 // The object name of the key that enters `letter`.
 QString keyName(char32_t letter);
 // The key of the main window that enters `letter`.
-QPushButton *keyFor(const ui::TForm1 *form, char32_t letter);
+QPushButton *keyFor(const ui::MainWindow *form, char32_t letter);
 
 // A mask line with every letter hidden.
 QString freshMask();
 
 // The letter the main window's game asks for now.
-char32_t currentLetter(const ui::TForm1 *form);
+char32_t currentLetter(const ui::MainWindow *form);
 
 // Clicks `count` enabled keys that are wrong for `letter`, in alphabetical
 // order starting at alphabet place `from` and wrapping round.
-void pressWrongKeys(ui::TForm1 *form, char32_t letter, int count, std::size_t from = 0);
+void pressWrongKeys(ui::MainWindow *form, char32_t letter, int count, std::size_t from = 0);
 
 // Solves the current letter with `presses` presses: wrong keys first (from
 // alphabet place `from` on), then the right one. Returns the letter solved.
-char32_t solve(ui::TForm1 *form, int presses, std::size_t from = 0);
+char32_t solve(ui::MainWindow *form, int presses, std::size_t from = 0);
 
 // Solves every letter from the current one to the end of the text, the
 // letter at position p with presses(p) presses, its wrong keys starting at
 // a place that moves with p so that the keys vary.
-void playToEnd(ui::TForm1 *form, const std::function<int(int position)> &presses);
+void playToEnd(ui::MainWindow *form, const std::function<int(int position)> &presses);
 
 } // namespace velmora::test

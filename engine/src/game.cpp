@@ -1,4 +1,6 @@
 #include "velmora/game.h"
+#include "velmora/numberformat.h"
+#include "velmora/textconversion.h"
 #include "velmora/texts.h"
 
 #include <stdexcept>
@@ -39,10 +41,10 @@ void Game::setRegionalSettings(const RegionalSettings &settings)
 std::optional<ConversionError> Game::reset(ClockTime now)
 {
     std::optional<ConversionError> failure;
-    Position = 0;
+    m_position = 0;
     try {
-        TextIndex = chooseText(m_settings, now);
-        m_text = PlayText::builtIn(TextIndex);
+        m_textIndex = chooseText(m_settings, now);
+        m_text = PlayText::builtIn(m_textIndex);
     } catch (const ConversionError &error) {
         // The game still starts, on the text played last.
         failure = error;
@@ -53,7 +55,7 @@ std::optional<ConversionError> Game::reset(ClockTime now)
 
 void Game::reset(const PlayText &text)
 {
-    Position = 0;
+    m_position = 0;
     m_text = text;
     resetDisplays();
 }
@@ -61,12 +63,13 @@ void Game::reset(const PlayText &text)
 void Game::resetDisplays()
 {
     blankHistory();
-    Attempts = 0;
+    m_attempts = 0;
     m_entropyText = U"0";
     m_attemptsText = U"0";
     m_keyEnabled.fill(true);
-    AttemptCounts.fill(0);
+    m_attemptCounts.fill(0);
     m_solvedPresses.clear();
+    m_lastSolved = {};
     m_masks.fill(freshMask());
 }
 
@@ -77,17 +80,54 @@ GuessResult Game::pressKey(std::size_t index)
     if (!m_keyEnabled[index])
         return GuessResult::Ignored;
     m_keyEnabled[index] = false;
-    return EvaluateChoice(kAlphabet[index].letter);
+    return evaluateChoice(kAlphabet[index].letter);
+}
+
+// Counts a press for the current letter; on a right guess reveals the
+// letter, records its attempt count and recomputes the estimate.
+GuessResult Game::evaluateChoice(char32_t letter)
+{
+    ++m_attempts;
+    const std::u32string_view line = m_text.line(m_position / kLineWidth);
+    const auto column = static_cast<std::size_t>(m_position % kLineWidth);
+
+    GuessResult result = GuessResult::Wrong;
+    if (letter == line[column]) {
+        m_keyEnabled.fill(true);
+        ++m_attemptCounts.at(static_cast<std::size_t>(m_attempts - 1));
+        m_solvedPresses.push_back(m_attempts);
+        m_lastSolved = {m_position, letter, m_attempts};
+
+        std::u32string count = U"," + decimalText(m_attempts);
+        m_history.insert(0, count);
+        ++m_historyChange.revision;
+        m_historyChange.prependedText = std::move(count);
+
+        m_entropyValue = upperBound(m_attemptCounts);
+        m_entropyText = formatGeneral(m_entropyValue, m_settings.decimalSeparator);
+        m_resultValue = m_entropyText;
+        m_attempts = 0;
+
+        const int maskLine = currentMaskLine();
+        m_masks[static_cast<std::size_t>(maskLine)][2 * column + 1] = line[column];
+        // The closing full stop may open the next line of a passage.
+        const auto next = static_cast<std::size_t>(m_position) + 1;
+        const bool textEnds = next < m_text.whole().size() && m_text.whole()[next] == U'.';
+        result = textEnds ? GuessResult::Finished : GuessResult::Right;
+        ++m_position;
+    }
+    m_attemptsText = decimalText(m_attempts);
+    return result;
 }
 
 bool Game::finished() const
 {
-    return Position >= m_text.letters();
+    return m_position >= m_text.letters();
 }
 
 int Game::currentMaskLine() const
 {
-    const int line = Position / kLineWidth;
+    const int line = m_position / kLineWidth;
     return line < kMaskCount ? line : kMaskCount - 1;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "velmora/alphabet.h"
-#include "velmora/entropy.h"
+#include "velmora/gameevents.h"
 #include "velmora/playtext.h"
+#include "velmora/statistics.h"
 #include "velmora/textchoice.h"
 #include "velmora/texts.h"
 
@@ -67,13 +68,18 @@ public:
     // Game state. The text index is the built-in text last chosen by the
     // clock; while a passage is played, text() tells which one.
     const PlayText &text() const { return m_text; }
-    std::int32_t textIndex() const { return TextIndex; }
-    std::int32_t position() const { return Position; }
-    std::int32_t attempts() const { return Attempts; }
-    const AttemptHistogram &attemptCounts() const { return AttemptCounts; }
-    long double entropyValue() const { return EntropyValue; }
+    std::int32_t textIndex() const { return m_textIndex; }
+    std::int32_t position() const { return m_position; }
+    std::int32_t attempts() const { return m_attempts; }
+    // How many letters of this game were solved at each press count.
+    const PressCounts &attemptCounts() const { return m_attemptCounts; }
+    long double entropyValue() const { return m_entropyValue; }
     // The presses each solved letter of this game took, in the order solved.
     const std::vector<int> &solvedPresses() const { return m_solvedPresses; }
+    // The game begun by the last reset, and the letter solved last (its
+    // attempts 0 before the first).
+    NewGame newGame() const { return {m_text}; }
+    const SolvedLetter &lastSolved() const { return m_lastSolved; }
     bool finished() const;
 
     // What the windows show.
@@ -89,19 +95,20 @@ public:
 private:
     // Counts a press of `letter` for the current letter of the text. Only
     // reached through pressKey, which keeps a letter to at most 25 presses.
-    GuessResult EvaluateChoice(char32_t letter);
+    GuessResult evaluateChoice(char32_t letter);
 
     void resetDisplays();
     void blankHistory();
     int currentMaskLine() const;
 
-    std::int32_t TextIndex = 0;
-    std::int32_t Position = 0;
-    std::int32_t Attempts = 0;
-    AttemptHistogram AttemptCounts{};
-    long double EntropyValue = 0;
+    std::int32_t m_textIndex = 0;
+    std::int32_t m_position = 0;
+    std::int32_t m_attempts = 0;
+    PressCounts m_attemptCounts{};
+    long double m_entropyValue = 0;
     PlayText m_text = PlayText::builtIn(0);
     std::vector<int> m_solvedPresses;
+    SolvedLetter m_lastSolved;
 
     RegionalSettings m_settings;
     std::array<std::u32string, kMaskCount> m_masks;

@@ -67,8 +67,8 @@ enum class IntervalShortfall {
     FewLetters, // fewer than kMinLettersForInterval letters in all
 };
 
-// U alone; computed term by term as the main window's estimate is, so that
-// the two agree to the last bit. No letters give 0.
+// U alone, summed term by term from k = 1 up in extended precision: the
+// main window's estimate is this value. No letters give 0.
 long double upperBound(const PressCounts &counts);
 
 // L alone. No letters give 0.

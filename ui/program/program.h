@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment.h"
+#include "velmora/gameevents.h"
 
 #include <memory>
 
@@ -13,15 +14,17 @@ class ServerLink;
 
 namespace velmora::ui {
 
-class StatisticsWindow;
-class TForm1;
-class TForm2;
-class TForm3;
+class MainWindow;
+class ResultWindow;
+class AboutWindow;
+class StatisticsPanel;
 
 // The three windows of the program, created and wired in start-up order:
 // the main window first (its reset runs, and may report an error, before
 // any window is visible), then the result and About windows, both hidden.
 // The secondary windows are owned by, and transient for, the main window.
+// Every connection between the windows, the record and the statistics is
+// made here.
 class Program
 {
 public:
@@ -30,26 +33,30 @@ public:
     explicit Program(Environment environment, store::Recorder *recorder = nullptr);
     ~Program();
 
-    TForm1 *form1() const { return m_form1.get(); }
-    TForm2 *form2() const { return m_form2; }
-    TForm3 *form3() const { return m_form3; }
+    MainWindow *mainWindow() const { return m_mainWindow.get(); }
+    ResultWindow *resultWindow() const { return m_resultWindow; }
+    AboutWindow *aboutWindow() const { return m_aboutWindow; }
     // The shared server, shown in the statistics window; set before it
     // is first opened.
     void setServerLink(server::ServerLink *link) { m_serverLink = link; }
     // The statistics window, made by the environment at first use; throws
     // when it cannot be made.
-    StatisticsWindow *statistics();
+    StatisticsPanel *statistics();
 
     // Shows the main window at its designed place.
     void show();
 
 private:
-    std::unique_ptr<TForm1> m_form1;
-    TForm2 *m_form2;
-    TForm3 *m_form3;
+    // The record first, then the statistics, which read what it holds.
+    void gameStarted(const NewGame &game);
+    void letterSolved(const SolvedLetter &letter);
+
+    std::unique_ptr<MainWindow> m_mainWindow;
+    ResultWindow *m_resultWindow;
+    AboutWindow *m_aboutWindow;
     Environment m_environment;
     store::Recorder *m_recorder;
-    StatisticsWindow *m_statistics = nullptr;
+    StatisticsPanel *m_statistics = nullptr;
     server::ServerLink *m_serverLink = nullptr;
 };
 

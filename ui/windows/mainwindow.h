@@ -20,13 +20,13 @@ namespace velmora::ui {
 // engine; every handler changes it there and then pushes it to the controls
 // through refresh(). Only the history box, which the player may edit, flows
 // back.
-class TForm1 : public DesignedWindow
+class MainWindow : public DesignedWindow
 {
     Q_OBJECT
 public:
     // Builds the window and runs the reset, reporting a failed text choice
     // before the window is shown.
-    explicit TForm1(Environment environment, QWidget *parent = nullptr);
+    explicit MainWindow(Environment environment, QWidget *parent = nullptr);
 
     const Game &game() const { return m_game; }
     KeyButton *key(std::size_t index) const { return m_keys.at(index); }
@@ -37,7 +37,7 @@ public:
 
 public slots:
     // The reset, on creation, on RESET and on "play again".
-    void FormCreate();
+    void newGame();
 
 signals:
     // The estimate's text after a right guess, for the result window.
@@ -48,12 +48,12 @@ signals:
     void creditClicked();
     // The window was closed: the program ends.
     void closed();
-    // A right guess: the letter at `position` (from 0) of text `textIndex`
-    // (-1 for a passage of the player's) took `attempts` presses. Sent
-    // before the estimate's text.
-    void letterSolved(int textIndex, int position, const QString &letter, int attempts);
-    // The reset ran on RESET or "play again": a new game begins.
-    void gameReset();
+    // A right guess, sent before the estimate's text.
+    void letterSolved(const velmora::SolvedLetter &letter);
+    // The reset ran: a new game begins on the text it names. Sent for the
+    // game begun on creation too, before any connection can be made; the
+    // program takes that one from game().
+    void gameStarted(const velmora::NewGame &game);
     // The entropy caption or display was clicked.
     void statisticsRequested();
 
@@ -66,8 +66,8 @@ protected:
 private:
     void buildControls();
     void buildKeyboard(QGroupBox *keyboard);
-    void ButClick(std::size_t index);
-    void Memo1Change();
+    void keyClicked(std::size_t index);
+    void historyEdited();
     void refresh();
     void refreshHistory();
     void refreshDescriptions();

@@ -7,11 +7,11 @@
 namespace velmora::ui {
 
 // The About window: the program's name, what it does and its version.
-class TForm3 : public DesignedWindow
+class AboutWindow : public DesignedWindow
 {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget *parent = nullptr);
+    explicit AboutWindow(QWidget *parent = nullptr);
 
 public slots:
     // Shows the window, or brings it to the front when it is open.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statisticspanel.h"
 #include "velmora/playtext.h"
 #include "velmora/textchoice.h"
 
@@ -9,25 +10,7 @@
 #include <functional>
 #include <optional>
 
-namespace velmora::store {
-class Recorder;
-}
-namespace velmora::server {
-class ServerLink;
-}
-
 namespace velmora::ui {
-
-struct Environment;
-class StatisticsWindow;
-class TForm1;
-
-// Makes the statistics window of the main window's game, wired to follow it,
-// with the record and the shared server when there are any (either may be
-// null); throws when the window cannot be made.
-using CreateStatisticsWindow
-        = StatisticsWindow *(const Environment &environment, TForm1 *mainWindow,
-                             store::Recorder *recorder, server::ServerLink *serverLink);
 
 // What the windows take from outside: the clock, the regional settings,
 // the way errors reach the user, the player's own passages and the
@@ -43,7 +26,7 @@ struct Environment
     // Called when the statistics are first opened. The program loads the
     // window from a module of its own, so that Qt Charts is loaded only
     // then; tests link it in. Unset, the statistics cannot be opened.
-    std::function<CreateStatisticsWindow> createStatistics;
+    std::function<CreateStatisticsPanel> createStatistics;
 
     // The local clock, the user's locale and the error box.
     static Environment system();

@@ -1,4 +1,4 @@
-#include "unit2.h"
+#include "resultwindow.h"
 #include "captionlabel.h"
 #include "descriptions.h"
 #include "design.h"
@@ -8,7 +8,7 @@
 
 namespace velmora::ui {
 
-TForm2::TForm2(Environment environment, QWidget *parent)
+ResultWindow::ResultWindow(Environment environment, QWidget *parent)
     : DesignedWindow(QStringLiteral("Form2"), QStringLiteral("Form2"), {469, 174}, {431, 441},
                      colour::red, parent),
       m_environment(std::move(environment))
@@ -47,8 +47,8 @@ TForm2::TForm2(Environment environment, QWidget *parent)
     close->setAccessibleDescription(QStringLiteral("Κλείνει το πρόγραμμα"));
     setTabOrder(playAgain, close);
     connectHandler(playAgain, &QPushButton::clicked, this, m_environment,
-                   [this] { Button1Click(); });
-    connectHandler(close, &QPushButton::clicked, this, m_environment, [this] { Button2Click(); });
+                   [this] { playAgainClicked(); });
+    connectHandler(close, &QPushButton::clicked, this, m_environment, [this] { closeClicked(); });
     // The arrow keys move between the two buttons, as Tab does.
     for (KeyButton *button : {playAgain, close}) {
         connect(button, &KeyButton::arrowPressed, this, [playAgain, close, button] {
@@ -58,7 +58,7 @@ TForm2::TForm2(Environment environment, QWidget *parent)
     playAgain->setFocus();
 }
 
-bool TForm2::eventFilter(QObject *watched, QEvent *event)
+bool ResultWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The value label takes the press, so that the release comes back to it.
     if (watched == m_value && event->type() == QEvent::MouseButtonPress) {
@@ -80,12 +80,12 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     return DesignedWindow::eventFilter(watched, event);
 }
 
-QString TForm2::value() const
+QString ResultWindow::value() const
 {
     return m_value->text();
 }
 
-void TForm2::setValue(const QString &value)
+void ResultWindow::setValue(const QString &value)
 {
     if (m_value->text() != value) {
         m_value->setText(value);
@@ -93,18 +93,18 @@ void TForm2::setValue(const QString &value)
     }
 }
 
-void TForm2::showResult()
+void ResultWindow::showResult()
 {
     showInFront();
 }
 
-void TForm2::Button1Click()
+void ResultWindow::playAgainClicked()
 {
     emit playAgainRequested();
     hide();
 }
 
-void TForm2::Button2Click()
+void ResultWindow::closeClicked()
 {
     emit closeRequested();
     hide();

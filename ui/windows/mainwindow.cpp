@@ -1,4 +1,4 @@
-#include "unit1.h"
+#include "mainwindow.h"
 #include "descriptions.h"
 #include "design.h"
 #include "historybox.h"
@@ -78,7 +78,7 @@ QGroupBox *makePanel(const QString &objectName, const QString &title, QRect geom
 
 } // namespace
 
-TForm1::TForm1(Environment environment, QWidget *parent)
+MainWindow::MainWindow(Environment environment, QWidget *parent)
     : DesignedWindow(QStringLiteral("Form1"), QStringLiteral("Velmora"), {294, 91}, {747, 676},
                      colour::background, parent),
       m_environment(std::move(environment))
@@ -89,11 +89,11 @@ TForm1::TForm1(Environment environment, QWidget *parent)
     // the reset; the box is filled once, by the refresh.
     m_game.setHistoryText(designHistory().toStdU32String());
     m_game.setRegionalSettings(m_environment.regionalSettings());
-    FormCreate();
+    newGame();
     m_keys.at(*keyIndex("ButA"))->setFocus();
 }
 
-void TForm1::buildControls()
+void MainWindow::buildControls()
 {
     auto *groupbox2 = makePanel(QStringLiteral("groupbox2"), QString(), {0, 0, 737, 641},
                                 colour::background, designFont(Face::SansSerif, 12), content());
@@ -136,7 +136,7 @@ void TForm1::buildControls()
     m_history->document()->setDocumentMargin(1);
     paint(m_history, {.editText = colour::yellow, .editBase = colour::hotLight});
     connectHandler(m_history, &QPlainTextEdit::textChanged, this, m_environment,
-                   [this] { Memo1Change(); });
+                   [this] { historyEdited(); });
 
     // The entropy panel.
     auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
@@ -166,7 +166,7 @@ void TForm1::buildControls()
         setTabOrder(m_keyboardOrder[i - 1], m_keyboardOrder[i]);
 }
 
-void TForm1::buildKeyboard(QGroupBox *keyboard)
+void MainWindow::buildKeyboard(QGroupBox *keyboard)
 {
     const QFont keyFont = designFont(Face::SansSerif, 24, Weight::Bold);
     for (const KeyPlace &place : kKeyPlaces) {
@@ -178,7 +178,7 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
         m_keys[index] = button;
         button->setAccessibleDescription(letterName(index));
         connectHandler(button, &QPushButton::clicked, this, m_environment,
-                       [this, index] { ButClick(index); });
+                       [this, index] { keyClicked(index); });
         connect(button, &KeyButton::arrowPressed, this,
                 [this, button](bool forward) { moveFocus(button, forward, true); });
     }
@@ -188,7 +188,7 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
     m_resetButton->setAccessibleDescription(
             QStringLiteral("Νέο παιχνίδι: κρύβει ξανά το κείμενο και μηδενίζει τις μετρήσεις"));
     connectHandler(m_resetButton, &QPushButton::clicked, this, m_environment,
-                   [this] { FormCreate(); });
+                   [this] { newGame(); });
     connect(m_resetButton, &KeyButton::arrowPressed, this,
             [this](bool forward) { moveFocus(m_resetButton, forward, true); });
 
@@ -197,24 +197,24 @@ void TForm1::buildKeyboard(QGroupBox *keyboard)
     m_keyboardOrder.push_back(m_resetButton);
 }
 
-void TForm1::FormCreate()
+void MainWindow::newGame()
 {
     if (m_environment.nextPassage) {
         if (const std::optional<PlayText> passage = m_environment.nextPassage()) {
             m_game.reset(*passage);
             refresh();
-            emit gameReset();
+            emit gameStarted(m_game.newGame());
             return;
         }
     }
     const auto failure = m_game.reset(m_environment.clock());
     refresh();
-    emit gameReset();
+    emit gameStarted(m_game.newGame());
     if (failure)
         m_environment.reportError(QString::fromUtf8(failure->what()));
 }
 
-void TForm1::ButClick(std::size_t index)
+void MainWindow::keyClicked(std::size_t index)
 {
     // A press switches the key off first, so a focused key loses the focus
     // to the window even when the guess turns out right and every key comes
@@ -226,23 +226,21 @@ void TForm1::ButClick(std::size_t index)
         return;
     refresh();
     if (result == GuessResult::Right || result == GuessResult::Finished) {
-        emit letterSolved(m_game.text().builtInIndex().value_or(-1), m_game.position() - 1,
-                          toQString(std::u32string(1, kAlphabet[index].letter)),
-                          m_game.solvedPresses().back());
+        emit letterSolved(m_game.lastSolved());
         emit resultValueChanged(toQString(m_game.resultValue()));
     }
     if (result == GuessResult::Finished)
         emit textFinished();
 }
 
-void TForm1::Memo1Change()
+void MainWindow::historyEdited()
 {
     m_game.setHistoryText(m_history->toPlainText().toStdU32String());
     m_shownHistoryRevision = m_game.lastHistoryChange().revision;
     refresh();
 }
 
-void TForm1::refresh()
+void MainWindow::refresh()
 {
     for (int i = 0; i < Game::kMaskCount; ++i)
         m_masks[static_cast<std::size_t>(i)]->setCaption(toQString(m_game.mask(i)));
@@ -265,7 +263,7 @@ void TForm1::refresh()
 }
 
 // What screen readers are told about the displays, from the same state.
-void TForm1::refreshDescriptions()
+void MainWindow::refreshDescriptions()
 {
     for (int i = 0; i < Game::kMaskCount; ++i)
         describe(m_masks[static_cast<std::size_t>(i)], maskDescription(i, m_game.mask(i)));
@@ -274,7 +272,7 @@ void TForm1::refreshDescriptions()
     describe(m_history, historyDescription(m_game.historyText()));
 }
 
-void TForm1::refreshHistory()
+void MainWindow::refreshHistory()
 {
     const Game::HistoryChange &change = m_game.lastHistoryChange();
     if (change.revision == m_shownHistoryRevision)
@@ -292,7 +290,7 @@ void TForm1::refreshHistory()
     m_shownHistoryRevision = change.revision;
 }
 
-void TForm1::moveFocus(QWidget *from, bool forward, bool keysOnly)
+void MainWindow::moveFocus(QWidget *from, bool forward, bool keysOnly)
 {
     const auto &order = m_keyboardOrder;
     const auto count = static_cast<std::ptrdiff_t>(keysOnly ? order.size() - 1 : order.size());
@@ -309,18 +307,18 @@ void TForm1::moveFocus(QWidget *from, bool forward, bool keysOnly)
     }
 }
 
-void TForm1::focusFirstControl()
+void MainWindow::focusFirstControl()
 {
     moveFocus(nullptr, true, false);
 }
 
-bool TForm1::focusNextPrevChild(bool next)
+bool MainWindow::focusNextPrevChild(bool next)
 {
     moveFocus(focusWidget(), next, false);
     return true;
 }
 
-void TForm1::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LocaleChange)
         runHandler(m_environment,
@@ -328,7 +326,7 @@ void TForm1::changeEvent(QEvent *event)
     DesignedWindow::changeEvent(event);
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     emit closed();

@@ -1,4 +1,4 @@
-#include "unit3.h"
+#include "aboutwindow.h"
 #include "design.h"
 #include "keybutton.h"
 #include "statictext.h"
@@ -7,7 +7,7 @@
 
 namespace velmora::ui {
 
-TForm3::TForm3(QWidget *parent)
+AboutWindow::AboutWindow(QWidget *parent)
     : DesignedWindow(QStringLiteral("Form3"), QStringLiteral("About"), {294, 91}, {413, 488},
                      colour::buttonHighlight, parent)
 {
@@ -41,12 +41,12 @@ TForm3::TForm3(QWidget *parent)
     m_ok->setFocus();
 }
 
-void TForm3::showAbout()
+void AboutWindow::showAbout()
 {
     showInFront();
 }
 
-bool TForm3::event(QEvent *event)
+bool AboutWindow::event(QEvent *event)
 {
     // OK is the window's only keyboard stop and has the focus whenever the
     // window is active.

@@ -7,13 +7,13 @@
 namespace velmora::ui {
 
 // The name under which the statistics module exports its
-// CreateStatisticsWindow.
+// CreateStatisticsPanel.
 inline constexpr char kStatisticsEntryPoint[] = "velmora_create_statistics_window";
 
 // Makes the statistics window from the module at `modulePath`, loaded when
 // the window is first asked for: Qt Charts, which only this window uses,
 // loads with it. A module that is missing or does not load throws an error
 // naming it, each time the window is asked for; the program goes on.
-std::function<CreateStatisticsWindow> statisticsFromModule(const QString &modulePath);
+std::function<CreateStatisticsPanel> statisticsFromModule(const QString &modulePath);
 
 } // namespace velmora::ui

@@ -79,7 +79,6 @@ private:
     QLabel *m_status;
     std::map<QString, QLabel *> m_figures;
     QTableWidget *m_table;
-    int m_generation = 0;
     bool m_computing = false;
 };
 

@@ -8,11 +8,11 @@
 namespace velmora::ui {
 
 // The result window: the final estimate, "play again" and "close".
-class TForm2 : public DesignedWindow
+class ResultWindow : public DesignedWindow
 {
     Q_OBJECT
 public:
-    explicit TForm2(Environment environment, QWidget *parent = nullptr);
+    explicit ResultWindow(Environment environment, QWidget *parent = nullptr);
 
     QString value() const;
 
@@ -32,8 +32,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Button1Click();
-    void Button2Click();
+    void playAgainClicked();
+    void closeClicked();
 
     Environment m_environment;
     QLabel *m_value;

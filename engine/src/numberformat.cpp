@@ -1,4 +1,4 @@
-#include "velmora/entropy.h"
+#include "velmora/numberformat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,21 +8,6 @@
 #include <vector>
 
 namespace velmora {
-
-long double estimateEntropy(const AttemptHistogram &counts, std::int32_t letters)
-{
-    long double estimate = 0;
-    if (letters <= 0)
-        return estimate;
-    const long double total = letters;
-    for (std::int32_t count : counts) {
-        if (count <= 0)
-            continue;
-        const long double share = static_cast<long double>(count) / total;
-        estimate -= std::log2(share) * share;
-    }
-    return estimate;
-}
 
 namespace {
 

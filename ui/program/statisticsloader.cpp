@@ -7,7 +7,7 @@
 
 namespace velmora::ui {
 
-std::function<CreateStatisticsWindow> statisticsFromModule(const QString &modulePath)
+std::function<CreateStatisticsPanel> statisticsFromModule(const QString &modulePath)
 {
     // Shared by the copies of the environment; never unloaded, as the
     // window lives until the program ends.
@@ -15,8 +15,8 @@ std::function<CreateStatisticsWindow> statisticsFromModule(const QString &module
     // Every symbol resolved at loading, so that a module that does not fit
     // the program fails here with a message, not later in the middle of play.
     module->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    return [module](const Environment &environment, TForm1 *mainWindow, store::Recorder *recorder,
-                    server::ServerLink *serverLink) {
+    return [module](const Environment &environment, const Game &game, store::Recorder *recorder,
+                    server::ServerLink *serverLink, QWidget *parent) {
         const auto fail = [](const QString &reason) {
             throw std::runtime_error(QStringLiteral("The statistics window cannot be opened: %1")
                                              .arg(reason)
@@ -24,12 +24,12 @@ std::function<CreateStatisticsWindow> statisticsFromModule(const QString &module
         };
         if (!module->load())
             fail(module->errorString()); // names the file
-        const auto create = reinterpret_cast<CreateStatisticsWindow *>(
-                module->resolve(kStatisticsEntryPoint));
+        const auto create
+                = reinterpret_cast<CreateStatisticsPanel *>(module->resolve(kStatisticsEntryPoint));
         if (!create)
             fail(QStringLiteral("%1 is not the statistics module of this program")
                          .arg(module->fileName()));
-        return create(environment, mainWindow, recorder, serverLink);
+        return create(environment, game, recorder, serverLink, parent);
     };
 }
 

@@ -187,11 +187,9 @@ ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts
 {
     Figures figures;
     std::vector<PressCounts> all;
-    std::map<QString, std::vector<PressCounts>> byPlayer;
-    for (const server::GameCounts &game : counts.games) {
+    for (const server::GameCounts &game : counts.games)
         all.push_back(game.counts);
-        byPlayer[game.player].push_back(game.counts);
-    }
+    const std::map<QString, std::vector<PressCounts>> byPlayer = counts.gamesByPlayer();
     figures.players = byPlayer.size();
     figures.games = all.size();
     figures.total = pooled(all);

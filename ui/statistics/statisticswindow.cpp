@@ -1,9 +1,11 @@
 #include "statisticswindow.h"
+#include "csv.h"
 #include "figuretext.h"
 #include "passagesets.h"
 #include "recorder.h"
 #include "serversection.h"
 #include "velmora/game.h"
+#include "velmora/textgroups.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -68,14 +70,11 @@ QString figureName(const Row &row, const Column &column)
 
 RecordSummary summarizeRecord(const std::vector<store::GameCounts> &games)
 {
+    TextGroups groups;
+    for (const store::GameCounts &g : games)
+        groups.add(g.textIndex, g.counts);
     RecordSummary summary;
-    for (const store::GameCounts &g : games) {
-        if (letterCount(g.counts) == 0)
-            continue;
-        summary.groups[0].push_back(g.counts);
-        if (g.textIndex >= 0 && g.textIndex <= 2)
-            summary.groups[static_cast<std::size_t>(g.textIndex) + 1].push_back(g.counts);
-    }
+    summary.groups = std::move(groups.games);
     for (std::size_t i = 0; i < summary.groups.size(); ++i)
         summary.sums[i] = pooled(summary.groups[i]);
     summary.sets = store::groupByPassageSet(games);
@@ -117,6 +116,34 @@ void StatisticsWindow::setExportFileChooser(std::function<QString()> chooser)
 void StatisticsWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buildTable());
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+    m_passageSets = new QLabel(this);
+    m_passageSets->setObjectName(QStringLiteral("passageSets"));
+    m_passageSets->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_passageSets);
+
+    auto *charts = new QHBoxLayout;
+    charts->addWidget(buildBoundsChart());
+    charts->addWidget(buildSharesChart());
+    layout->addLayout(charts, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_export = new QPushButton(QStringLiteral("Εξαγωγή…"), this);
+    m_export->setObjectName(QStringLiteral("exportButton"));
+    connectHandler(m_export, &QPushButton::clicked, this, m_environment,
+                   [this] { exportRecord(); });
+    buttons->addWidget(m_export);
+    layout->addLayout(buttons);
+}
+
+// The figures, a row per group of games and a column per figure.
+QGridLayout *StatisticsWindow::buildTable()
+{
     auto *table = new QGridLayout;
     table->setHorizontalSpacing(18);
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
@@ -142,17 +169,12 @@ void StatisticsWindow::buildControls()
             table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         }
     }
-    layout->addLayout(table);
-    m_note = new QLabel(this);
-    m_note->setObjectName(QStringLiteral("note"));
-    m_note->setWordWrap(true);
-    layout->addWidget(m_note);
-    m_passageSets = new QLabel(this);
-    m_passageSets->setObjectName(QStringLiteral("passageSets"));
-    m_passageSets->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_passageSets);
+    return table;
+}
 
-    // U and L after each letter of this game.
+// U and L after each letter of this game.
+QChartView *StatisticsWindow::buildBoundsChart()
+{
     auto *boundsChart = new QChart;
     boundsChart->setTitle(QStringLiteral("Όρια μετά από κάθε γράμμα αυτού του παιχνιδιού"));
     m_upperSeries = new QLineSeries;
@@ -185,8 +207,12 @@ void StatisticsWindow::buildControls()
     m_boundsView->setAccessibleName(boundsChart->title());
     m_boundsView->setRenderHint(QPainter::Antialiasing);
     m_boundsView->setMinimumSize(420, 320);
+    return m_boundsView;
+}
 
-    // q_k, this game beside all games.
+// q_k, this game beside all games.
+QChartView *StatisticsWindow::buildSharesChart()
+{
     auto *sharesChart = new QChart;
     sharesChart->setTitle(QStringLiteral("Μερίδιο q_k των γραμμάτων που βρέθηκαν στην k-οστή "
                                          "προσπάθεια"));
@@ -220,20 +246,7 @@ void StatisticsWindow::buildControls()
     m_sharesView->setAccessibleName(sharesChart->title());
     m_sharesView->setRenderHint(QPainter::Antialiasing);
     m_sharesView->setMinimumSize(420, 320);
-
-    auto *charts = new QHBoxLayout;
-    charts->addWidget(m_boundsView);
-    charts->addWidget(m_sharesView);
-    layout->addLayout(charts, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_export = new QPushButton(QStringLiteral("Εξαγωγή…"), this);
-    m_export->setObjectName(QStringLiteral("exportButton"));
-    connectHandler(m_export, &QPushButton::clicked, this, m_environment,
-                   [this] { exportRecord(); });
-    buttons->addWidget(m_export);
-    layout->addLayout(buttons);
+    return m_sharesView;
 }
 
 QString StatisticsWindow::figure(const QString &name) const
@@ -551,35 +564,40 @@ void StatisticsWindow::exportRecord()
     const QString path = m_chooseExportFile();
     if (path.isEmpty())
         return;
+    // Read and written on the record's thread, after every guess made so
+    // far; the windows' thread is told the outcome.
+    m_recorder->read(this, [this, path](store::Store *record) -> store::Recorder::ReadResult {
+        if (!record)
+            return {}; // the recorder tells why
+        QString error = writeExport(*record, path);
+        return [this, error = std::move(error)] {
+            if (!error.isEmpty())
+                m_environment.reportError(error);
+            emit exportFinished();
+        };
+    });
+}
+
+QString StatisticsWindow::writeExport(store::Store &record, const QString &path)
+{
     // The dialog has asked before replacing a file; the new contents take
     // its place only once they are complete.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_environment.reportError(QStringLiteral("%1 cannot be written: %2")
-                                          .arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    bool written = file.write(store::csvHeader().toUtf8()) >= 0;
-    // Read on the record's thread, after every guess made so far; the file
-    // is written there too while this thread waits.
-    bool read = false;
-    QString readError;
-    const bool used = m_recorder->withStore([&](store::Store &record) {
-        read = record.forEachGuess([&](const store::ExportRow &row) {
-            written = written && file.write(store::csvLine(row).toUtf8()) >= 0;
-        });
-        if (!read)
-            readError = record.errorMessage();
-    });
-    if (!used || !read) {
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("%1 cannot be written: %2")
+                .arg(QDir::toNativeSeparators(path), file.errorString());
+    bool written = true;
+    const bool read = store::writeCsv(
+            [&record](const store::RowSink &sink) { return record.forEachGuess(sink); },
+            [&](const QByteArray &bytes) { written = written && file.write(bytes) >= 0; });
+    if (!read) {
         file.cancelWriting();
-        if (used)
-            m_environment.reportError(readError);
-        return;
+        return record.errorMessage();
     }
     if (!written || !file.commit())
-        m_environment.reportError(QStringLiteral("%1 could not be written completely: %2")
-                                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return QStringLiteral("%1 could not be written completely: %2")
+                .arg(QDir::toNativeSeparators(path), file.errorString());
+    return {};
 }
 
 } // namespace velmora::ui

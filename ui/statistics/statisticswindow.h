@@ -2,6 +2,7 @@
 
 #include "environment.h"
 #include "passagesets.h"
+#include "statisticspanel.h"
 #include "velmora/statistics.h"
 
 #include <QWidget>
@@ -15,6 +16,7 @@
 class QBarSet;
 class QChart;
 class QChartView;
+class QGridLayout;
 class QLabel;
 class QLineSeries;
 class QPushButton;
@@ -24,6 +26,7 @@ namespace velmora {
 class Game;
 namespace store {
 class Recorder;
+class Store;
 struct GameCounts;
 } // namespace store
 namespace server {
@@ -51,7 +54,7 @@ struct RecordSummary
 // Figures for this game come from the engine's game; those of all games
 // from the recorder's store (none when nothing is recorded). Intervals over
 // many games are computed on a worker thread and appear when ready.
-class StatisticsWindow : public QWidget
+class StatisticsWindow : public QWidget, public StatisticsPanel
 {
     Q_OBJECT
 public:
@@ -76,12 +79,11 @@ public:
     // True while the record is being read for the figures of all games.
     bool recordPending() const { return m_reading; }
 
+    QWidget *widget() override { return this; }
+
 public slots:
-    // Shows the window, or brings it to the front, with fresh figures. The
-    // program, which loads this window from a module, calls it by name.
-    void showStatistics();
-    // Recomputes every figure when the window is open.
-    void refreshIfVisible();
+    void showStatistics() override;
+    void refreshIfVisible() override;
     void exportRecord();
 
 signals:
@@ -90,6 +92,8 @@ signals:
     void recordShown();
     // The intervals over games have been shown.
     void intervalsReady();
+    // The export chosen last has been written, or its failure told.
+    void exportFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -98,6 +102,9 @@ protected:
 
 private:
     void buildControls();
+    QGridLayout *buildTable();
+    QChartView *buildBoundsChart();
+    QChartView *buildSharesChart();
     void refresh();
     void readRecord();
     void showRecord(std::optional<RecordSummary> recorded);
@@ -111,6 +118,9 @@ private:
     void setInterval(const QString &name, std::span<const PressCounts> games,
                      const std::optional<Interval> &value);
     void showClassCounts(const PressCounts &counts);
+    // On the record's thread: writes the export to `path`; the failure in
+    // words, or nothing.
+    static QString writeExport(store::Store &record, const QString &path);
 
     Environment m_environment;
     const Game &m_game;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+
+namespace velmora::app {
+
+struct Options;
+
+// What the commands without a window write, and how they fail.
+
+// Writes all of `bytes` to `file`; false when it could not.
+bool writeAll(std::FILE *file, const QByteArray &bytes);
+// Says "velmora: `message`" on `err` and gives the exit status 1.
+int fail(std::FILE *err, const QString &message);
+// The standard output's own failure, with the system's reason (an errno
+// value); exit status 1.
+int outputFailed(std::FILE *err, int error);
+// Nothing has been recorded in a record that is not there yet: the
+// commands say so with what they print, and only a file named on the
+// command line also gets a line of its own, in case the name is wrong.
+void noteMissing(const Options &options, std::FILE *err);
+
+} // namespace velmora::app

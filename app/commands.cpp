@@ -1,0 +1,61 @@
+#include "commands.h"
+#include "commandoutput.h"
+#include "export.h"
+#include "options.h"
+#include "passageoptions.h"
+#include "report.h"
+#include "serveroptions.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+
+namespace velmora::app {
+
+int runCommand(const Options &options, std::FILE *out, std::FILE *err)
+{
+    switch (options.command) {
+    case Options::Command::Play:
+        return 0;
+    case Options::Command::Help:
+        return writeAll(out, options.usage.toUtf8()) ? 0 : 1;
+    case Options::Command::Version:
+        return writeAll(out, (QCoreApplication::applicationName() + u' '
+                              + QCoreApplication::applicationVersion() + u'\n')
+                                     .toUtf8())
+                       ? 0
+                       : 1;
+    case Options::Command::UsageError:
+        writeAll(err, (QStringLiteral("velmora: ") + options.error + QStringLiteral("\n\n")
+                       + options.usage)
+                              .toUtf8());
+        return 2;
+    case Options::Command::Export:
+        return runExport(options, out, err);
+    case Options::Command::CheckPassages:
+        return runPassageCheck(options.checkPassagesFile, out, err);
+    case Options::Command::InitServer:
+        return runInitServer(options.server.initServer, out, err);
+    case Options::Command::Roster:
+        return runRosterCommand(options.server, out, err);
+    case Options::Command::Report: {
+        QString error;
+        bool missing = false;
+        QString text = options.server.useServer() ? serverReportText(options.server, &error)
+                                                  : reportText(options.database, &error, &missing);
+        if (text.isEmpty())
+            return fail(err, error);
+        if (missing)
+            noteMissing(options, err);
+        if (options.server.useServer())
+            text += setAsideText(options.database);
+        errno = 0;
+        if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
+            return outputFailed(err, errno ? errno : EIO);
+        return 0;
+    }
+    }
+    return 1;
+}
+
+} // namespace velmora::app

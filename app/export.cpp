@@ -1,0 +1,87 @@
+#include "export.h"
+#include "commandoutput.h"
+#include "csv.h"
+#include "options.h"
+#include "serveroptions.h"
+#include "store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace velmora::app {
+
+int runExport(const Options &options, std::FILE *out, std::FILE *err)
+{
+    store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
+    RowSource source = [&record](const store::RowSink &sink, QString *error) {
+        if (record.forEachGuess(sink))
+            return true;
+        *error = record.errorMessage();
+        return false;
+    };
+    QString sourceError;
+    if (options.server.useServer()) {
+        source = serverRowSource(options.server, &sourceError);
+        if (!source)
+            return fail(err, sourceError);
+    } else if (!record.open()) {
+        if (record.failure() != store::Failure::Missing)
+            return fail(err, record.errorMessage());
+        noteMissing(options, err);
+        source = [](const store::RowSink &, QString *) {
+            return true;
+        };
+    }
+
+    const bool toStdout = options.exportFile == QStringLiteral("-");
+    const QString target = QDir::toNativeSeparators(options.exportFile);
+    QSaveFile file(options.exportFile);
+    if (!toStdout) {
+        const QFileInfo info(options.exportFile);
+        if (info.isSymLink() && !info.exists())
+            return fail(err, QStringLiteral("%1 is a link to a file that does not exist; give "
+                                            "the file itself, or a new name")
+                                     .arg(target));
+        if (info.exists())
+            return fail(err, QStringLiteral("%1 already exists; give a new file name, or - for "
+                                            "standard output")
+                                     .arg(target));
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(err, QStringLiteral("%1 cannot be written: %2")
+                                     .arg(target, errno ? store::systemErrorText(errno)
+                                                        : file.errorString()));
+    }
+    // The first failure of the system, as it said it.
+    int writeError = 0;
+    auto write = [&](const QByteArray &bytes) {
+        if (writeError)
+            return;
+        errno = 0;
+        const bool ok = toStdout ? writeAll(out, bytes) : file.write(bytes) == bytes.size();
+        if (!ok)
+            writeError = errno ? errno : EIO;
+    };
+    const bool read = store::writeCsv(
+            [&](const store::RowSink &sink) { return source(sink, &sourceError); }, write);
+    if (!read)
+        return fail(err, sourceError); // the unfinished file is discarded
+    if (!writeError) {
+        errno = 0;
+        if (toStdout ? std::fflush(out) != 0 : !file.commit())
+            writeError = errno ? errno : EIO;
+    }
+    if (writeError) {
+        if (toStdout)
+            return outputFailed(err, writeError);
+        file.cancelWriting();
+        return fail(err, QStringLiteral("%1 could not be written: %2; nothing was written there")
+                                 .arg(target, store::systemErrorText(writeError)));
+    }
+    return 0;
+}
+
+} // namespace velmora::app

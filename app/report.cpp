@@ -1,0 +1,138 @@
+#include "report.h"
+#include "displayname.h"
+#include "passagesets.h"
+#include "store.h"
+
+#include <QDir>
+
+namespace velmora::app {
+
+namespace {
+
+QString fixed3(long double value)
+{
+    return QString::number(static_cast<double>(value), 'f', 3);
+}
+
+} // namespace
+
+std::vector<ReportRow> reportRowsByText(const TextGroups &groups)
+{
+    std::vector<ReportRow> rows{{QStringLiteral("all texts"), groups.games[TextGroups::kAll]},
+                                {QStringLiteral("text 0"), groups.games[TextGroups::ofText(0)]},
+                                {QStringLiteral("text 1"), groups.games[TextGroups::ofText(1)]},
+                                {QStringLiteral("text 2"), groups.games[TextGroups::ofText(2)]}};
+    for (std::size_t text = 1; text < rows.size(); ++text)
+        rows[text].passages = rows[text].games.empty() ? 0 : 1;
+    return rows;
+}
+
+QString reportText(const QString &database, QString *error, bool *missing)
+{
+    store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = record.gameCounts();
+    const QString title
+            = QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database));
+    if (!games && record.failure() == store::Failure::Missing) {
+        if (missing)
+            *missing = true;
+        return title + QStringLiteral("\nNo games are recorded.\n");
+    }
+    if (!games) {
+        *error = record.errorMessage();
+        return {};
+    }
+    TextGroups byText;
+    for (const store::GameCounts &game : *games)
+        byText.add(game.textIndex, game.counts);
+    std::vector<ReportRow> rows = reportRowsByText(byText);
+    // Pooled per passage set: the built-in texts, and each passage file.
+    const store::PassageSets sets = store::groupByPassageSet(*games);
+    rows[0].passages = sets.distinctPassages;
+    for (const store::PassageSet &set : sets.sets)
+        rows.push_back({set.name.isEmpty() ? QStringLiteral("built-in texts")
+                                           : QStringLiteral("passages of ") + set.name,
+                        set.games, set.passages.size()});
+    return reportTable(title, rows) + setAsideText(database);
+}
+
+QString setAsideText(const QString &database)
+{
+    store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = record.setAsideUploads();
+    if (!games || games->empty())
+        return {};
+    QString text = QStringLiteral("\nGames the class server refused as malformed, kept on this "
+                                  "machine and not sent:\n");
+    for (const store::SetAsideGame &game : *games)
+        text += QStringLiteral("  %1  %2  %3  (%4)\n")
+                        .arg(game.game.toString(QUuid::WithoutBraces),
+                             game.started.toString(Qt::ISODate), store::displayName(game.player),
+                             store::displayName(game.reason));
+    return text;
+}
+
+QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
+{
+
+    const QStringList header{QStringLiteral(""),
+                             QStringLiteral("games"),
+                             QStringLiteral("passages"),
+                             QStringLiteral("letters"),
+                             QStringLiteral("upper U"),
+                             QStringLiteral("lower L"),
+                             QStringLiteral("95% interval of U")};
+    std::vector<QStringList> table{header};
+    QStringList shortfalls;
+    for (const ReportRow &row : rows) {
+        const Bounds b = bounds(pooled(row.games));
+        const auto interval = upperInterval(row.games);
+        // Names come from players: shown with their control characters
+        // escaped, and passed in one arg() so that a "%2" in a name stays.
+        const QString name = store::displayName(row.name);
+        switch (intervalShortfall(row.games)) {
+        case IntervalShortfall::None:
+            break;
+        case IntervalShortfall::FewGames:
+            shortfalls << QStringLiteral("%1 (fewer than %2 games with letters)")
+                                  .arg(name, QString::number(kMinGamesForInterval));
+            break;
+        case IntervalShortfall::FewLetters:
+            shortfalls << QStringLiteral("%1 (fewer than %2 letters)")
+                                  .arg(name, QString::number(kMinLettersForInterval));
+            break;
+        }
+        const bool any = b.letters > 0;
+        table.push_back(
+                {name, QString::number(row.games.size()), QString::number(row.passages),
+                 QString::number(b.letters), any ? fixed3(b.upper) : QStringLiteral("-"),
+                 any ? fixed3(b.lower) : QStringLiteral("-"),
+                 interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
+                          : QStringLiteral("-")});
+    }
+    // Names to the left, figures to the right, two spaces between columns.
+    std::vector<qsizetype> widths(header.size(), 0);
+    for (const QStringList &line : table)
+        for (qsizetype i = 0; i < line.size(); ++i)
+            widths[static_cast<std::size_t>(i)]
+                    = std::max(widths[static_cast<std::size_t>(i)], line[i].size());
+    QString text = title + u'\n';
+    text += QStringLiteral("Bits per letter; the interval is a two-stage bootstrap (games, then "
+                           "letters within each game), bias-corrected percentile, shown from %1 "
+                           "games and %2 letters on.\n\n")
+                    .arg(kMinGamesForInterval)
+                    .arg(kMinLettersForInterval);
+    for (const QStringList &line : table) {
+        QStringList cells;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const int width = static_cast<int>(widths[static_cast<std::size_t>(i)]);
+            cells << (i == 0 ? line[i].leftJustified(width) : line[i].rightJustified(width));
+        }
+        text += cells.join(QStringLiteral("  ")) + u'\n';
+    }
+    if (!shortfalls.isEmpty())
+        text += QStringLiteral("\nNo interval: %1.\n").arg(shortfalls.join(QStringLiteral("; ")));
+    return text;
+}
+
+} // namespace velmora::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "velmora/statistics.h"
+#include "velmora/textgroups.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace velmora::app {
+
+// The statistics of every game in the record as an aligned plain-text
+// table: overall and per text 0, 1, 2. Empty on failure, with `error` set.
+// A record that does not exist has no games: the report says so, and
+// `missing` is set.
+QString reportText(const QString &database, QString *error, bool *missing = nullptr);
+
+// One line of the report: the games it covers, each as its counts.
+struct ReportRow
+{
+    QString name;
+    std::vector<PressCounts> games;
+    std::size_t passages = 0; // distinct texts played
+};
+// Rows for all texts and for texts 0, 1, 2.
+std::vector<ReportRow> reportRowsByText(const TextGroups &groups);
+// The games of the record that the class server refused as malformed, as
+// lines for the report; empty when there are none.
+QString setAsideText(const QString &database);
+// The aligned table of the report under `title`.
+QString reportTable(const QString &title, const std::vector<ReportRow> &rows);
+
+} // namespace velmora::app

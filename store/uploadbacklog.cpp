@@ -1,0 +1,196 @@
+// What waits for the shared server: the backlog of guesses and games,
+// what the server has confirmed, and the games it refused.
+#include "storeconnection.h"
+
+#include <QSqlError>
+
+#include <map>
+
+namespace velmora::store {
+
+std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut)
+{
+    // The games left out, as SQL text: UUIDs made by QUuid hold nothing
+    // but hex digits and dashes.
+    QString without;
+    for (const QUuid &game : leaveOut) {
+        without += without.isEmpty() ? QStringLiteral(" AND g.uuid NOT IN (") : QStringLiteral(",");
+        without += u'\'' + game.toString(QUuid::WithoutBraces) + u'\'';
+    }
+    if (!without.isEmpty())
+        without += u')';
+    if (!open())
+        return std::nullopt;
+    UploadBacklog backlog;
+    if (m_connection->empty)
+        return backlog;
+    // One read transaction, so the games and guesses agree.
+    QSqlQuery control(m_connection->db);
+    if (!control.exec(QStringLiteral("BEGIN"))) {
+        failFromSql(control.lastError(), QStringLiteral("reading what waits for the server"));
+        return std::nullopt;
+    }
+    Transaction transaction(m_connection);
+    const auto failed = [&](const QSqlQuery &query) -> std::optional<UploadBacklog> {
+        failFromSql(query.lastError(), QStringLiteral("reading what waits for the server"));
+        return std::nullopt;
+    };
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT g.id, g.uuid, s.position, s.letter, s.attempts"
+                                 " FROM games g JOIN guesses s"
+                                 "  ON s.game = g.id AND s.position > g.uploaded_through"
+                                 " WHERE g.upload_refused IS NULL")
+                  + without + QStringLiteral(" ORDER BY g.id, s.position LIMIT ?"));
+    query.bindValue(0, maxGuesses);
+    if (!query.exec())
+        return failed(query);
+    std::vector<qint64> gameIds;
+    std::vector<int> lastPositions;
+    while (query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        ExportRow &row = backlog.guesses.emplace_back();
+        row.game = QUuid::fromString(query.value(1).toString());
+        row.position = query.value(2).toInt();
+        row.letter = query.value(3).toString();
+        row.attempts = query.value(4).toInt();
+        if (gameIds.empty() || gameIds.back() != id) {
+            gameIds.push_back(id);
+            lastPositions.push_back(row.position);
+        }
+        lastPositions.back() = row.position;
+    }
+    if (query.lastError().isValid())
+        return failed(query);
+
+    const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
+                                           " passage FROM games ");
+    std::map<qint64, UploadGame> games;
+    const auto readGame = [&](QSqlQuery &from) {
+        UploadGame game;
+        game.rowId = from.value(0).toLongLong();
+        game.start.id = QUuid::fromString(from.value(1).toString());
+        game.start.player = from.value(2).toString();
+        game.start.started = QDateTime::fromString(from.value(3).toString(), Qt::ISODateWithMs);
+        game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
+        game.outcome = from.value(5).toString();
+        game.passage = from.value(6).toString();
+        games.emplace(game.rowId, game);
+    };
+    if (!query.exec(columns
+                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
+                                     "outcome) AND upload_refused IS NULL")
+                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
+        return failed(query);
+    while (query.next())
+        readGame(query);
+    QSqlQuery one(m_connection->db);
+    one.prepare(columns + QStringLiteral("WHERE id = ?"));
+    for (std::size_t i = 0; i < gameIds.size(); ++i) {
+        if (!games.count(gameIds[i])) {
+            one.bindValue(0, gameIds[i]);
+            if (!one.exec())
+                return failed(one);
+            if (one.next())
+                readGame(one);
+            one.finish();
+        }
+        games[gameIds[i]].lastPosition = lastPositions[i];
+    }
+    transaction.commit(control, QStringLiteral("COMMIT"));
+
+    std::map<QUuid, const UploadGame *> byUuid;
+    for (const auto &entry : games)
+        backlog.games.push_back(entry.second);
+    for (const UploadGame &game : backlog.games)
+        byUuid.emplace(game.start.id, &game);
+    for (ExportRow &row : backlog.guesses) {
+        const UploadGame *game = byUuid[row.game];
+        row.player = game->start.player;
+        row.started = game->start.started;
+        row.textIndex = game->start.textIndex;
+    }
+    return backlog;
+}
+
+bool Store::markUploaded(const UploadBacklog &backlog, const QString &login)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    QSqlQuery control(m_connection->db);
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
+    Transaction transaction(m_connection);
+    QSqlQuery query(m_connection->db);
+    query.prepare(QStringLiteral("UPDATE games SET uploaded_through = max(uploaded_through, ?),"
+                                 " uploaded_outcome = ?, uploaded_by = coalesce(uploaded_by, ?)"
+                                 " WHERE id = ?"));
+    for (const UploadGame &game : backlog.games) {
+        query.bindValue(0, game.lastPosition);
+        query.bindValue(1, game.outcome);
+        query.bindValue(2, login.isEmpty() ? QVariant() : QVariant(login));
+        query.bindValue(3, game.rowId);
+        if (!query.exec())
+            return failFromSql(query.lastError(), QStringLiteral("noting what the server holds"));
+    }
+    if (!transaction.commit(control, QStringLiteral("COMMIT")))
+        return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
+    return true;
+}
+
+std::optional<qint64> Store::pendingUploadCount()
+{
+    if (!open())
+        return std::nullopt;
+    if (m_connection->empty)
+        return 0;
+    QSqlQuery query(m_connection->db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM games g JOIN guesses s"
+                                   " ON s.game = g.id AND s.position > g.uploaded_through"
+                                   " WHERE g.upload_refused IS NULL"))
+        || !query.next()) {
+        failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool Store::setAsideUpload(const QUuid &game, const QString &reason)
+{
+    if (!open())
+        return false;
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    QSqlQuery query(m_connection->db);
+    query.prepare(QStringLiteral("UPDATE games SET upload_refused = ? WHERE uuid = ?"));
+    query.addBindValue(reason);
+    query.addBindValue(game.toString(QUuid::WithoutBraces));
+    if (!query.exec())
+        return failFromSql(query.lastError(), QStringLiteral("setting a game aside"));
+    return true;
+}
+
+std::optional<std::vector<SetAsideGame>> Store::setAsideUploads()
+{
+    if (!open())
+        return std::nullopt;
+    std::vector<SetAsideGame> games;
+    if (m_connection->empty)
+        return games;
+    QSqlQuery query(m_connection->db);
+    if (!query.exec(QStringLiteral("SELECT uuid, player, started, upload_refused FROM games"
+                                   " WHERE upload_refused IS NOT NULL ORDER BY id"))) {
+        failFromSql(query.lastError(), QStringLiteral("reading the games set aside"));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        games.push_back({QUuid::fromString(query.value(0).toString()), query.value(1).toString(),
+                         QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs),
+                         query.value(3).toString()});
+    }
+    return games;
+}
+
+} // namespace velmora::store

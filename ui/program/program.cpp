@@ -1,0 +1,87 @@
+#include "program.h"
+#include "aboutwindow.h"
+#include "mainwindow.h"
+#include "recorder.h"
+#include "resultwindow.h"
+#include "statisticspanel.h"
+
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+namespace velmora::ui {
+
+Program::Program(Environment environment, store::Recorder *recorder)
+    : m_mainWindow(std::make_unique<MainWindow>(environment)),
+      m_resultWindow(new ResultWindow(environment, m_mainWindow.get())),
+      m_aboutWindow(new AboutWindow(m_mainWindow.get())),
+      m_environment(std::move(environment)),
+      m_recorder(recorder)
+{
+    MainWindow *window = m_mainWindow.get();
+    // The first game began with the window, before this connection.
+    if (m_recorder)
+        m_recorder->gameStarted(window->game().newGame());
+    QObject::connect(window, &MainWindow::gameStarted, window,
+                     [this](const NewGame &game) { gameStarted(game); });
+    QObject::connect(window, &MainWindow::letterSolved, window,
+                     [this](const SolvedLetter &letter) { letterSolved(letter); });
+    if (m_recorder) {
+        QObject::connect(window, &MainWindow::textFinished, m_recorder,
+                         &store::Recorder::gameFinished);
+        QObject::connect(window, &MainWindow::closed, m_recorder, &store::Recorder::gameClosed);
+    }
+    // A window that cannot be made is reported, and play goes on.
+    const auto openStatistics = [this] {
+        runHandler(m_environment, [this] { statistics()->showStatistics(); });
+    };
+    QObject::connect(window, &MainWindow::statisticsRequested, window, openStatistics);
+    QObject::connect(m_resultWindow, &ResultWindow::valueClicked, window, openStatistics);
+
+    QObject::connect(window, &MainWindow::resultValueChanged, m_resultWindow,
+                     &ResultWindow::setValue);
+    QObject::connect(window, &MainWindow::textFinished, m_resultWindow, &ResultWindow::showResult);
+    QObject::connect(window, &MainWindow::creditClicked, m_aboutWindow, &AboutWindow::showAbout);
+    QObject::connect(m_resultWindow, &ResultWindow::playAgainRequested, window,
+                     &MainWindow::newGame);
+    QObject::connect(m_resultWindow, &ResultWindow::closeRequested, window, &QWidget::close);
+    // Closing the main window ends the program, whatever else is open.
+    QObject::connect(window, &MainWindow::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+}
+
+Program::~Program() = default;
+
+void Program::gameStarted(const NewGame &game)
+{
+    if (m_recorder)
+        m_recorder->gameStarted(game);
+    if (m_statistics)
+        m_statistics->refreshIfVisible();
+}
+
+void Program::letterSolved(const SolvedLetter &letter)
+{
+    if (m_recorder)
+        m_recorder->letterSolved(letter);
+    if (m_statistics)
+        m_statistics->refreshIfVisible();
+}
+
+StatisticsPanel *Program::statistics()
+{
+    if (!m_statistics) {
+        if (!m_environment.createStatistics)
+            throw std::runtime_error("The statistics are not available in this build");
+        m_statistics = m_environment.createStatistics(m_environment, m_mainWindow->game(),
+                                                      m_recorder, m_serverLink, m_mainWindow.get());
+    }
+    return m_statistics;
+}
+
+void Program::show()
+{
+    m_mainWindow->show();
+}
+
+} // namespace velmora::ui

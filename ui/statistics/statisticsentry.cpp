@@ -1,0 +1,17 @@
+// The entry point of the statistics module, which the program loads at the
+// first opening of the statistics (see statisticsloader.h). Everything else
+// the window uses it takes from the program, which exports its symbols.
+#include "statisticsfactory.h"
+#include "statisticsloader.h"
+
+extern "C" Q_DECL_EXPORT velmora::ui::StatisticsPanel *
+velmora_create_statistics_window(const velmora::ui::Environment &environment,
+                                 const velmora::Game &game, velmora::store::Recorder *recorder,
+                                 velmora::server::ServerLink *serverLink, QWidget *parent)
+{
+    return velmora::ui::createStatisticsWindow(environment, game, recorder, serverLink, parent);
+}
+
+// The loader takes the entry point for a CreateStatisticsPanel.
+static_assert(std::is_same_v<decltype(velmora_create_statistics_window),
+                             velmora::ui::CreateStatisticsPanel>);

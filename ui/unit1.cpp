@@ -244,12 +244,19 @@ void TForm1::Memo1Change()
 
 void TForm1::refresh()
 {
-    for (int i = 0; i < Game::kMaskCount; ++i)
-        m_masks[static_cast<std::size_t>(i)]->setCaption(toQString(m_game.mask(i)));
-    m_attempts->setCaption(toQString(m_game.attemptsText()));
-    m_entropy->setCaption(toQString(m_game.entropyText()));
+    // Only the displays whose text changed are converted, measured and
+    // described again.
+    const ShownDisplays::Changes changes = m_shown.update(m_game);
+    for (int i = 0; i < Game::kMaskCount; ++i) {
+        if (changes.test(ShownDisplays::maskDisplay(i)))
+            m_masks[static_cast<std::size_t>(i)]->setCaption(toQString(m_game.mask(i)));
+    }
+    if (changes.test(ShownDisplays::Attempts))
+        m_attempts->setCaption(toQString(m_game.attemptsText()));
+    if (changes.test(ShownDisplays::Entropy))
+        m_entropy->setCaption(toQString(m_game.entropyText()));
     refreshHistory();
-    refreshDescriptions();
+    refreshDescriptions(changes);
 
     for (std::size_t i = 0; i < kAlphabetSize; ++i) {
         KeyButton *button = m_keys[i];
@@ -265,13 +272,18 @@ void TForm1::refresh()
 }
 
 // What screen readers are told about the displays, from the same state.
-void TForm1::refreshDescriptions()
+void TForm1::refreshDescriptions(ShownDisplays::Changes changes)
 {
-    for (int i = 0; i < Game::kMaskCount; ++i)
-        describe(m_masks[static_cast<std::size_t>(i)], maskDescription(i, m_game.mask(i)));
-    describe(m_attempts, attemptsDescription(m_attempts->text()));
-    describe(m_entropy, entropyDescription(m_entropy->text()));
-    describe(m_history, historyDescription(m_game.historyText()));
+    for (int i = 0; i < Game::kMaskCount; ++i) {
+        if (changes.test(ShownDisplays::maskDisplay(i)))
+            describe(m_masks[static_cast<std::size_t>(i)], maskDescription(i, m_game.mask(i)));
+    }
+    if (changes.test(ShownDisplays::Attempts))
+        describe(m_attempts, attemptsDescription(m_attempts->text()));
+    if (changes.test(ShownDisplays::Entropy))
+        describe(m_entropy, entropyDescription(m_entropy->text()));
+    if (changes.test(ShownDisplays::History))
+        describe(m_history, historyDescription(m_game.historyText()));
 }
 
 void TForm1::refreshHistory()
@@ -284,8 +296,12 @@ void TForm1::refreshHistory()
         // Only a count was put in front: patch the box instead of replacing
         // a history that may be long.
         // A cursor made on the document stands at its start.
+        // In an edit block the cursor does not work out its place on the
+        // line after the insertion, which would lay out the line once more.
         QTextCursor cursor(m_history->document());
+        cursor.beginEditBlock();
         cursor.insertText(toQString(change.prependedText));
+        cursor.endEditBlock();
     } else {
         m_history->setPlainText(toQString(m_game.historyText()));
     }

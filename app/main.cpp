@@ -4,6 +4,7 @@
 #include "appinfo.h"
 #include "application.h"
 #include "errorbox.h"
+#include "groupboxframestyle.h"
 #include "keychainsecrets.h"
 #include "options.h"
 #include "passageoptions.h"
@@ -48,6 +49,8 @@ int main(int argc, char *argv[])
 
     ui::Environment environment = ui::Environment::system();
     ui::Application application(argc, argv, environment.reportError);
+    // The style Qt chose, with group-box frames that need no image plugin.
+    QApplication::setStyle(new ui::GroupBoxFrameStyle(QApplication::style()->name()));
     // Desktops match the windows to the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kApplicationId));
     environment.createStatistics

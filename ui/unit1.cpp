@@ -122,6 +122,8 @@ void TForm1::buildControls()
     m_attempts = new CaptionLabel(QStringLiteral("TProspathia"), attemptsPanel, {97, 18},
                                   designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
                                   colour::hotLight, CaptionLabel::Anchor::Right);
+    // Its glyphs are too large for Qt's glyph cache; its counts repeat.
+    m_attempts->keepRenders(32);
 
     m_history = new HistoryBox(attemptsPanel);
     m_history->setObjectName(QStringLiteral("Memo1"));

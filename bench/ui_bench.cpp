@@ -26,10 +26,11 @@
 // alternated, each figure the median of 21 repetitions:
 //   ui_bench --benchmark_filter='BM_Click_(Floor_BareButton|RightGuess|WrongGuess)/'
 //            --benchmark_repetitions=21 --benchmark_enable_random_interleaving=true
-//            --benchmark_report_aggregates_only=true To see where the instructions of the timed clicks go,
-// run it under valgrind --tool=callgrind --toggle-collect='*clickAndSettle*'
-// with --benchmark_filter=BM_Click_RightGuess/ (or another scenario) and
-// divide by the calls of clickAndSettle.
+//            --benchmark_report_aggregates_only=true
+// To see where the instructions of the timed clicks go, run it under
+// valgrind --tool=callgrind --toggle-collect='*clickAndSettle*' with
+// --benchmark_filter=BM_Click_RightGuess/ (or another scenario) and divide
+// by the calls of clickAndSettle.
 #include "application.h"
 #include "benchenvironment.h"
 #include "errorbox.h"

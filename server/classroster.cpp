@@ -12,7 +12,6 @@
 #include <QStringDecoder>
 #include <QVariant>
 
-
 namespace velmora::server {
 
 namespace {

@@ -60,8 +60,9 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     m_renders->paint(this, painter, text(), [this](QPainter &imagePainter) {
         QStyleOption option;
         option.initFrom(this);
-        const int flags = QStyle::visualAlignment(layoutDirection(), alignment())
-                | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+        const int flags
+                = QStyle::visualAlignment(layoutDirection(), alignment())
+                  | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
         style()->drawItemText(&imagePainter, contentsRect(), flags, option.palette, isEnabled(),
                               text(), foregroundRole());
     });

@@ -38,7 +38,7 @@ fi
 # desktop entry and metadata, and the Debian package's tools.
 if [ "$mode" = test ]; then
     packages+=(
-        libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
+        libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev
         xvfb xauth clang-14 libclang-rt-14-dev valgrind
         desktop-file-utils appstream dpkg-dev file
         postgresql-15 postgresql-client-15 postgresql-common util-linux python3

@@ -22,10 +22,15 @@
 // The program runs on the offscreen platform with its own application class,
 // a fixed clock (text 0 at every reset) and Greek regional settings.
 // Options are Google Benchmark's; a summary of the ratios to the bare click
-// follows the table. To see where the instructions of the timed clicks go,
-// run it under valgrind --tool=callgrind --toggle-collect='*clickAndSettle*'
-// with --benchmark_filter=BM_Click_RightGuess/ (or another scenario) and
-// divide by the calls of clickAndSettle.
+// follows the table. On a busy machine run the floor and the scenarios
+// alternated, each figure the median of 21 repetitions:
+//   ui_bench --benchmark_filter='BM_Click_(Floor_BareButton|RightGuess|WrongGuess)/'
+//            --benchmark_repetitions=21 --benchmark_enable_random_interleaving=true
+//            --benchmark_report_aggregates_only=true
+// To see where the instructions of the timed clicks go, run it under
+// valgrind --tool=callgrind --toggle-collect='*clickAndSettle*' with
+// --benchmark_filter=BM_Click_RightGuess/ (or another scenario) and divide
+// by the calls of clickAndSettle.
 #include "application.h"
 #include "benchenvironment.h"
 #include "errorbox.h"
@@ -628,8 +633,9 @@ private:
     double m_pairedRatio = 0;
 };
 
-// Below this many bare clicks a right-guess click counts as responsive.
-constexpr double kRightGuessBudget = 20.0;
+// The goals, in bare clicks: a right guess within 6, a wrong one within 4.
+constexpr double kRightGuessBudget = 6.0;
+constexpr double kWrongGuessBudget = 4.0;
 // The share that recording may add to a right-guess click.
 constexpr double kRecordingBudget = 0.10;
 
@@ -664,6 +670,13 @@ void printSummary(std::FILE *out, const std::map<std::string, double> &microseco
         const double ratio = right->second / floor->second;
         std::fprintf(out, "Right guess within %.0fx the bare click: %s (%.2fx)\n",
                      kRightGuessBudget, ratio <= kRightGuessBudget ? "yes" : "NO", ratio);
+        const auto wrong = microseconds.find("BM_Click_WrongGuess");
+        if (wrong != microseconds.end()) {
+            const double wrongRatio = wrong->second / floor->second;
+            std::fprintf(out, "Wrong guess within %.0fx the bare click: %s (%.2fx)\n",
+                         kWrongGuessBudget, wrongRatio <= kWrongGuessBudget ? "yes" : "NO",
+                         wrongRatio);
+        }
         const auto recorded = microseconds.find("BM_Click_RightGuessRecorded");
         if (recorded != microseconds.end() && right->second > 0)
             std::fprintf(out, "Recorded right guess against the plain one, timed apart: %+.1f%%\n",

@@ -79,10 +79,11 @@ dpkg-deb --field "$deb" Package Version Section Depends | tee "$work/control"
 [ "$(dpkg-deb --field "$deb" Package)" = velmora ] || fail "package name"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version"
 depends="$(dpkg-deb --field "$deb" Depends)"
-# libqt6widgets6, libc6, libpq5 (SCRAM verifiers of the players' passwords)
-# and libqt6keychain1 (the player's password in the desktop's secret store)
-# come from the binary, libqt6charts6 from the statistics module (shlibdeps);
-# the rest are loaded at run time, where the linker cannot see them.
+# libqt6widgets6, libc6 and libqt6keychain1 (the player's password in the
+# desktop's secret store) come from the binary, libqt6charts6 from the
+# statistics module (shlibdeps); the rest, libpq5 among them (SCRAM verifiers
+# of the players' passwords), are loaded at run time, where the linker cannot
+# see them.
 for needed in libc6 libqt6widgets6 libqt6charts6 libpq5 libqt6keychain1 qt6-qpa-plugins \
     libqt6sql6-sqlite libqt6sql6-psql \
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core; do

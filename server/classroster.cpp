@@ -1,4 +1,5 @@
 #include "classroster.h"
+#include "postgresclient.h"
 #include "serverschema.h"
 
 #include <QRandomGenerator>
@@ -10,8 +11,6 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QVariant>
-
-#include <libpq-fe.h>
 
 namespace velmora::server {
 
@@ -189,16 +188,22 @@ std::optional<QString> ClassRoster::verifier(const QString &login, const QString
         fail(QStringLiteral("the connection is not a PostgreSQL connection"));
         return std::nullopt;
     }
+    QString missing;
+    const PostgresClient *client = PostgresClient::get(&missing);
+    if (!client) {
+        fail(QStringLiteral("the password could not be encrypted: %1").arg(missing));
+        return std::nullopt;
+    }
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
-    char *encrypted = PQencryptPasswordConn(connection, password.toUtf8().constData(),
-                                            login.toUtf8().constData(), "scram-sha-256");
+    char *encrypted = client->encryptPasswordConn(connection, password.toUtf8().constData(),
+                                                  login.toUtf8().constData(), "scram-sha-256");
     if (!encrypted) {
         fail(QStringLiteral("the password could not be encrypted: %1")
-                     .arg(QString::fromUtf8(PQerrorMessage(connection)).trimmed()));
+                     .arg(QString::fromUtf8(client->errorMessage(connection)).trimmed()));
         return std::nullopt;
     }
     const QString text = QString::fromLatin1(encrypted);
-    PQfreemem(encrypted);
+    client->freemem(encrypted);
     QSqlField field(QString(), QMetaType(QMetaType::QString));
     field.setValue(text);
     return m_database.driver()->formatValue(field);

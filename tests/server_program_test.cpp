@@ -289,7 +289,11 @@ void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
     auto session
             = startSession(database, playerUrl({}, QStringLiteral("bob")), QStringLiteral("bob"));
     test::solve(session->program->mainWindow(), test::pressesFor(0));
-    QTRY_COMPARE_WITH_TIMEOUT(session->link->status().pendingGuesses, qint64(0), 20000);
+    // Confirmed by the server: nothing pending alone may be read before the
+    // letter has reached the record.
+    QTRY_VERIFY_WITH_TIMEOUT(session->link->status().sentGuesses >= 1
+                                     && session->link->status().pendingGuesses == 0,
+                             20000);
     session->link->stop();
     session.reset();
     QString game;

@@ -1,27 +1,38 @@
-// Measures how long programs take to put their first top-level window on an
-// X display, and how much memory they peak at while doing so.
+// Measures, from outside, how long programs take to show their first
+// top-level window on an X display, painted, and how much memory they peak at
+// by then.
 //
 //   startup_bench [--runs N] PROGRAM_A [PROGRAM_B]
 //
-// Each run starts the program with no arguments and its output thrown away,
-// and times the interval from just before fork() to the MapNotify the X
-// server sends for the program's first top-level window (a window that is not
-// override-redirect, mapped as a child of the root window). The program then
-// gets about 300 ms to settle, is sent SIGTERM and reaped with wait4(), whose
-// ru_maxrss is its peak resident set size. With two programs the runs
-// alternate A B, B A, A B, ... so that neither always runs first or second on
-// warm caches.
+// Each run starts the program with no arguments and its output thrown away.
+// The clock starts just before fork() (the exec follows at once) and is read
+// twice, as a plain X client sees the program:
+//   - mapped: the MapNotify the X server sends for the program's first
+//     top-level window (a child of the root window, not override-redirect);
+//   - painted: the moment the program has drawn every pixel of that window
+//     at least once. The bench asks the X server (DAMAGE extension, raw
+//     rectangles) for every drawing into the window from its creation on and
+//     adds the rectangles up until they cover the whole window. The windows
+//     of Qt have no background of their own (None), so mapping draws
+//     nothing and all of it is the program's first paint.
+// When the window is painted the bench counts the shared libraries the
+// program has mapped, lets the program settle for about 300 ms, reads its
+// peak resident set size (VmHWM in /proc/PID/status), sends SIGTERM and
+// reaps it.
+//
+// With two programs the runs alternate A B, B A, A B, ... so that neither
+// always runs first or second on warm caches; the ratios are of the medians
+// and, pair by pair, the median of the ratios of each run's two programs.
 //
 // DISPLAY must name a running X server with nothing else starting windows on
-// it (run_startup_bench.sh starts a private Xvfb). With no window manager the
-// MapNotify arrives as soon as the program maps its window, so the figure is
-// the program's own start-up: exec, dynamic loading, toolkit set-up, building
-// the window. It does not include the first paint.
-//
-// Any run that fails (the program cannot be started, exits early, or maps no
-// window within 20 s) is reported and ends the benchmark with exit status 1.
+// it and no window manager (run_startup_bench.sh starts a private Xvfb).
+// Any run that fails (the program cannot be started, exits early, or does
+// not map and paint a window within 20 s) is reported and ends the
+// benchmark with exit status 1.
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,8 +42,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -49,19 +63,20 @@ constexpr auto kSettleTime = std::chrono::milliseconds(300);
 // How often the waiting loops look at the child even when the X server is
 // quiet, so that a program that dies without a window is noticed promptly.
 constexpr int kPollSliceMs = 20;
-constexpr int kDefaultRuns = 15;
+constexpr int kDefaultRuns = 21;
 
 struct RunResult
 {
-    double startupMs = 0;
+    double mappedMs = 0;
+    double paintedMs = 0;
     double peakRssMiB = 0;
+    int libraries = 0;
 };
 
 struct Program
 {
     std::string path;
-    std::vector<double> startupMs;
-    std::vector<double> peakRssMiB;
+    std::vector<RunResult> runs;
 };
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
@@ -159,8 +174,88 @@ void killAndReap(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-// One run of one program: start it, time it to its first top-level window,
-// let it settle, stop it and read its peak memory.
+// Peak resident memory of a running process, from VmHWM in kB; 0 when it
+// cannot be read.
+double peakRssMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// How many shared libraries a process has mapped (its own program not
+// counted): distinct files whose name holds ".so".
+int sharedLibraries(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string file = line.substr(slash);
+        if (file.find(".so") != std::string::npos)
+            files.insert(file);
+    }
+    return static_cast<int>(files.size());
+}
+
+// The drawing into one top-level window, added up until it covers the
+// window.
+class PaintWatch
+{
+public:
+    PaintWatch(Display *display, Window window, int width, int height)
+        : m_display(display),
+          m_damage(XDamageCreate(display, window, XDamageReportRawRectangles)),
+          m_window(window),
+          m_width(width),
+          m_height(height),
+          m_painted(XCreateRegion())
+    { }
+    ~PaintWatch()
+    {
+        XDestroyRegion(m_painted);
+        XDamageDestroy(m_display, m_damage);
+    }
+    PaintWatch(const PaintWatch &) = delete;
+    PaintWatch &operator=(const PaintWatch &) = delete;
+
+    Window window() const { return m_window; }
+    void resize(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+    }
+    void add(const XDamageNotifyEvent &event)
+    {
+        XRectangle area{event.area.x, event.area.y, event.area.width, event.area.height};
+        XUnionRectWithRegion(&area, m_painted, m_painted);
+    }
+    bool covered() const
+    {
+        return m_width > 0 && m_height > 0
+               && XRectInRegion(m_painted, 0, 0, static_cast<unsigned>(m_width),
+                                static_cast<unsigned>(m_height))
+                          == RectangleIn;
+    }
+
+private:
+    Display *m_display;
+    Damage m_damage;
+    Window m_window;
+    int m_width;
+    int m_height;
+    Region m_painted;
+};
+
+// One run of one program: start it, time it to its first top-level window
+// mapped and then painted, let it settle, read its peak memory and stop it.
 std::optional<RunResult> runOnce(const std::string &path)
 {
     Display *display = XOpenDisplay(nullptr);
@@ -168,10 +263,17 @@ std::optional<RunResult> runOnce(const std::string &path)
         std::fprintf(stderr, "startup_bench: cannot open display %s\n", XDisplayName(nullptr));
         return std::nullopt;
     }
+    int damageEventBase = 0;
+    int damageErrorBase = 0;
+    if (!XDamageQueryExtension(display, &damageEventBase, &damageErrorBase)) {
+        std::fprintf(stderr, "startup_bench: the X server has no DAMAGE extension\n");
+        XCloseDisplay(display);
+        return std::nullopt;
+    }
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
-    // Make sure the server has the selection before the program can map
-    // anything, or its MapNotify could be missed.
+    // Make sure the server has the selection before the program can create
+    // anything, or its CreateNotify could be missed.
     XSync(display, True);
     const int displayFd = ConnectionNumber(display);
 
@@ -183,46 +285,81 @@ std::optional<RunResult> runOnce(const std::string &path)
     }
     const pid_t pid = *launched;
     const Clock::time_point deadline = start + kRunTimeout;
+    const auto fail = [&](const char *what, int status) -> std::optional<RunResult> {
+        if (status >= 0)
+            std::fprintf(stderr, "startup_bench: %s %s %s\n", path.c_str(),
+                         describeStatus(status).c_str(), what);
+        else
+            std::fprintf(stderr, "startup_bench: %s %s within %lld s; killed it\n", path.c_str(),
+                         what, static_cast<long long>(kRunTimeout.count()));
+        killAndReap(pid);
+        XCloseDisplay(display);
+        return std::nullopt;
+    };
 
+    // The drawing of every top-level window is watched from its creation,
+    // before the program can map or paint it; the first one mapped is the
+    // one timed.
+    std::vector<std::unique_ptr<PaintWatch>> watches;
+    PaintWatch *timed = nullptr;
     int status = 0;
     rusage usage{};
     std::optional<Clock::time_point> mapped;
-    while (!mapped) {
-        while (XPending(display) > 0) {
+    std::optional<Clock::time_point> painted;
+    while (!painted) {
+        while (!painted && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.event == root
-                && !event.xmap.override_redirect) {
-                mapped = Clock::now();
-                break;
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root
+                && !event.xcreatewindow.override_redirect) {
+                watches.push_back(std::make_unique<PaintWatch>(display, event.xcreatewindow.window,
+                                                               event.xcreatewindow.width,
+                                                               event.xcreatewindow.height));
+            } else if (event.type == ConfigureNotify && event.xconfigure.event == root) {
+                for (auto &watch : watches) {
+                    if (watch->window() == event.xconfigure.window)
+                        watch->resize(event.xconfigure.width, event.xconfigure.height);
+                }
+            } else if (event.type == MapNotify && event.xmap.event == root
+                       && !event.xmap.override_redirect && !mapped) {
+                for (auto &watch : watches) {
+                    if (watch->window() == event.xmap.window)
+                        timed = watch.get();
+                }
+                if (timed != nullptr)
+                    mapped = Clock::now();
+            } else if (event.type == damageEventBase + XDamageNotify) {
+                const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
+                for (auto &watch : watches) {
+                    if (watch->window() == damage.drawable)
+                        watch->add(damage);
+                }
+                if (timed != nullptr && timed->covered())
+                    painted = Clock::now();
             }
         }
-        if (mapped)
+        if (painted)
             break;
         if (reapedWithoutWaiting(pid, status, usage)) {
-            std::fprintf(stderr, "startup_bench: %s %s before mapping a window\n", path.c_str(),
-                         describeStatus(status).c_str());
             kill(-pid, SIGKILL); // whatever it started and left behind
             XCloseDisplay(display);
+            std::fprintf(stderr, "startup_bench: %s %s before showing a painted window\n",
+                         path.c_str(), describeStatus(status).c_str());
             return std::nullopt;
         }
-        if (Clock::now() >= deadline) {
-            std::fprintf(stderr, "startup_bench: %s mapped no window within %lld s; killed it\n",
-                         path.c_str(), static_cast<long long>(kRunTimeout.count()));
-            killAndReap(pid);
-            XCloseDisplay(display);
-            return std::nullopt;
-        }
+        if (Clock::now() >= deadline)
+            return fail(mapped ? "painted no window" : "mapped no window", -1);
         pollfd waitFor{displayFd, POLLIN, 0};
         poll(&waitFor, 1, sliceUntil(deadline));
     }
+    const int libraries = sharedLibraries(pid);
 
     // Let the program finish what it does right after showing its window, so
     // the peak memory covers a running program and not one caught mid-way.
-    const Clock::time_point settled = std::min(*mapped + kSettleTime, deadline);
+    const Clock::time_point settled = std::min(*painted + kSettleTime, deadline);
     while (Clock::now() < settled) {
         if (reapedWithoutWaiting(pid, status, usage)) {
-            std::fprintf(stderr, "startup_bench: %s %s right after mapping its window\n",
+            std::fprintf(stderr, "startup_bench: %s %s right after showing its window\n",
                          path.c_str(), describeStatus(status).c_str());
             kill(-pid, SIGKILL);
             XCloseDisplay(display);
@@ -237,6 +374,8 @@ std::optional<RunResult> runOnce(const std::string &path)
             }
         }
     }
+    const double peak = peakRssMiB(pid);
+    watches.clear();
     XCloseDisplay(display);
 
     kill(-pid, SIGTERM);
@@ -253,9 +392,12 @@ std::optional<RunResult> runOnce(const std::string &path)
     }
 
     RunResult result;
-    result.startupMs = millisecondsBetween(start, *mapped);
-    // Linux reports ru_maxrss in KiB.
-    result.peakRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    result.mappedMs = millisecondsBetween(start, *mapped);
+    result.paintedMs = millisecondsBetween(start, *painted);
+    // Linux reports ru_maxrss in KiB; VmHWM read before the stop is the same
+    // figure unless stopping itself took memory.
+    result.peakRssMiB = peak > 0 ? peak : static_cast<double>(usage.ru_maxrss) / 1024.0;
+    result.libraries = libraries;
     return result;
 }
 
@@ -266,14 +408,59 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+template<typename Field>
+std::vector<double> field(const Program &program, Field pick)
+{
+    std::vector<double> values;
+    for (const RunResult &run : program.runs)
+        values.push_back(pick(run));
+    return values;
+}
+
 void printSummary(char label, const Program &program)
 {
-    const auto [minIt, maxIt]
-            = std::minmax_element(program.startupMs.begin(), program.startupMs.end());
+    const std::vector<double> painted
+            = field(program, [](const RunResult &r) { return r.paintedMs; });
+    const auto [minIt, maxIt] = std::minmax_element(painted.begin(), painted.end());
     std::printf("%c: %s\n", label, program.path.c_str());
-    std::printf("   start-up to first window: median %.1f ms, min %.1f ms, max %.1f ms\n",
-                median(program.startupMs), *minIt, *maxIt);
-    std::printf("   peak resident memory:     median %.1f MiB\n", median(program.peakRssMiB));
+    std::printf("   exec to window painted:   median %.1f ms, min %.1f ms, max %.1f ms\n",
+                median(painted), *minIt, *maxIt);
+    std::printf("   exec to window mapped:    median %.1f ms\n",
+                median(field(program, [](const RunResult &r) { return r.mappedMs; })));
+    std::printf("   peak resident (VmHWM):    median %.1f MiB\n",
+                median(field(program, [](const RunResult &r) { return r.peakRssMiB; })));
+    std::printf("   shared libraries mapped when painted: median %.0f\n",
+                median(field(program,
+                             [](const RunResult &r) { return static_cast<double>(r.libraries); })));
+}
+
+void printRatios(const Program &a, const Program &b)
+{
+    const auto ratioOfMedians = [&](auto pick) {
+        return median(field(a, pick)) / median(field(b, pick));
+    };
+    const auto medianOfRatios = [&](auto pick) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i)
+            ratios.push_back(pick(a.runs[i]) / pick(b.runs[i]));
+        return median(ratios);
+    };
+    const auto painted = [](const RunResult &r) {
+        return r.paintedMs;
+    };
+    const auto mapped = [](const RunResult &r) {
+        return r.mappedMs;
+    };
+    const auto memory = [](const RunResult &r) {
+        return r.peakRssMiB;
+    };
+    std::printf("A/B, ratio of medians (median of the ratios of each pair of runs):\n");
+    std::printf("   exec to painted  %.2fx (%.2fx)\n", ratioOfMedians(painted),
+                medianOfRatios(painted));
+    std::printf("   exec to mapped   %.2fx (%.2fx)\n", ratioOfMedians(mapped),
+                medianOfRatios(mapped));
+    std::printf("   peak memory      %.2fx (%.2fx)\n", ratioOfMedians(memory),
+                medianOfRatios(memory));
 }
 
 [[noreturn]] void usage(const char *message)
@@ -282,8 +469,9 @@ void printSummary(char label, const Program &program)
         std::fprintf(stderr, "startup_bench: %s\n", message);
     std::fprintf(stderr,
                  "usage: startup_bench [--runs N] PROGRAM_A [PROGRAM_B]\n"
-                 "Times each program from exec to its first top-level window on $DISPLAY\n"
-                 "and reads its peak resident memory; %d runs each by default.\n",
+                 "Times each program from exec to its first top-level window mapped and\n"
+                 "painted on $DISPLAY and reads its peak resident memory; %d runs each by\n"
+                 "default, alternated.\n",
                  kDefaultRuns);
     std::exit(2);
 }
@@ -317,7 +505,7 @@ int main(int argc, char *argv[])
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage(("unknown option " + arg).c_str());
         } else {
-            programs.push_back(Program{arg, {}, {}});
+            programs.push_back(Program{arg, {}});
         }
     }
     if (programs.empty() || programs.size() > 2)
@@ -348,8 +536,7 @@ int main(int argc, char *argv[])
                 XCloseDisplay(keepServerUp);
                 return 1;
             }
-            program.startupMs.push_back(result->startupMs);
-            program.peakRssMiB.push_back(result->peakRssMiB);
+            program.runs.push_back(*result);
         }
     }
 
@@ -358,9 +545,7 @@ int main(int argc, char *argv[])
     printSummary('A', programs[0]);
     if (programs.size() == 2) {
         printSummary('B', programs[1]);
-        std::printf("A/B: start-up time %.2fx, peak memory %.2fx (ratio of medians)\n",
-                    median(programs[0].startupMs) / median(programs[1].startupMs),
-                    median(programs[0].peakRssMiB) / median(programs[1].peakRssMiB));
+        printRatios(programs[0], programs[1]);
     }
     return 0;
 }

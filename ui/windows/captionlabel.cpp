@@ -2,6 +2,9 @@
 #include "design.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace velmora::ui {
 
@@ -32,11 +35,37 @@ void CaptionLabel::setCaption(const QString &caption)
 
 bool CaptionLabel::event(QEvent *event)
 {
+    if (m_renders)
+        m_renders->forgetOn(event);
     if (event->type() == QEvent::Polish && m_fitPending) {
         m_fitPending = false;
         fitToCaption();
     }
     return QLabel::event(event);
+}
+
+void CaptionLabel::keepRenders(int count)
+{
+    m_renders = std::make_unique<RenderCache>(count);
+}
+
+void CaptionLabel::paintEvent(QPaintEvent *event)
+{
+    if (!m_renders) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel paints a plain-text caption with no frame, margin or indent.
+    QPainter painter(this);
+    m_renders->paint(this, painter, text(), [this](QPainter &imagePainter) {
+        QStyleOption option;
+        option.initFrom(this);
+        const int flags
+                = QStyle::visualAlignment(layoutDirection(), alignment())
+                  | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+        style()->drawItemText(&imagePainter, contentsRect(), flags, option.palette, isEnabled(),
+                              text(), foregroundRole());
+    });
 }
 
 void CaptionLabel::fitToCaption()

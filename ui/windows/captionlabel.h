@@ -1,6 +1,10 @@
 #pragma once
 
+#include "rendercache.h"
+
 #include <QLabel>
+
+#include <memory>
 
 namespace velmora::ui {
 
@@ -19,8 +23,13 @@ public:
 
     void setCaption(const QString &caption);
 
+    // Keeps the looks of the last `count` captions and copies them when a
+    // caption comes back, for a label whose few captions repeat.
+    void keepRenders(int count);
+
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitToCaption();
@@ -31,6 +40,7 @@ private:
     // Set while the caption changed in a window never shown: its font is
     // first measured when the window is polished to be shown.
     bool m_fitPending = false;
+    std::unique_ptr<RenderCache> m_renders;
 };
 
 } // namespace velmora::ui

@@ -1,6 +1,8 @@
 #include "keybutton.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
 
 namespace velmora::ui {
 
@@ -40,6 +42,28 @@ void KeyButton::keyPressEvent(QKeyEvent *event)
         break;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void KeyButton::paintEvent(QPaintEvent *)
+{
+    // As QPushButton paints itself.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    m_renders.paint(this, painter,
+                    QStringLiteral("%1|%2|%3")
+                            .arg(int(option.state))
+                            .arg(int(option.features))
+                            .arg(option.text),
+                    [&](QPainter &imagePainter) {
+                        style()->drawControl(QStyle::CE_PushButton, &option, &imagePainter, this);
+                    });
+}
+
+void KeyButton::changeEvent(QEvent *event)
+{
+    m_renders.forgetOn(event);
+    QPushButton::changeEvent(event);
 }
 
 } // namespace velmora::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rendercache.h"
+
 #include <QPushButton>
 
 namespace velmora::ui {
@@ -18,6 +20,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Each look (up, pressed, off, with the focus, ...) is painted once and
+    // then copied: a press repaints the key three times.
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    RenderCache m_renders{8};
 };
 
 } // namespace velmora::ui

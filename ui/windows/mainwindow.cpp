@@ -122,6 +122,8 @@ void MainWindow::buildControls()
     m_attempts = new CaptionLabel(QStringLiteral("TProspathia"), attemptsPanel, {97, 18},
                                   designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
                                   colour::hotLight, CaptionLabel::Anchor::Right);
+    // Its glyphs are too large for Qt's glyph cache; its counts repeat.
+    m_attempts->keepRenders(32);
 
     m_history = new HistoryBox(attemptsPanel);
     m_history->setObjectName(QStringLiteral("Memo1"));
@@ -242,12 +244,19 @@ void MainWindow::historyEdited()
 
 void MainWindow::refresh()
 {
-    for (int i = 0; i < Game::kMaskCount; ++i)
-        m_masks[static_cast<std::size_t>(i)]->setCaption(toQString(m_game.mask(i)));
-    m_attempts->setCaption(toQString(m_game.attemptsText()));
-    m_entropy->setCaption(toQString(m_game.entropyText()));
+    // Only the displays whose text changed are converted, measured and
+    // described again.
+    const ShownDisplays::Changes changes = m_shown.update(m_game);
+    for (int i = 0; i < Game::kMaskCount; ++i) {
+        if (changes.test(ShownDisplays::maskDisplay(i)))
+            m_masks[static_cast<std::size_t>(i)]->setCaption(toQString(m_game.mask(i)));
+    }
+    if (changes.test(ShownDisplays::Attempts))
+        m_attempts->setCaption(toQString(m_game.attemptsText()));
+    if (changes.test(ShownDisplays::Entropy))
+        m_entropy->setCaption(toQString(m_game.entropyText()));
     refreshHistory();
-    refreshDescriptions();
+    refreshDescriptions(changes);
 
     for (std::size_t i = 0; i < kAlphabetSize; ++i) {
         KeyButton *button = m_keys[i];
@@ -263,13 +272,18 @@ void MainWindow::refresh()
 }
 
 // What screen readers are told about the displays, from the same state.
-void MainWindow::refreshDescriptions()
+void MainWindow::refreshDescriptions(ShownDisplays::Changes changes)
 {
-    for (int i = 0; i < Game::kMaskCount; ++i)
-        describe(m_masks[static_cast<std::size_t>(i)], maskDescription(i, m_game.mask(i)));
-    describe(m_attempts, attemptsDescription(m_attempts->text()));
-    describe(m_entropy, entropyDescription(m_entropy->text()));
-    describe(m_history, historyDescription(m_game.historyText()));
+    for (int i = 0; i < Game::kMaskCount; ++i) {
+        if (changes.test(ShownDisplays::maskDisplay(i)))
+            describe(m_masks[static_cast<std::size_t>(i)], maskDescription(i, m_game.mask(i)));
+    }
+    if (changes.test(ShownDisplays::Attempts))
+        describe(m_attempts, attemptsDescription(m_attempts->text()));
+    if (changes.test(ShownDisplays::Entropy))
+        describe(m_entropy, entropyDescription(m_entropy->text()));
+    if (changes.test(ShownDisplays::History))
+        describe(m_history, historyDescription(m_game.historyText()));
 }
 
 void MainWindow::refreshHistory()
@@ -282,8 +296,12 @@ void MainWindow::refreshHistory()
         // Only a count was put in front: patch the box instead of replacing
         // a history that may be long.
         // A cursor made on the document stands at its start.
+        // In an edit block the cursor does not work out its place on the
+        // line after the insertion, which would lay out the line once more.
         QTextCursor cursor(m_history->document());
+        cursor.beginEditBlock();
         cursor.insertText(toQString(change.prependedText));
+        cursor.endEditBlock();
     } else {
         m_history->setPlainText(toQString(m_game.historyText()));
     }

@@ -5,6 +5,7 @@
 #include "designedwindow.h"
 #include "environment.h"
 #include "keybutton.h"
+#include "showndisplays.h"
 #include "velmora/game.h"
 
 #include <array>
@@ -70,7 +71,7 @@ private:
     void historyEdited();
     void refresh();
     void refreshHistory();
-    void refreshDescriptions();
+    void refreshDescriptions(ShownDisplays::Changes changes);
     void moveFocus(QWidget *from, bool forward, bool keysOnly);
 
     Environment m_environment;
@@ -83,6 +84,7 @@ private:
     KeyButton *m_resetButton = nullptr;
     std::vector<QWidget *> m_keyboardOrder;
     std::uint64_t m_shownHistoryRevision = ~std::uint64_t{0};
+    ShownDisplays m_shown;
 };
 
 } // namespace velmora::ui

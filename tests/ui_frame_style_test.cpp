@@ -1,0 +1,94 @@
+// The frame of a group box as the windows draw it: the same pixels as the
+// style's own frame, without loading any image-format plugin.
+#include "groupboxframestyle.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <memory>
+
+using namespace velmora::ui;
+
+namespace {
+
+// Whether any image-format plugin is mapped into this process.
+bool imagePluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    return maps.readAll().contains("/imageformats/");
+}
+
+QImage render(QStyle *style, const QString &title, bool checkable, const QFont &font)
+{
+    QGroupBox box(title);
+    box.setStyle(style);
+    box.setCheckable(checkable);
+    box.setFont(font);
+    box.resize(180, 90);
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Window, QColor(0x00, 0x66, 0xCC));
+    palette.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
+    box.setPalette(palette);
+    box.setAutoFillBackground(true);
+    return box.grab().toImage();
+}
+
+} // namespace
+
+class FrameStyleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // First, while nothing else has painted in this process.
+    void paintingAFrameLoadsNoImagePlugin();
+    void theFrameHasTheStylesOwnPixels_data();
+    void theFrameHasTheStylesOwnPixels();
+};
+
+void FrameStyleTest::paintingAFrameLoadsNoImagePlugin()
+{
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        QSKIP("the frame is drawn this way under Fusion only");
+    QVERIFY(!imagePluginLoaded());
+    GroupBoxFrameStyle style(QApplication::style()->name());
+    const QImage image = render(&style, QString(), false, QFont());
+    QVERIFY(!image.isNull());
+    QVERIFY(!imagePluginLoaded());
+}
+
+void FrameStyleTest::theFrameHasTheStylesOwnPixels_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<int>("pixels");
+
+    QTest::newRow("no title") << QString() << false << 12;
+    QTest::newRow("title") << QStringLiteral("ΠΡΟΣΠΑΘΕΙΕΣ") << false << 16;
+    QTest::newRow("check box, no title") << QString() << true << 12;
+    QTest::newRow("large font, no title") << QString() << false << 21;
+}
+
+void FrameStyleTest::theFrameHasTheStylesOwnPixels()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, checkable);
+    QFETCH(int, pixels);
+
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    GroupBoxFrameStyle framed(QStringLiteral("Fusion"));
+    const QImage expected = render(fusion.get(), title, checkable, font);
+    const QImage actual = render(&framed, title, checkable, font);
+    QCOMPARE(actual.size(), expected.size());
+    QVERIFY(actual == expected);
+}
+
+QTEST_MAIN(FrameStyleTest)
+#include "ui_frame_style_test.moc"

@@ -1,0 +1,54 @@
+#include "rendercache.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace velmora::ui {
+
+void RenderCache::paint(QWidget *widget, QPainter &painter, const QString &key,
+                        const std::function<void(QPainter &)> &paint)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    const QString fullKey = QStringLiteral("%1|%2x%3@%4|%5")
+                                    .arg(key)
+                                    .arg(widget->width())
+                                    .arg(widget->height())
+                                    .arg(ratio)
+                                    .arg(int(widget->palette().currentColorGroup()));
+    auto found = m_images.constFind(fullKey);
+    if (found == m_images.constEnd()) {
+        QImage image((QSizeF(widget->size()) * ratio).toSize(),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(widget->palette().color(widget->backgroundRole()));
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setPen(widget->palette().color(widget->foregroundRole()));
+            imagePainter.setBrush(widget->palette().brush(widget->backgroundRole()));
+            imagePainter.setFont(widget->font());
+            imagePainter.setLayoutDirection(widget->layoutDirection());
+            paint(imagePainter);
+        }
+        if (m_images.size() >= m_capacity)
+            m_images.clear();
+        found = m_images.insert(fullKey, image);
+    }
+    painter.drawImage(QPoint(0, 0), *found);
+}
+
+void RenderCache::forgetOn(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        m_images.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+class QEvent;
+class QPainter;
+class QWidget;
+
+namespace velmora::ui {
+
+// The last few looks of one widget, painted once each into images and
+// copied to the screen when the widget shows the same look again: for
+// widgets whose looks repeat and are costly to paint (text too large for
+// Qt's glyph cache is filled as a path every time; a gradient button is
+// filled again on every press). The widget's background colour is painted
+// first, as Qt does for a widget that fills its background, so the image is
+// opaque and copying it gives the same pixels as painting the look anew.
+class RenderCache
+{
+public:
+    explicit RenderCache(int capacity) : m_capacity(capacity) { }
+
+    // Paints the look named `key` on `widget`'s own painter: from the image
+    // when it is kept, else by `paint`, given a painter set up on an image as
+    // Qt sets one up on the widget (its font, pen and brush), and kept.
+    void paint(QWidget *widget, QPainter &painter, const QString &key,
+               const std::function<void(QPainter &)> &paint);
+
+    // Forgets the kept looks when a change of `event`'s kind (palette, font,
+    // style) changes how the widget looks.
+    void forgetOn(const QEvent *event);
+
+private:
+    int m_capacity;
+    QHash<QString, QImage> m_images;
+};
+
+} // namespace velmora::ui

@@ -61,33 +61,35 @@ TEST_P(ModelOnATinyText, GivesTheHandWorkedProbabilities)
         EXPECT_NEAR(p[w], c.other, 1e-12) << w;
 }
 
-// Discounts 0.55 for a count of 1, 0.95 for 2.
-// No context: (2 - 0.95)/3 + 0.5/25 and (1 - 0.55)/3 + 0.5/25, the rest
-// 1.5/3 * 1/25.
-// After Α: distinct contexts give Α and Β (1 - 0.55)/2 + 0.55/25 = 0.247,
-// others 0.022; then Α's own count of Β: 0.45 + 0.55 * 0.247.
-// After ΑΒ: after Β the distinct count of Α gives 0.45 + 0.55 * 0.247 =
-// 0.58585 for Α, 0.55 * 0.247 for Β, 0.55 * 0.022 for the others; then
-// ΑΒ's own count of Α: 0.45 + 0.55 * 0.58585.
+// Discounts 0.75 for a count of 1, 1.2 for 2.
+// No context: (2 - 1.2)/3 + 0.65/25 and (1 - 0.75)/3 + 0.65/25, the rest
+// 1.95/3 * 1/25 = 0.026.
+// After Α: distinct contexts give Α and Β (1 - 0.75)/2 + 0.75/25 = 0.155,
+// others 0.03; then Α's own count of Β: 0.25 + 0.75 * 0.155 = 0.36625.
+// After ΑΒ: after Β the distinct count of Α gives 0.25 + 0.75 * 0.155 =
+// 0.36625 for Α, 0.75 * 0.155 for Β, 0.75 * 0.03 for the others; then
+// ΑΒ's own count of Α: 0.25 + 0.75 * 0.36625 = 0.5246875.
 // After ΒΑ, a context never seen: Α saw no longer context before it, so
 // only the distinct counts without context are left.
 // PPM, no context: (2*2 - 1)/6, (2*1 - 1)/6, escape 2/6 over 23 symbols.
 // PPM after Α: Β (2 - 1)/2, escape 1/2; then without Β, Α (4 - 1)/4 of
 // that, escape 1/4 of it over the 23 left.
-INSTANTIATE_TEST_SUITE_P(
-        KneserNeyAndPpm, ModelOnATinyText,
-        testing::Values(HandWorked{"kn_no_context", Smoothing::KneserNey, U"", 0.37, 0.17, 0.02},
-                        HandWorked{"kn_after_alpha", Smoothing::KneserNey, U"Α", 0.13585, 0.58585,
-                                   0.0121},
-                        HandWorked{"kn_after_alpha_beta", Smoothing::KneserNey, U"ΑΒ", 0.7722175,
-                                   0.0747175, 0.006655},
-                        HandWorked{"kn_after_unseen_context", Smoothing::KneserNey, U"ΒΑ", 0.247,
-                                   0.247, 0.022},
-                        HandWorked{"ppm_no_context", Smoothing::PpmExclusion, U"", 0.5,
-                                   1.0 / 6, 1.0 / 3 / 23},
-                        HandWorked{"ppm_after_alpha", Smoothing::PpmExclusion, U"Α", 0.375, 0.5,
-                                   0.125 / 23}),
-        [](const testing::TestParamInfo<HandWorked> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KneserNeyAndPpm, ModelOnATinyText,
+                         testing::Values(HandWorked{"kn_no_context", Smoothing::KneserNey, U"",
+                                                    0.8 / 3 + 0.026, 0.25 / 3 + 0.026, 0.026},
+                                         HandWorked{"kn_after_alpha", Smoothing::KneserNey, U"Α",
+                                                    0.11625, 0.36625, 0.0225},
+                                         HandWorked{"kn_after_alpha_beta", Smoothing::KneserNey,
+                                                    U"ΑΒ", 0.5246875, 0.0871875, 0.016875},
+                                         HandWorked{"kn_after_unseen_context", Smoothing::KneserNey,
+                                                    U"ΒΑ", 0.155, 0.155, 0.03},
+                                         HandWorked{"ppm_no_context", Smoothing::PpmExclusion, U"",
+                                                    0.5, 1.0 / 6, 1.0 / 3 / 23},
+                                         HandWorked{"ppm_after_alpha", Smoothing::PpmExclusion,
+                                                    U"Α", 0.375, 0.5, 0.125 / 23}),
+                         [](const testing::TestParamInfo<HandWorked> &info) {
+                             return std::string(info.param.name);
+                         });
 
 std::u32string randomText(Xoshiro256 &random, std::size_t length)
 {
@@ -179,8 +181,8 @@ TEST(CharacterModel, ATextItWasNotTrainedOnScoresWithTheWholeModel)
     const CharacterModel model = CharacterModel::train(trainingOf({U"ΑΒΑ"}));
     // "ΑΒ" is only part of a training text: nothing is taken out.
     const auto scored = model.score(U"ΑΒ");
-    EXPECT_DOUBLE_EQ(scored[0].bits, -std::log2(0.37));
-    EXPECT_DOUBLE_EQ(scored[1].bits, -std::log2(0.58585));
+    EXPECT_DOUBLE_EQ(scored[0].bits, -std::log2(0.8 / 3 + 0.026));
+    EXPECT_DOUBLE_EQ(scored[1].bits, -std::log2(0.36625));
     EXPECT_EQ(scored[1].rank, 1);
 }
 
@@ -213,14 +215,14 @@ TEST(CharacterModel, TrainingCountsLettersAndSpacesAndSplitsAtOtherCharacters)
 }
 
 // The machine's game over "ΑΒ" after training on "ΑΒΑ": Α is the first
-// choice without context (0.37), Β the first after Α (0.58585).
+// choice without context (0.29267), Β the first after Α (0.36625).
 TEST(MachineGame, CountsTheRanksOfTheLettersPlayedAndTheirBits)
 {
     const CharacterModel model = CharacterModel::train(trainingOf({U"ΑΒΑ"}));
     const auto scored = model.score(U"ΑΒ");
     const MachineGame both = machineGame(scored, 2);
     EXPECT_EQ(both.counts[0], 2);
-    EXPECT_NEAR(static_cast<double>(both.bits), 2.2057995921973053, 1e-12);
+    EXPECT_NEAR(static_cast<double>(both.bits), 3.2217689912003618, 1e-12);
     const MachineGame first = machineGame(scored, 1);
     EXPECT_EQ(letterCount(first.counts), 1);
 }
@@ -273,9 +275,9 @@ TEST(GroupInterval, OneGameOfTenLettersHasItsLettersResampledAndFewerNone)
 
 TEST(ContextLength, RangesCoverEveryLengthOnce)
 {
-    const std::vector<std::pair<int, const char *>> cases{
-            {0, "0"}, {4, "4"}, {5, "5-7"}, {7, "5-7"}, {8, "8-15"}, {31, "16-31"},
-            {63, "32-63"}, {64, "64+"}, {130, "64+"}};
+    const std::vector<std::pair<int, const char *>> cases{{0, "0"},      {4, "4"},    {5, "5-7"},
+                                                          {7, "5-7"},    {8, "8-15"}, {31, "16-31"},
+                                                          {63, "32-63"}, {64, "64+"}, {130, "64+"}};
     for (const auto &[known, name] : cases)
         EXPECT_EQ(contextRangeName(contextRangeOf(known)), name) << known;
 }

@@ -14,9 +14,9 @@ constexpr int kSymbolBits = 5;
 // held-out passages (bench/model_choice). They are fixed rather than
 // estimated from the counts so that a model with a text's counts taken out
 // is exactly the model that never saw it.
-constexpr double kDiscount1 = 0.55;
-constexpr double kDiscount2 = 0.95;
-constexpr double kDiscount3 = 1.25;
+constexpr double kDiscount1 = 0.75;
+constexpr double kDiscount2 = 1.2;
+constexpr double kDiscount3 = 1.6;
 
 double discount(std::uint32_t count)
 {
@@ -169,11 +169,12 @@ CharacterModel CharacterModel::train(const TrainingText &text, Smoothing smoothi
     Builder::build(model, text.symbols(), progress);
     model.m_nodes.shrink_to_fit();
     model.m_followers.shrink_to_fit();
+    if (smoothing == Smoothing::KneserNey)
+        model.prepareShortContexts();
     return model;
 }
 
-int CharacterModel::walk(const std::uint8_t *end, int length,
-                         std::array<std::uint32_t, kModelOrder + 1> &found) const
+int CharacterModel::walk(const std::uint8_t *end, int length, Found &found) const
 {
     if (m_nodes.empty())
         return -1;
@@ -202,41 +203,99 @@ std::uint32_t CharacterModel::countOf(std::uint32_t node, std::uint8_t symbol) c
     return 0;
 }
 
-void CharacterModel::distribution(const std::array<std::uint32_t, kModelOrder + 1> &found,
-                                  int depth, int contextLength,
-                                  const std::array<const Removed *, kModelOrder + 1> &removed,
+void CharacterModel::kneserNeyLevel(KneserNeyState &state, const Node &node, bool top,
+                                    std::int32_t head, const std::vector<Removed> &removed) const
+{
+    // Each level scales all 25 by its back-off weight and adds to the few
+    // symbols it saw, so only those are touched.
+    std::array<std::uint8_t, kAlphabetSize> symbols;
+    std::array<std::uint32_t, kAlphabetSize> values;
+    const std::size_t seen = node.followers;
+    for (std::size_t f = 0; f < seen; ++f) {
+        const Follower &follower = m_followers[node.firstFollower + f];
+        symbols[f] = follower.symbol;
+        values[f] = top ? follower.count : follower.continuation;
+    }
+    for (std::int32_t r = head; r >= 0; r = removed[static_cast<std::size_t>(r)].next) {
+        const Removed &item = removed[static_cast<std::size_t>(r)];
+        std::size_t f = 0;
+        while (symbols[f] != item.symbol)
+            ++f;
+        values[f] -= top ? item.count : item.continuation;
+    }
+    std::uint64_t total = 0;
+    double kept = 0;
+    for (std::size_t f = 0; f < seen; ++f) {
+        total += values[f];
+        kept += discount(values[f]);
+    }
+    if (total == 0)
+        return;
+    const double n = static_cast<double>(total);
+    state.scale *= kept / n;
+    for (std::size_t f = 0; f < seen; ++f)
+        if (values[f] > 0)
+            state.q[symbols[f]] += (values[f] - discount(values[f])) / n / state.scale;
+}
+
+void CharacterModel::prepareShortContexts()
+{
+    // The nodes run depth by depth, so a node's parent is ready before it.
+    std::size_t readyNodes = m_nodes.empty() ? 0 : 1;
+    for (int depth = 1, first = 1, count = static_cast<int>(readyNodes); depth <= kReadyDepth;
+         ++depth) {
+        int next = 0;
+        for (int i = first - count; i < first; ++i)
+            next += m_nodes[static_cast<std::size_t>(i)].children;
+        readyNodes += static_cast<std::size_t>(next);
+        first += next;
+        count = next;
+    }
+    m_ready.assign(readyNodes, {});
+    if (readyNodes == 0)
+        return;
+    const std::vector<Removed> none;
+    m_ready[0].q.fill(1.0 / kAlphabetSize);
+    kneserNeyLevel(m_ready[0], m_nodes[0], false, -1, none);
+    for (std::size_t i = 0; i < readyNodes; ++i) {
+        const Node &node = m_nodes[i];
+        for (std::uint32_t c = node.firstChild; c < node.firstChild + node.children; ++c) {
+            if (c >= readyNodes)
+                break;
+            m_ready[c] = m_ready[i];
+            kneserNeyLevel(m_ready[c], m_nodes[c], false, -1, none);
+        }
+    }
+}
+
+void CharacterModel::distribution(const Found &found, int depth, int contextLength,
+                                  const RemovedHeads &heads, const std::vector<Removed> &removed,
                                   SymbolProbabilities &p) const
 {
     constexpr auto kSize = kAlphabetSize;
     std::array<std::uint32_t, kSize> counts;
     if (m_smoothing == Smoothing::KneserNey) {
-        p.fill(1.0 / kSize);
-        for (int d = 0; d <= depth; ++d) {
-            // The full context counts what followed it; shorter ones count
-            // the distinct contexts one longer that they ended.
-            const bool top = d == contextLength;
-            const Node &node = m_nodes[found[d]];
-            counts.fill(0);
-            for (std::uint32_t f = node.firstFollower; f < node.firstFollower + node.followers; ++f) {
-                const Follower &follower = m_followers[f];
-                counts[follower.symbol] = top ? follower.count : follower.continuation;
-            }
-            if (const Removed *r = removed[d])
-                for (std::size_t w = 0; w < kSize; ++w)
-                    counts[w] -= top ? r->count[w] : r->continuation[w];
-            std::uint64_t total = 0;
-            double kept = 0;
-            for (std::uint32_t c : counts) {
-                total += c;
-                kept += discount(c);
-            }
-            if (total == 0)
-                continue;
-            const double n = static_cast<double>(total);
-            const double backoff = kept / n;
-            for (std::size_t w = 0; w < kSize; ++w)
-                p[w] = (counts[w] - discount(counts[w])) / n + backoff * p[w];
+        // The short contexts' levels come ready unless this text took
+        // something out of their continuation counts.
+        int d = 0;
+        KneserNeyState state;
+        const int ready = std::min({depth, kReadyDepth, contextLength - 1});
+        bool untouched = ready >= 0 && found[static_cast<std::size_t>(ready)] < m_ready.size();
+        for (int r = 0; r <= ready && untouched; ++r)
+            for (std::int32_t i = heads[static_cast<std::size_t>(r)]; i >= 0 && untouched;
+                 i = removed[static_cast<std::size_t>(i)].next)
+                untouched = removed[static_cast<std::size_t>(i)].continuation == 0;
+        if (untouched) {
+            state = m_ready[found[static_cast<std::size_t>(ready)]];
+            d = ready + 1;
+        } else {
+            state.q.fill(1.0 / kSize);
         }
+        for (; d <= depth; ++d)
+            kneserNeyLevel(state, m_nodes[found[static_cast<std::size_t>(d)]], d == contextLength,
+                           heads[static_cast<std::size_t>(d)], removed);
+        for (std::size_t w = 0; w < kSize; ++w)
+            p[w] = state.scale * state.q[w];
         return;
     }
 
@@ -254,10 +313,9 @@ void CharacterModel::distribution(const std::array<std::uint32_t, kModelOrder + 
             if (!excluded[follower.symbol])
                 counts[follower.symbol] = follower.count;
         }
-        if (const Removed *r = removed[d])
-            for (std::size_t w = 0; w < kSize; ++w)
-                if (!excluded[w])
-                    counts[w] -= r->count[w];
+        for (std::int32_t r = heads[d]; r >= 0; r = removed[r].next)
+            if (!excluded[removed[r].symbol])
+                counts[removed[r].symbol] -= removed[r].count;
         std::uint64_t total = 0;
         std::size_t seen = 0;
         for (std::uint32_t c : counts) {
@@ -293,17 +351,20 @@ SymbolProbabilities CharacterModel::probabilities(std::u32string_view before) co
     const std::string indices = symbolIndices(before);
     int length = 0;
     while (length < kModelOrder && length < static_cast<int>(indices.size())
-           && static_cast<std::uint8_t>(indices[indices.size() - 1 - static_cast<std::size_t>(length)])
+           && static_cast<std::uint8_t>(
+                      indices[indices.size() - 1 - static_cast<std::size_t>(length)])
                       != kBreak)
         ++length;
     SymbolProbabilities p;
     p.fill(1.0 / kAlphabetSize);
-    std::array<std::uint32_t, kModelOrder + 1> found{};
+    Found found{};
     const auto *end = reinterpret_cast<const std::uint8_t *>(indices.data() + indices.size());
     const int depth = walk(end, length, found);
     if (depth < 0)
         return p;
-    distribution(found, depth, length, {}, p);
+    RemovedHeads none;
+    none.fill(-1);
+    distribution(found, depth, length, none, {}, p);
     return p;
 }
 
@@ -329,49 +390,61 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
         if (symbols[i - 1] != kBreak)
             lengths[i] = std::min(lengths[i - 1] + 1, kModelOrder);
 
+    // Every position's contexts, from one walk each.
+    std::vector<Found> found(size);
+    std::vector<int> depths(size, -1);
+    for (std::size_t i = 0; i < size; ++i)
+        if (symbols[i] != kBreak)
+            depths[i] = walk(symbols + i, lengths[i], found[i]);
+
     // A text the model was trained on: what it added to each of its
-    // contexts, to take out again.
+    // contexts, to take out again, found by the context's node through a
+    // small open-addressed table.
     std::vector<Removed> removed;
-    std::vector<std::array<std::int32_t, kModelOrder + 1>> removedAt;
-    std::array<std::uint32_t, kModelOrder + 1> found{};
+    std::vector<std::uint32_t> slotNode;
+    std::vector<std::int32_t> slotHead;
+    std::size_t mask = 0;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    const auto slotOf = [&](std::uint32_t node) {
+        std::size_t slot = (node * 2654435761U) & mask;
+        while (slotNode[slot] != node && slotNode[slot] != kEmpty)
+            slot = (slot + 1) & mask;
+        return slot;
+    };
+    const auto itemOf = [&](std::uint32_t node, std::uint8_t symbol) {
+        const std::size_t slot = slotOf(node);
+        slotNode[slot] = node;
+        for (std::int32_t r = slotHead[slot]; r >= 0; r = removed[static_cast<std::size_t>(r)].next)
+            if (removed[static_cast<std::size_t>(r)].symbol == symbol)
+                return static_cast<std::size_t>(r);
+        removed.push_back({0, slotHead[slot], symbol, 0, false});
+        slotHead[slot] = static_cast<std::int32_t>(removed.size() - 1);
+        return removed.size() - 1;
+    };
     const auto seen = m_scorable.find(key);
     if (seen != m_scorable.end() && !m_nodes.empty()) {
         const auto times = static_cast<std::uint32_t>(seen->second);
-        std::unordered_map<std::uint64_t, std::int32_t> where;
-        removedAt.assign(size, {});
-        for (std::size_t i = 0; i < size; ++i) {
-            removedAt[i].fill(-1);
-            if (symbols[i] == kBreak)
-                continue;
-            std::uint64_t context = 0;
-            for (int d = 0; d <= lengths[i]; ++d) {
-                if (d > 0)
-                    context = (context << kSymbolBits) | symbols[i - static_cast<std::size_t>(d)];
-                const auto [it, added] = where.try_emplace(
-                        (std::uint64_t(d) << 40) | context, static_cast<std::int32_t>(removed.size()));
-                if (added)
-                    removed.emplace_back();
-                removed[static_cast<std::size_t>(it->second)].count[symbols[i]] += times;
-                removedAt[i][static_cast<std::size_t>(d)] = it->second;
-            }
-        }
+        std::size_t capacity = 64;
+        while (capacity < 2 * size * (kModelOrder + 1))
+            capacity *= 2;
+        mask = capacity - 1;
+        slotNode.assign(capacity, kEmpty);
+        slotHead.assign(capacity, -1);
+        for (std::size_t i = 0; i < size; ++i)
+            for (int d = 0; d <= depths[i]; ++d)
+                removed[itemOf(found[i][static_cast<std::size_t>(d)], symbols[i])].count += times;
         // A longer context that only this text had followed by a symbol no
         // longer counts towards the shorter context's continuation.
-        std::vector<std::uint32_t> done(removed.size(), 0);
         for (std::size_t i = 0; i < size; ++i) {
-            if (symbols[i] == kBreak || lengths[i] == 0)
-                continue;
-            walk(symbols + i, lengths[i], found);
-            for (int d = 1; d <= lengths[i]; ++d) {
-                const auto entry = static_cast<std::size_t>(removedAt[i][static_cast<std::size_t>(d)]);
-                const std::uint32_t bit = std::uint32_t{1} << symbols[i];
-                if (done[entry] & bit)
+            for (int d = 1; d <= depths[i]; ++d) {
+                const std::uint32_t node = found[i][static_cast<std::size_t>(d)];
+                const std::size_t item = itemOf(node, symbols[i]);
+                if (removed[item].checked)
                     continue;
-                done[entry] |= bit;
-                if (countOf(found[static_cast<std::size_t>(d)], symbols[i])
-                    == removed[entry].count[symbols[i]])
-                    ++removed[static_cast<std::size_t>(removedAt[i][static_cast<std::size_t>(d - 1)])]
-                              .continuation[symbols[i]];
+                removed[item].checked = true;
+                if (countOf(node, symbols[i]) == removed[item].count)
+                    ++removed[itemOf(found[i][static_cast<std::size_t>(d - 1)], symbols[i])]
+                              .continuation;
             }
         }
     }
@@ -380,16 +453,17 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
     for (std::size_t i = 0; i < size; ++i) {
         if (symbols[i] == kBreak)
             continue;
-        std::array<const Removed *, kModelOrder + 1> taken{};
-        if (!removedAt.empty())
-            for (int d = 0; d <= lengths[i]; ++d)
-                if (const std::int32_t entry = removedAt[i][static_cast<std::size_t>(d)]; entry >= 0)
-                    taken[static_cast<std::size_t>(d)] = &removed[static_cast<std::size_t>(entry)];
-        const int depth = walk(symbols + i, lengths[i], found);
-        if (depth < 0)
+        if (depths[i] < 0) {
             p.fill(1.0 / kAlphabetSize);
-        else
-            distribution(found, depth, lengths[i], taken, p);
+        } else {
+            RemovedHeads heads;
+            heads.fill(-1);
+            if (!removed.empty())
+                for (int d = 0; d <= depths[i]; ++d)
+                    heads[static_cast<std::size_t>(d)]
+                            = slotHead[slotOf(found[i][static_cast<std::size_t>(d)])];
+            distribution(found[i], depths[i], lengths[i], heads, removed, p);
+        }
         scored[i].rank = rankOf(p, symbols[i]);
         scored[i].bits = -std::log2(p[symbols[i]]);
     }

@@ -22,7 +22,8 @@ std::string contextRangeName(std::size_t range)
     return std::to_string(r.least) + "-" + std::to_string(r.most);
 }
 
-std::array<PressCounts, kContextRanges.size()> countsByContext(std::span<const int> pressesByPosition)
+std::array<PressCounts, kContextRanges.size()>
+countsByContext(std::span<const int> pressesByPosition)
 {
     std::array<PressCounts, kContextRanges.size()> counts{};
     for (std::size_t i = 0; i < pressesByPosition.size(); ++i) {

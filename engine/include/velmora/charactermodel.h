@@ -55,7 +55,8 @@ public:
     CharacterModel() = default;
 
     // `progress` hears the share done, 0..1, a few times.
-    static CharacterModel train(const TrainingText &text, Smoothing smoothing = Smoothing::KneserNey,
+    static CharacterModel train(const TrainingText &text,
+                                Smoothing smoothing = Smoothing::KneserNey,
                                 const std::function<void(double)> &progress = {});
 
     Smoothing smoothing() const { return m_smoothing; }
@@ -92,21 +93,44 @@ private:
         std::uint8_t symbol = 0;
         std::uint8_t continuation = 0; // distinct longer contexts it followed
     };
-    // What a left-out text adds to one context: per symbol, its counts and
-    // its share of the continuation counts.
+    // What a left-out text added to one symbol after one context: its
+    // count and its share of the continuation count. The items of one
+    // context are linked through `next`.
     struct Removed
     {
-        std::array<std::uint32_t, kAlphabetSize> count{};
-        std::array<std::uint8_t, kAlphabetSize> continuation{};
+        std::uint32_t count = 0;
+        std::int32_t next = -1;
+        std::uint8_t symbol = 0;
+        std::uint8_t continuation = 0;
+        bool checked = false;
     };
+    using Found = std::array<std::uint32_t, kModelOrder + 1>;
+    // Per depth, the first of the context's removed items, or -1.
+    using RemovedHeads = std::array<std::int32_t, kModelOrder + 1>;
+    // Kneser-Ney's distribution while it is built up from the shortest
+    // context: p = scale * q.
+    struct KneserNeyState
+    {
+        std::array<double, kAlphabetSize> q;
+        double scale = 1;
+    };
+    // The contexts this short keep their distribution below the full
+    // context ready, since every position passes through them.
+    static constexpr int kReadyDepth = 2;
     class Builder;
+
+    // Adds one context's level to `state`: its counts when it is the full
+    // context (`top`), else its continuation counts, less what `head`
+    // lists.
+    void kneserNeyLevel(KneserNeyState &state, const Node &node, bool top, std::int32_t head,
+                        const std::vector<Removed> &removed) const;
+    void prepareShortContexts();
 
     // The nodes of the contexts of `symbols[end - length .. end)`, nearest
     // first: found[d] is the context of d symbols, up to `found` deep.
-    int walk(const std::uint8_t *end, int length, std::array<std::uint32_t, kModelOrder + 1> &found) const;
-    void distribution(const std::array<std::uint32_t, kModelOrder + 1> &found, int depth,
-                      int contextLength, const std::array<const Removed *, kModelOrder + 1> &removed,
-                      SymbolProbabilities &p) const;
+    int walk(const std::uint8_t *end, int length, Found &found) const;
+    void distribution(const Found &found, int depth, int contextLength, const RemovedHeads &heads,
+                      const std::vector<Removed> &removed, SymbolProbabilities &p) const;
     std::uint32_t countOf(std::uint32_t node, std::uint8_t symbol) const;
 
     Smoothing m_smoothing = Smoothing::KneserNey;
@@ -114,6 +138,7 @@ private:
     std::vector<Node> m_nodes;
     std::vector<Follower> m_followers;
     std::unordered_map<std::string, int> m_scorable;
+    std::vector<KneserNeyState> m_ready; // of the first nodes, up to kReadyDepth deep
 };
 
 } // namespace velmora

@@ -20,7 +20,16 @@ struct ContextRange
 };
 
 inline constexpr std::array<ContextRange, 10> kContextRanges{{
-        {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 7}, {8, 15}, {16, 31}, {32, 63}, {64, INT_MAX},
+        {0, 0},
+        {1, 1},
+        {2, 2},
+        {3, 3},
+        {4, 4},
+        {5, 7},
+        {8, 15},
+        {16, 31},
+        {32, 63},
+        {64, INT_MAX},
 }};
 
 // The fewest letters a range needs for its bounds to be shown.
@@ -34,7 +43,8 @@ std::string contextRangeName(std::size_t range);
 
 // The counts of one game split by context range: the presses of the letter
 // at position i count in the range of i.
-std::array<PressCounts, kContextRanges.size()> countsByContext(std::span<const int> pressesByPosition);
+std::array<PressCounts, kContextRanges.size()>
+countsByContext(std::span<const int> pressesByPosition);
 
 // Both bounds of one range over a group of games, with U's interval.
 struct ContextRow

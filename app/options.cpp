@@ -1,10 +1,12 @@
 #include "options.h"
 #include "classroster.h"
 #include "displayname.h"
+#include "modelcommands.h"
 #include "passageoptions.h"
 #include "passagesets.h"
 #include "serveroptions.h"
 #include "store.h"
+#include "velmora/groupinterval.h"
 #include "velmora/statistics.h"
 
 #include <QCommandLineParser>
@@ -210,6 +212,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         parser.addOption(option);
     }
     addPassageOptions(parser);
+    addModelOptions(parser);
     parser.addOptions(serverCommandLineOptions());
 
     Options options;
@@ -250,6 +253,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.passageFile = passages.file;
     options.checkPassagesFile = passages.checkFile;
     options.server = readServerOptions(parser, environment);
+    const ModelOptions model = modelOptions(parser);
+    options.corpusFile = model.corpus;
+    options.exportModelFile = model.exportFile;
 
     if (parser.isSet(help))
         options.command = Options::Command::Help;
@@ -257,6 +263,13 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Version;
     else if (parser.isSet(exportOption) && parser.isSet(report))
         options.error = QStringLiteral("Give either --export or --report, not both.");
+    else if (model.exportModel && (parser.isSet(exportOption) || parser.isSet(report)))
+        options.error = QStringLiteral("Give --export-model alone, without --export or --report.");
+    else if (model.exportModel && options.exportModelFile.isEmpty())
+        options.error
+                = QStringLiteral("--export-model needs a file name, or - for standard output.");
+    else if (parser.isSet(QStringLiteral("corpus")) && options.corpusFile.isEmpty())
+        options.error = QStringLiteral("--corpus needs a file name.");
     else if (parser.isSet(exportOption) && options.exportFile.isEmpty())
         options.error = QStringLiteral("--export needs a file name, or - for standard output.");
     else if (parser.isSet(player) && options.player.trimmed().isEmpty())
@@ -274,6 +287,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::InitServer;
     else if (options.server.roster != ServerOptions::Roster::None)
         options.command = Options::Command::Roster;
+    else if (model.exportModel)
+        options.command = Options::Command::ExportModel;
     else if (parser.isSet(exportOption))
         options.command = Options::Command::Export;
     else if (parser.isSet(report))
@@ -364,11 +379,11 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
     QStringList shortfalls;
     for (const ReportRow &row : rows) {
         const Bounds b = bounds(pooled(row.games));
-        const auto interval = upperInterval(row.games);
+        const auto interval = groupUpperInterval(row.games);
         // Names come from players: shown with their control characters
         // escaped, and passed in one arg() so that a "%2" in a name stays.
         const QString name = store::displayName(row.name);
-        switch (intervalShortfall(row.games)) {
+        switch (interval ? IntervalShortfall::None : intervalShortfall(row.games)) {
         case IntervalShortfall::None:
             break;
         case IntervalShortfall::FewGames:
@@ -398,9 +413,11 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
     QString text = title + u'\n';
     text += QStringLiteral("Bits per letter; the interval is a two-stage bootstrap (games, then "
                            "letters within each game), bias-corrected percentile, shown from %1 "
-                           "games and %2 letters on.\n\n")
+                           "games and %2 letters on; one game of %3 letters or more alone has "
+                           "its letters resampled.\n\n")
                     .arg(kMinGamesForInterval)
-                    .arg(kMinLettersForInterval);
+                    .arg(kMinLettersForInterval)
+                    .arg(kMinLettersForOneGame);
     for (const QStringList &line : table) {
         QStringList cells;
         for (qsizetype i = 0; i < line.size(); ++i) {
@@ -434,6 +451,15 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return 2;
     case Options::Command::Export:
         return runExport(options, out, err);
+    case Options::Command::ExportModel: {
+        const QSettings settings = userSettings();
+        const TrainedMachine machine
+                = trainMachine(passageFileToPlay(options.passageFile, settings),
+                               corpusToUse(options.corpusFile, settings));
+        if (!machine.error.isEmpty())
+            return fail(err, machine.error);
+        return runModelExport(options.database, options.exportModelFile, machine, out, err);
+    }
     case Options::Command::CheckPassages:
         return runPassageCheck(options.checkPassagesFile, out, err);
     case Options::Command::InitServer:
@@ -450,8 +476,21 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
             return fail(err, error);
         if (missing)
             noteMissing(options, err);
-        if (options.server.useServer())
+        if (options.server.useServer()) {
             text += setAsideText(options.database);
+        } else if (!missing) {
+            // The machine beside the people, on the same letters.
+            const QSettings settings = userSettings();
+            const TrainedMachine machine
+                    = trainMachine(passageFileToPlay(options.passageFile, settings),
+                                   corpusToUse(options.corpusFile, settings));
+            if (!machine.error.isEmpty())
+                return fail(err, machine.error);
+            const QString machineText = machineReportText(options.database, machine, &error);
+            if (machineText.isEmpty())
+                return fail(err, error);
+            text += machineText;
+        }
         errno = 0;
         if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
             return outputFailed(err, errno ? errno : EIO);

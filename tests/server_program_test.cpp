@@ -230,8 +230,10 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 
     // The class's q_k beside this game's in the chart.
     auto *bars = static_cast<QBarSeries *>(statistics->sharesChart()->chart()->series().first());
-    QCOMPARE(bars->count(), 3);
-    QBarSet *classSet = bars->barSets().at(2);
+    // This game, all games, the machine's, the class's.
+    QCOMPARE(bars->count(), 4);
+    QBarSet *classSet = bars->barSets().at(3);
+    QCOMPARE(classSet->label(), QStringLiteral("Η τάξη"));
     QTRY_VERIFY(classSet->count() == 25);
     for (int k = 0; k < 25; ++k)
         QCOMPARE(classSet->at(k), bars->barSets().at(0)->at(k));

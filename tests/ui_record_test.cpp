@@ -8,6 +8,7 @@
 #include "statisticsloader.h"
 #include "statisticswindow.h"
 #include "store.h"
+#include "machinesection.h"
 #include "ui_test_support.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -137,6 +138,7 @@ private slots:
     void statisticsFiguresAfterAKnownGame();
     void statisticsOneGameOfTenLettersHasItsIntervalInEveryRowItIsTheWholeOf();
     void statisticsBoundsAxisGrowsToFitL();
+    void statisticsMachineRowsBesideThePeoplesAndByLettersKnown();
     void statisticsLiveUpdateAndAllGames();
     void statisticsIntervalsFromEnoughGames();
     void statisticsExport();
@@ -377,6 +379,38 @@ void RecordTest::statisticsOneGameOfTenLettersHasItsIntervalInEveryRowItIsTheWho
              QStringLiteral("Όλα τα παιχνίδια, Διάστημα 95% του U: 0,000 – 0,881"));
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("text0Upper"))->accessibleName(),
              QStringLiteral("Κείμενο 0, Άνω όριο U: —"));
+}
+
+void RecordTest::statisticsMachineRowsBesideThePeoplesAndByLettersKnown()
+{
+    Fixture f;
+    f.play({1, 1, 2});
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    ui::MachineSection *machine = w->machineSection();
+    QVERIFY(machine);
+    QTRY_VERIFY_WITH_TIMEOUT(!machine->pending() && !w->recordPending(), 20000);
+    QTRY_COMPARE(w->figure(QStringLiteral("machineAllLetters")), QStringLiteral("3"));
+    // The machine plays the same three letters of text 1 (ranks 11, 1, 4,
+    // as --export-model shows): U = log2 3, L from its ranks.
+    QCOMPARE(w->figure(QStringLiteral("machineGameLetters")), QStringLiteral("3"));
+    QCOMPARE(w->figure(QStringLiteral("machineGameUpper")), QStringLiteral("1,585"));
+    QCOMPARE(w->figure(QStringLiteral("machineText1Upper")), QStringLiteral("1,585"));
+    QCOMPARE(w->figure(QStringLiteral("machineText0Upper")), QStringLiteral("—"));
+    // (4.820962 + 1.561693 + 3.488589) / 3 bits a letter.
+    QCOMPARE(w->figure(QStringLiteral("machineAllBits")), QStringLiteral("3,290"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("trainingSize"))->text(),
+             QStringLiteral("εκπαίδευση: 370 γράμματα"));
+    // By letters known: one letter each at 0, 1 and 2 known, too few.
+    QCOMPARE(w->figure(QStringLiteral("context0Letters")), QStringLiteral("1"));
+    QCOMPARE(w->figure(QStringLiteral("context3Letters")), QStringLiteral("0"));
+    QCOMPARE(w->figure(QStringLiteral("context0PeopleUpper")), QStringLiteral("—"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("machineAllBits"))->accessibleName(),
+             QStringLiteral("Μηχανή: όλα τα παιχνίδια, bit ανά γράμμα: 3,290"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("context2Letters"))->accessibleName(),
+             QStringLiteral("Γνωστά 2, Γράμματα: 1"));
+    QVERIFY(machine->contextChart());
+    QVERIFY(!w->findChild<QLabel *>(QStringLiteral("versusMachine"))->isVisibleTo(w));
 }
 
 void RecordTest::statisticsBoundsAxisGrowsToFitL()

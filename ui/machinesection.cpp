@@ -236,8 +236,12 @@ void MachineSection::refresh()
         return;
     }
     showGame();
-    if (m_recorder)
+    if (m_game.solvedPresses().size() <= 1 || m_game.finished())
+        m_recordStale = true;
+    if (m_recorder && m_recordStale) {
+        m_recordStale = false;
         readRecord();
+    }
 }
 
 void MachineSection::train()

@@ -43,8 +43,12 @@ public:
                    QWidget *parent = nullptr);
     ~MachineSection() override;
 
-    // Shows this game at once and the record's games when scored.
+    // Shows this game at once, and the record's games when scored: read
+    // again when the record is marked stale, and when a game begins or
+    // ends, not at every letter, since reading every guess of a large
+    // record takes the record's thread a while.
     void refresh();
+    void markRecordStale() { m_recordStale = true; }
 
     QString figure(const QString &name) const;
     QChartView *contextChart() const { return m_contextView; }
@@ -90,6 +94,7 @@ private:
     bool m_training = false;
     bool m_reading = false;
     bool m_readAgain = false;
+    bool m_recordStale = true;
 };
 
 } // namespace velmora::ui

@@ -324,8 +324,10 @@ void StatisticsWindow::showStatistics()
 void StatisticsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_machine->markRecordStale();
         refresh();
+    }
     if (m_server)
         m_server->setActive(true);
 }
@@ -387,13 +389,13 @@ void StatisticsWindow::refresh()
     setInterval(QStringLiteral("gameInterval"), thisGame, groupUpperInterval(thisGame));
     refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
 
-    m_machine->refresh();
-
-    // Every recorded game, from the record's thread.
+    // Every recorded game, from the record's thread; the machine's reading
+    // of the record queues behind it.
     if (m_recorder)
         readRecord();
     else
         showRecord(std::nullopt);
+    m_machine->refresh();
 }
 
 void StatisticsWindow::readRecord()

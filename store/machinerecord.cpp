@@ -1,7 +1,6 @@
 #include "machinerecord.h"
 
-#include <set>
-#include <unordered_map>
+#include <QHash>
 
 namespace velmora::store {
 
@@ -11,18 +10,18 @@ std::optional<std::vector<PlayedGame>> playedGames(Store &record)
     if (!counted)
         return std::nullopt;
     std::vector<PlayedGame> games;
-    std::unordered_map<QString, std::size_t> byId;
+    QHash<QUuid, std::size_t> byId;
     for (const GameCounts &g : *counted) {
         if (letterCount(g.counts) == 0)
             continue;
-        byId.emplace(g.game.toString(QUuid::WithoutBraces), games.size());
+        byId.insert(g.game, games.size());
         games.push_back({g.game, g.textIndex, g.passage, g.passageSet, {}, {}});
     }
     const bool read = record.forEachGuess([&](const ExportRow &row) {
-        const auto it = byId.find(row.game.toString(QUuid::WithoutBraces));
-        if (it == byId.end() || row.position < 0)
+        const auto it = byId.constFind(row.game);
+        if (it == byId.constEnd() || row.position < 0)
             return;
-        PlayedGame &game = games[it->second];
+        PlayedGame &game = games[it.value()];
         // Positions come in order; a gap (never written by the program)
         // ends what the machine can follow.
         if (static_cast<std::size_t>(row.position) != game.letters.size())

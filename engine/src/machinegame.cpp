@@ -22,25 +22,44 @@ MachineGame machineGame(std::span<const ScoredSymbol> scored, std::size_t positi
 
 namespace {
 
-// The two-stage bootstrap of the mean of -log2 p: games drawn with
-// replacement, then letters within each drawn game.
+// The bootstrap of the mean of -log2 p: one game has its letters resampled;
+// several are drawn whole, with replacement, each bringing its sum of bits
+// and its letters, so that a replicate costs one draw per game however long
+// the games are.
 Interval crossEntropyBootstrap(std::span<const std::vector<double>> games)
 {
     Xoshiro256 random(kBootstrapSeed);
     std::vector<long double> means;
     means.reserve(kBootstrapResamples);
-    const auto count = static_cast<std::uint32_t>(games.size());
-    for (int r = 0; r < kBootstrapResamples; ++r) {
-        long double bits = 0;
-        std::int64_t letters = 0;
-        for (std::uint32_t g = 0; g < count; ++g) {
-            const std::vector<double> &game = games[random.below(count)];
-            const auto n = static_cast<std::uint32_t>(game.size());
+    if (games.size() == 1) {
+        const std::vector<double> &game = games[0];
+        const auto n = static_cast<std::uint32_t>(game.size());
+        for (int r = 0; r < kBootstrapResamples; ++r) {
+            long double bits = 0;
             for (std::uint32_t j = 0; j < n; ++j)
                 bits += game[random.below(n)];
-            letters += n;
+            means.push_back(bits / n);
         }
-        means.push_back(letters > 0 ? bits / static_cast<long double>(letters) : 0);
+    } else {
+        std::vector<long double> sums;
+        sums.reserve(games.size());
+        for (const std::vector<double> &game : games) {
+            long double sum = 0;
+            for (double b : game)
+                sum += b;
+            sums.push_back(sum);
+        }
+        const auto count = static_cast<std::uint32_t>(games.size());
+        for (int r = 0; r < kBootstrapResamples; ++r) {
+            long double bits = 0;
+            std::int64_t letters = 0;
+            for (std::uint32_t g = 0; g < count; ++g) {
+                const std::uint32_t drawn = random.below(count);
+                bits += sums[drawn];
+                letters += static_cast<std::int64_t>(games[drawn].size());
+            }
+            means.push_back(bits / static_cast<long double>(letters));
+        }
     }
     std::sort(means.begin(), means.end());
     const auto at = [&](long double share) {

@@ -30,8 +30,8 @@ struct MachineFigures
     // As people's: one game of enough letters resampled alone, several
     // through the two-stage bootstrap, none while too few.
     std::optional<BoundIntervals> intervals;
-    // The cross-entropy resampled the same way (games, then letters within
-    // each), percentile interval; none when U has none.
+    // The cross-entropy's percentile interval, when U has one: one game's
+    // letters resampled, several games drawn whole.
     std::optional<Interval> crossEntropyInterval;
 };
 

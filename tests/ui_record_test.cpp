@@ -411,6 +411,16 @@ void RecordTest::statisticsMachineRowsBesideThePeoplesAndByLettersKnown()
              QStringLiteral("Γνωστά 2, Γράμματα: 1"));
     QVERIFY(machine->contextChart());
     QVERIFY(!w->findChild<QLabel *>(QStringLiteral("versusMachine"))->isVisibleTo(w));
+
+    // The rest of text 1 at one press each: a finished game sets the player
+    // against the machine on all its 122 letters.
+    f.play(std::vector<int>(119, 1));
+    QVERIFY(f.form1()->game().finished());
+    const auto *versus = w->findChild<QLabel *>(QStringLiteral("versusMachine"));
+    QTRY_VERIFY(versus->isVisibleTo(w));
+    QVERIFY2(versus->text().startsWith(
+                     QStringLiteral("Εσείς εναντίον της μηχανής στα ίδια 122 γράμματα: εσείς U ")),
+             qPrintable(versus->text()));
 }
 
 void RecordTest::statisticsBoundsAxisGrowsToFitL()

@@ -116,7 +116,7 @@ private:
     };
     // The contexts this short keep their distribution below the full
     // context ready, since every position passes through them.
-    static constexpr int kReadyDepth = 2;
+    static constexpr int kReadyDepth = 3;
     class Builder;
 
     // Adds one context's level to `state`: its counts when it is the full

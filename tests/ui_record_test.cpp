@@ -1,6 +1,7 @@
 // The record of play through the real windows and the real program: what a
 // game leaves in the file, the statistics window, the command line, a
 // program killed mid-game and two programs recording at once.
+#include "machinesection.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
@@ -8,7 +9,6 @@
 #include "statisticsloader.h"
 #include "statisticswindow.h"
 #include "store.h"
-#include "machinesection.h"
 #include "ui_test_support.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -706,9 +706,8 @@ void RecordTest::commandLineMachineRowsAndExportModel()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     const QStringList database{QStringLiteral("--database"), f.path};
 
-    const Run exported = runVelmora(database + QStringList{QStringLiteral("--export-model"),
-                                                           QStringLiteral("-")},
-                                    env);
+    const Run exported = runVelmora(
+            database + QStringList{QStringLiteral("--export-model"), QStringLiteral("-")}, env);
     QCOMPARE(exported.code, 0);
     // Text 1 scored by a model of texts 0 and 2 alone (its own counts are
     // left out): Η is the 11th choice at the start, the space the first
@@ -727,11 +726,11 @@ void RecordTest::commandLineMachineRowsAndExportModel()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Ἡ ἡλεκτροδυναμική μαστίζεται ἀπὸ διάφορα ἀνταγωνιστικὰ συστήματα.\n");
     }
-    const Run withCorpus
-            = runVelmora(database
-                                 + QStringList{QStringLiteral("--export-model"), QStringLiteral("-"),
-                                               QStringLiteral("--corpus"), corpus},
-                         env);
+    const Run withCorpus = runVelmora(database
+                                              + QStringList{QStringLiteral("--export-model"),
+                                                            QStringLiteral("-"),
+                                                            QStringLiteral("--corpus"), corpus},
+                                      env);
     QCOMPARE(withCorpus.code, 0);
     // The polytonic corpus, folded as passages are, holds "Η ΗΛΕΚΤΡΟ...":
     // after "Η " the letter Η is now the first choice.

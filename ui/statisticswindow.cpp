@@ -148,9 +148,8 @@ void StatisticsWindow::buildControls()
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             // A screen reader hears the row, the column and the figure.
-            value->setProperty(kCaptionProperty,
-                               caption->text() + QStringLiteral(", ")
-                                       + QString::fromUtf16(kColumns[c].caption));
+            value->setProperty(kCaptionProperty, caption->text() + QStringLiteral(", ")
+                                                         + QString::fromUtf16(kColumns[c].caption));
             value->setAccessibleName(value->property(kCaptionProperty).toString()
                                      + QStringLiteral(": ") + value->text());
             m_figures[name] = value;
@@ -551,8 +550,8 @@ void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const Pr
         top = std::max({top, static_cast<double>(b.upper), static_cast<double>(b.lower)});
     if (top > static_cast<double>(kMaxBits))
         top = std::ceil(top);
-    if (auto *boundsY = qobject_cast<QValueAxis *>(
-                m_boundsView->chart()->axes(Qt::Vertical).value(0)))
+    if (auto *boundsY
+        = qobject_cast<QValueAxis *>(m_boundsView->chart()->axes(Qt::Vertical).value(0)))
         boundsY->setRange(0, top);
     const double letters = std::max<double>(10, static_cast<double>(series.size()));
     m_boundsX->setRange(0, letters);

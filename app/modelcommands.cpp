@@ -124,8 +124,14 @@ QString machineReportText(const QString &database, const TrainedMachine &machine
         *error = record.errorMessage();
         return {};
     }
+    return machineReportBody(*games, machine);
+}
+
+QString machineReportBody(const std::vector<store::PlayedGame> &games,
+                          const TrainedMachine &machine)
+{
     const std::vector<store::MachinePlayed> played
-            = store::machinePlay(machine.model, *games, machine.texts);
+            = store::machinePlay(machine.model, games, machine.texts);
 
     QString text = QStringLiteral("\nThe machine on the same letters: a character model "
                                   "(interpolated Kneser-Ney, contexts of up to %1 letters) "
@@ -140,7 +146,7 @@ QString machineReportText(const QString &database, const TrainedMachine &machine
                                     QStringLiteral("95% interval of U"),
                                     QStringLiteral("bits per letter"),
                                     QStringLiteral("95% interval")}};
-    for (const store::MachineGroup &group : store::machineGroups(*games, played)) {
+    for (const store::MachineGroup &group : store::machineGroups(games, played)) {
         const MachineFigures f = machineFigures(group.machine, group.machineBits);
         const bool any = f.bounds.letters > 0;
         const QString dash = QStringLiteral("-");
@@ -155,7 +161,7 @@ QString machineReportText(const QString &database, const TrainedMachine &machine
     }
     text += aligned(table);
 
-    const store::ContextTables tables = store::contextTables(*games, played);
+    const store::ContextTables tables = store::contextTables(games, played);
     const auto people = tables.people.rows();
     const auto machineRows = tables.machine.rows();
     text += QStringLiteral("\nBy letters known before the guess (fewer than %1 letters: -):\n\n")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machinerecord.h"
 #include "velmora/charactermodel.h"
 
 #include <QCommandLineParser>
@@ -42,6 +43,9 @@ TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFil
 // by the number of letters known before the guess. Empty on failure, with
 // `error` set.
 QString machineReportText(const QString &database, const TrainedMachine &machine, QString *error);
+// The same for `games`, wherever they were read.
+QString machineReportBody(const std::vector<store::PlayedGame> &games,
+                          const TrainedMachine &machine);
 
 // --export-model: per recorded game and position, the machine's rank of
 // the letter and -log2 of its probability, as CSV to `out` or a new file.

@@ -476,9 +476,7 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
             return fail(err, error);
         if (missing)
             noteMissing(options, err);
-        if (options.server.useServer()) {
-            text += setAsideText(options.database);
-        } else if (!missing) {
+        if (options.server.useServer() || !missing) {
             // The machine beside the people, on the same letters.
             const QSettings settings = userSettings();
             const TrainedMachine machine
@@ -486,11 +484,16 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
                                    corpusToUse(options.corpusFile, settings));
             if (!machine.error.isEmpty())
                 return fail(err, machine.error);
-            const QString machineText = machineReportText(options.database, machine, &error);
+            const QString machineText
+                    = options.server.useServer()
+                              ? serverMachineReportText(options.server, machine, &error)
+                              : machineReportText(options.database, machine, &error);
             if (machineText.isEmpty())
                 return fail(err, error);
             text += machineText;
         }
+        if (options.server.useServer())
+            text += setAsideText(options.database);
         errno = 0;
         if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
             return outputFailed(err, errno ? errno : EIO);

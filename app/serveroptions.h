@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modelcommands.h"
 #include "store.h"
 
 #include <QCommandLineOption>
@@ -96,5 +97,9 @@ RowSource serverRowSource(const ServerOptions &options, QString *error);
 // The report over every player's games on the server: overall, per text
 // and per player. Empty on failure, with *error set.
 QString serverReportText(const ServerOptions &options, QString *error);
+
+// The machine's rows beside the class's, played on the server's letters.
+QString serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine,
+                                QString *error);
 
 } // namespace velmora::app

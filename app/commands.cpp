@@ -1,12 +1,14 @@
 #include "commands.h"
 #include "commandoutput.h"
 #include "export.h"
+#include "modelcommands.h"
 #include "options.h"
 #include "passageoptions.h"
 #include "report.h"
 #include "serveroptions.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 
 #include <cerrno>
 
@@ -32,6 +34,15 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return 2;
     case Options::Command::Export:
         return runExport(options, out, err);
+    case Options::Command::ExportModel: {
+        const QSettings settings = userSettings();
+        const TrainedMachine machine
+                = trainMachine(passageFileToPlay(options.passageFile, settings),
+                               corpusToUse(options.corpusFile, settings));
+        if (!machine.error.isEmpty())
+            return fail(err, machine.error);
+        return runModelExport(options.database, options.exportModelFile, machine, out, err);
+    }
     case Options::Command::CheckPassages:
         return runPassageCheck(options.checkPassagesFile, out, err);
     case Options::Command::InitServer:
@@ -47,6 +58,22 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
             return fail(err, error);
         if (missing)
             noteMissing(options, err);
+        if (options.server.useServer() || !missing) {
+            // The machine beside the people, on the same letters.
+            const QSettings settings = userSettings();
+            const TrainedMachine machine
+                    = trainMachine(passageFileToPlay(options.passageFile, settings),
+                                   corpusToUse(options.corpusFile, settings));
+            if (!machine.error.isEmpty())
+                return fail(err, machine.error);
+            const QString machineText
+                    = options.server.useServer()
+                              ? serverMachineReportText(options.server, machine, &error)
+                              : machineReportText(options.database, machine, &error);
+            if (machineText.isEmpty())
+                return fail(err, error);
+            text += machineText;
+        }
         if (options.server.useServer())
             text += setAsideText(options.database);
         errno = 0;

@@ -8,6 +8,7 @@
 #include "groupboxframestyle.h"
 #include "keychainsecrets.h"
 #include "mainwindow.h"
+#include "modelcommands.h"
 #include "options.h"
 #include "passageoptions.h"
 #include "passageplay.h"
@@ -90,6 +91,13 @@ int main(int argc, char *argv[])
     const auto passages
             = app::usePassageFile(app::passageFileToPlay(options.passageFile, app::userSettings()),
                                   environment, recorder.get());
+    // The machine of the statistics learns from the passages played and the
+    // corpus, named on the command line or in the settings.
+    environment.machineTrainingFiles
+            = [passageFile = app::passageFileToPlay(options.passageFile, app::userSettings()),
+               corpus = app::corpusToUse(options.corpusFile, app::userSettings())] {
+                  return std::pair{passageFile, corpus};
+              };
     ui::Program program(environment, recorder.get());
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.

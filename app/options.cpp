@@ -1,6 +1,7 @@
 #include "options.h"
 #include "classroster.h"
 #include "displayname.h"
+#include "modelcommands.h"
 #include "passageoptions.h"
 #include "serveroptions.h"
 #include "store.h"
@@ -94,6 +95,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         parser.addOption(option);
     }
     addPassageOptions(parser);
+    addModelOptions(parser);
     parser.addOptions(serverCommandLineOptions());
 
     Options options;
@@ -134,6 +136,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.passageFile = passages.file;
     options.checkPassagesFile = passages.checkFile;
     options.server = readServerOptions(parser, environment);
+    const ModelOptions model = modelOptions(parser);
+    options.corpusFile = model.corpus;
+    options.exportModelFile = model.exportFile;
 
     if (parser.isSet(help))
         options.command = Options::Command::Help;
@@ -141,6 +146,13 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Version;
     else if (parser.isSet(exportOption) && parser.isSet(report))
         options.error = QStringLiteral("Give either --export or --report, not both.");
+    else if (model.exportModel && (parser.isSet(exportOption) || parser.isSet(report)))
+        options.error = QStringLiteral("Give --export-model alone, without --export or --report.");
+    else if (model.exportModel && options.exportModelFile.isEmpty())
+        options.error
+                = QStringLiteral("--export-model needs a file name, or - for standard output.");
+    else if (parser.isSet(QStringLiteral("corpus")) && options.corpusFile.isEmpty())
+        options.error = QStringLiteral("--corpus needs a file name.");
     else if (parser.isSet(exportOption) && options.exportFile.isEmpty())
         options.error = QStringLiteral("--export needs a file name, or - for standard output.");
     else if (parser.isSet(player) && options.player.trimmed().isEmpty())
@@ -158,6 +170,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::InitServer;
     else if (options.server.roster != ServerOptions::Roster::None)
         options.command = Options::Command::Roster;
+    else if (model.exportModel)
+        options.command = Options::Command::ExportModel;
     else if (parser.isSet(exportOption))
         options.command = Options::Command::Export;
     else if (parser.isSet(report))

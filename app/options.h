@@ -16,6 +16,7 @@ struct Options
         Help, // print the usage and end
         Version, // print the version and end
         Export, // write every recorded guess as CSV and end
+        ExportModel, // write the machine's rank and bits of every recorded guess and end
         Report, // print the statistics of the record and end
         CheckPassages, // print the passages of a passage file and end
         InitServer, // set up the shared server's tables and end
@@ -29,6 +30,8 @@ struct Options
     bool record = true;
     QString player;
     QString exportFile; // "-" for standard output
+    QString exportModelFile; // --export-model; "-" for standard output
+    QString corpusFile; // --corpus; empty: the setting, else none
     QString passageFile; // --passages; empty: the setting, else the built-in texts
     QString checkPassagesFile; // --check-passages
     ServerOptions server; // the shared server, if any

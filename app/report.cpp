@@ -2,6 +2,7 @@
 #include "displayname.h"
 #include "passagesets.h"
 #include "store.h"
+#include "velmora/groupinterval.h"
 
 #include <QDir>
 
@@ -86,11 +87,11 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
     QStringList shortfalls;
     for (const ReportRow &row : rows) {
         const Bounds b = bounds(pooled(row.games));
-        const auto interval = upperInterval(row.games);
+        const auto interval = groupUpperInterval(row.games);
         // Names come from players: shown with their control characters
         // escaped, and passed in one arg() so that a "%2" in a name stays.
         const QString name = store::displayName(row.name);
-        switch (intervalShortfall(row.games)) {
+        switch (interval ? IntervalShortfall::None : intervalShortfall(row.games)) {
         case IntervalShortfall::None:
             break;
         case IntervalShortfall::FewGames:
@@ -119,9 +120,11 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
     QString text = title + u'\n';
     text += QStringLiteral("Bits per letter; the interval is a two-stage bootstrap (games, then "
                            "letters within each game), bias-corrected percentile, shown from %1 "
-                           "games and %2 letters on.\n\n")
+                           "games and %2 letters on; one game of %3 letters or more alone has "
+                           "its letters resampled.\n\n")
                     .arg(kMinGamesForInterval)
-                    .arg(kMinLettersForInterval);
+                    .arg(kMinLettersForInterval)
+                    .arg(kMinLettersForOneGame);
     for (const QStringList &line : table) {
         QStringList cells;
         for (qsizetype i = 0; i < line.size(); ++i) {

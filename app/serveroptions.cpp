@@ -5,6 +5,7 @@
 #include "report.h"
 #include "serverconnection.h"
 #include "servercounts.h"
+#include "serverplayed.h"
 #include "serverlink.h"
 #include "serverschema.h"
 #include "serversetting.h"
@@ -473,6 +474,22 @@ QString serverReportText(const ServerOptions &options, QString *error)
     return reportTable(QStringLiteral("Class server: %1, %2 players")
                                .arg(connection->url().redacted(), QString::number(byPlayer.size())),
                        rows);
+}
+
+QString serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine,
+                                QString *error)
+{
+    const auto connection = connectToServer(options, error);
+    if (!connection)
+        return {};
+    std::vector<store::PlayedGame> games;
+    QSqlError sqlError;
+    if (!server::fetchServerPlayed(connection->database(), &games, &sqlError)) {
+        *error = QStringLiteral("reading from the server failed: %1")
+                         .arg(connection->errorText(sqlError));
+        return {};
+    }
+    return machineReportBody(games, machine);
 }
 
 } // namespace velmora::app

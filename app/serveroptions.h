@@ -1,6 +1,7 @@
 #pragma once
 
 #include "csv.h"
+#include "modelcommands.h"
 #include "store.h"
 
 #include <QCommandLineOption>
@@ -98,5 +99,9 @@ RowSource serverRowSource(const ServerOptions &options, QString *error);
 // The report over every player's games on the server: overall, per text
 // and per player. Empty on failure, with *error set.
 QString serverReportText(const ServerOptions &options, QString *error);
+
+// The machine's rows beside the class's, played on the server's letters.
+QString serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine,
+                                QString *error);
 
 } // namespace velmora::app

@@ -10,6 +10,7 @@
 #include "benchenvironment.h"
 #include "errorbox.h"
 #include "mainwindow.h"
+#include "machinesection.h"
 #include "program.h"
 #include "recorder.h"
 #include "statisticsfactory.h"
@@ -104,6 +105,7 @@ struct Timing
     double shownMs = 0;
     double intervalsMs = 0;
     double longestStallMs = 0;
+    double machineMs = 0;
 };
 
 // Opens a fresh program's statistics window over the record and times it.
@@ -122,6 +124,7 @@ Timing openOnce(const QString &path, bool expectIntervals)
     auto *window = static_cast<ui::StatisticsWindow *>(program.statistics());
     QSignalSpy ready(window, &ui::StatisticsWindow::intervalsReady);
     QSignalSpy shown(window, &ui::StatisticsWindow::recordShown);
+    QSignalSpy machine(window->machineSection(), &ui::MachineSection::recordScored);
     window->showStatistics();
     QCoreApplication::processEvents();
     // The record is read on its own thread; U and L are shown, and painted,
@@ -147,6 +150,10 @@ Timing openOnce(const QString &path, bool expectIntervals)
         if (ready.isEmpty() && !ready.wait(120000))
             qFatal("statistics_bench: the intervals never came");
         timing.intervalsMs = clock.nsecsElapsed() / 1e6;
+        // Then the machine's rows: its model trained, every game scored.
+        if (machine.isEmpty() && !machine.wait(120000))
+            qFatal("statistics_bench: the machine's rows never came");
+        timing.machineMs = clock.nsecsElapsed() / 1e6;
     }
     return timing;
 }
@@ -232,13 +239,14 @@ int main(int argc, char **argv)
                     median(largeOpen) / median(emptyOpen));
     }
 
-    std::vector<double> floor, shown, intervals, stalls;
+    std::vector<double> floor, shown, intervals, stalls, machineRows;
     for (int i = 0; i < kOpenings; ++i) {
         floor.push_back(openOnce(empty, false).shownMs);
         const Timing t = openOnce(large, true);
         shown.push_back(t.shownMs);
         intervals.push_back(t.intervalsMs);
         stalls.push_back(t.longestStallMs);
+        machineRows.push_back(t.machineMs);
     }
     const double f = median(floor), s = median(shown);
     std::printf("Statistics window, median of %d openings:\n", kOpenings);
@@ -247,7 +255,9 @@ int main(int argc, char **argv)
                 "most 100 ms: %s)\n",
                 s, s / f, s <= 100 ? "yes" : "NO");
     std::printf("  10,000 games, intervals shown  %8.1f ms\n", median(intervals));
-    std::printf("  longest event-loop stall while the intervals were computed: %.1f ms\n",
+    std::printf("  10,000 games, machine's rows   %8.1f ms\n", median(machineRows));
+    std::printf("  longest event-loop stall while the intervals and the machine's rows were "
+                "computed: %.1f ms\n",
                 median(stalls));
     return 0;
 }

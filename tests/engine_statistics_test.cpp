@@ -290,6 +290,20 @@ TEST(Generator, SameSeedSameNumbersAndBelowStaysInRange)
         EXPECT_GT(hits, 800);
 }
 
+TEST(Generator, GivesTheKnownNumbersOfXoshiro256StarStarSeededBySplitmix64)
+{
+    // Worked out apart from this code: splitmix64 from 42 fills the state,
+    // then xoshiro256** runs; below(10) takes the top 32 bits times 10.
+    Xoshiro256 random(42);
+    EXPECT_EQ(random.next(), 0x15780b2e0c2ec716ULL);
+    EXPECT_EQ(random.next(), 0x6104d9866d113a7eULL);
+    EXPECT_EQ(random.next(), 0xae17533239e499a1ULL);
+    Xoshiro256 digits(42);
+    const std::vector<std::uint32_t> expected{0, 3, 6, 9, 9};
+    for (std::uint32_t d : expected)
+        EXPECT_EQ(digits.below(10), d);
+}
+
 TEST(GameRecord, SolvedPressesInOrderClearedByReset)
 {
     Game game;

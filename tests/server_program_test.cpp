@@ -230,8 +230,10 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
 
     // The class's q_k beside this game's in the chart.
     auto *bars = static_cast<QBarSeries *>(statistics->sharesChart()->chart()->series().first());
-    QCOMPARE(bars->count(), 3);
-    QBarSet *classSet = bars->barSets().at(2);
+    // This game, all games, the machine's, the class's.
+    QCOMPARE(bars->count(), 4);
+    QBarSet *classSet = bars->barSets().at(3);
+    QCOMPARE(classSet->label(), QStringLiteral("Η τάξη"));
     QTRY_VERIFY(classSet->count() == 25);
     for (int k = 0; k < 25; ++k)
         QCOMPARE(classSet->at(k), bars->barSets().at(0)->at(k));
@@ -339,6 +341,22 @@ void ServerProgramTest::reportAndExportReadTheServer()
     QVERIFY(report.out.contains(QStringLiteral("player άννα")));
     QVERIFY(report.out.contains(QStringLiteral("player bob")));
     QVERIFY(!report.out.contains(kPlayerPassword));
+    // The machine plays the class's letters as read by a player's login:
+    // every one of the 12 + 5 guesses on the server, in its row and in the
+    // table by letters known.
+    const QStringList lines = report.out.split(u'\n');
+    const QStringList machineAll = lines.filter(QStringLiteral("machine, all texts"));
+    QCOMPARE(machineAll.size(), qsizetype(1));
+    QCOMPARE(machineAll.first().simplified().split(u' ').value(4), QStringLiteral("17"));
+    const qsizetype byKnown = report.out.indexOf(QStringLiteral("By letters known"));
+    QVERIFY2(byKnown > 0, qPrintable(report.out));
+    qint64 known = 0;
+    for (const QString &line : report.out.mid(byKnown).split(u'\n').mid(3)) {
+        if (line.isEmpty())
+            break;
+        known += line.simplified().split(u' ').value(1).toLongLong();
+    }
+    QCOMPARE(known, qint64(17));
 
     const Run local = run({QStringLiteral("--report"), QStringLiteral("--local"),
                            QStringLiteral("--database"), anna},

@@ -3,6 +3,7 @@
 // program killed mid-game and two programs recording at once.
 #include "csv.h"
 #include "mainwindow.h"
+#include "machinesection.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
@@ -14,6 +15,7 @@
 #include "ui_test_support.h"
 #include "velmora/statistics.h"
 
+#include <QChart>
 #include <QChartView>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <cmath>
 
@@ -134,10 +137,14 @@ private slots:
     void statisticsThatCannotLoadAreReported_data();
     void statisticsThatCannotLoadAreReported();
     void statisticsFiguresAfterAKnownGame();
+    void statisticsOneGameOfTenLettersHasItsIntervalInEveryRowItIsTheWholeOf();
+    void statisticsBoundsAxisGrowsToFitL();
+    void statisticsMachineRowsBesideThePeoplesAndByLettersKnown();
     void statisticsLiveUpdateAndAllGames();
     void statisticsIntervalsFromEnoughGames();
     void statisticsExport();
     void commandLine();
+    void commandLineMachineRowsAndExportModel();
     void commandLineRefusesToReplaceAFile();
     void killedMidGameKeepsEverySolvedLetter();
     void killedRightAfterAClickKeepsAGapFreePrefix();
@@ -337,15 +344,102 @@ void RecordTest::statisticsFiguresAfterAKnownGame()
              qPrintable(shares));
     QVERIFY(!shares.contains(QStringLiteral("k = 4:")));
 
-    // One game is too few for an interval, however long: the dash says why.
-    f.play({1, 2, 1, 1, 5, 1, 2, 1, 1, 3, 1, 1});
-    QCOMPARE(w->figure(QStringLiteral("gameInterval")), QStringLiteral("—"));
+    // An empty group shows the dash, never 0.
+    QCOMPARE(w->figure(QStringLiteral("text0Lower")), QStringLiteral("—"));
+    // Four letters are too few for an interval: the dash says why.
     for (const char *name : {"gameInterval", "allInterval"}) {
         const QString why = w->findChild<QLabel *>(QString::fromLatin1(name))->toolTip();
         QVERIFY2(why.contains(QStringLiteral("%1 παιχνίδια").arg(kMinGamesForInterval)),
                  qPrintable(why));
     }
     QVERIFY(w->findChild<QLabel *>(QStringLiteral("allUpper"))->toolTip().isEmpty());
+}
+
+void RecordTest::statisticsOneGameOfTenLettersHasItsIntervalInEveryRowItIsTheWholeOf()
+{
+    Fixture f;
+    // Nine first presses and one second: U = 0.468995593589281, L = 0.2;
+    // resampling its ten letters gives U from 0 (no second press) to
+    // 0.881290899230693 (three of ten) at the 97.5% point.
+    f.play({1, 1, 1, 1, 1, 1, 1, 1, 1, 2});
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    QTRY_VERIFY(!w->recordPending());
+    QTRY_VERIFY(!w->intervalsPending());
+    for (const char *row : {"game", "all", "text1"}) {
+        const QString prefix = QString::fromLatin1(row);
+        QCOMPARE(w->figure(prefix + QStringLiteral("Upper")), QStringLiteral("0,469"));
+        QCOMPARE(w->figure(prefix + QStringLiteral("Lower")), QStringLiteral("0,200"));
+        QTRY_COMPARE(w->figure(prefix + QStringLiteral("Interval")),
+                     QStringLiteral("0,000 – 0,881"));
+    }
+    // A screen reader hears the row, the column and the figure.
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("gameUpper"))->accessibleName(),
+             QStringLiteral("Αυτό το παιχνίδι, Άνω όριο U: 0,469"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("allInterval"))->accessibleName(),
+             QStringLiteral("Όλα τα παιχνίδια, Διάστημα 95% του U: 0,000 – 0,881"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("text0Upper"))->accessibleName(),
+             QStringLiteral("Κείμενο 0, Άνω όριο U: —"));
+}
+
+void RecordTest::statisticsMachineRowsBesideThePeoplesAndByLettersKnown()
+{
+    Fixture f;
+    f.play({1, 1, 2});
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    ui::MachineSection *machine = w->machineSection();
+    QVERIFY(machine);
+    QTRY_VERIFY_WITH_TIMEOUT(!machine->pending() && !w->recordPending(), 20000);
+    QTRY_COMPARE(w->figure(QStringLiteral("machineAllLetters")), QStringLiteral("3"));
+    // The machine plays the same three letters of text 1 (ranks 11, 1, 4,
+    // as --export-model shows): U = log2 3, L from its ranks.
+    QCOMPARE(w->figure(QStringLiteral("machineGameLetters")), QStringLiteral("3"));
+    QCOMPARE(w->figure(QStringLiteral("machineGameUpper")), QStringLiteral("1,585"));
+    QCOMPARE(w->figure(QStringLiteral("machineText1Upper")), QStringLiteral("1,585"));
+    QCOMPARE(w->figure(QStringLiteral("machineText0Upper")), QStringLiteral("—"));
+    // (4.820962 + 1.561693 + 3.488589) / 3 bits a letter.
+    QCOMPARE(w->figure(QStringLiteral("machineAllBits")), QStringLiteral("3,290"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("trainingSize"))->text(),
+             QStringLiteral("εκπαίδευση: 370 γράμματα"));
+    // By letters known: one letter each at 0, 1 and 2 known, too few.
+    QCOMPARE(w->figure(QStringLiteral("context0Letters")), QStringLiteral("1"));
+    QCOMPARE(w->figure(QStringLiteral("context3Letters")), QStringLiteral("0"));
+    QCOMPARE(w->figure(QStringLiteral("context0PeopleUpper")), QStringLiteral("—"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("machineAllBits"))->accessibleName(),
+             QStringLiteral("Μηχανή: όλα τα παιχνίδια, bit ανά γράμμα: 3,290"));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("context2Letters"))->accessibleName(),
+             QStringLiteral("Γνωστά 2, Γράμματα: 1"));
+    QVERIFY(machine->contextChart());
+    QVERIFY(!w->findChild<QLabel *>(QStringLiteral("versusMachine"))->isVisibleTo(w));
+
+    // The rest of text 1 at one press each: a finished game sets the player
+    // against the machine on all its 122 letters.
+    f.play(std::vector<int>(119, 1));
+    QVERIFY(f.form1()->game().finished());
+    const auto *versus = w->findChild<QLabel *>(QStringLiteral("versusMachine"));
+    QTRY_VERIFY(versus->isVisibleTo(w));
+    QVERIFY2(versus->text().startsWith(
+                     QStringLiteral("Εσείς εναντίον της μηχανής στα ίδια 122 γράμματα: εσείς U ")),
+             qPrintable(versus->text()));
+}
+
+void RecordTest::statisticsBoundsAxisGrowsToFitL()
+{
+    Fixture f;
+    // One letter found at the 25th press: L = 25 log2 25 - 24 log2 24 =
+    // 6.057... bits, above U's ceiling of log2 25: the axis goes to 7.
+    f.play({25});
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    const auto axes = w->boundsChart()->chart()->axes(Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    const auto *y = qobject_cast<QValueAxis *>(axes.constFirst());
+    QVERIFY(y);
+    QCOMPARE(y->max(), 7.0);
+    // A new game with no letters: back to log2 25.
+    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QCOMPARE(y->max(), std::log2(25.0));
 }
 
 void RecordTest::statisticsLiveUpdateAndAllGames()
@@ -537,7 +631,10 @@ void RecordTest::commandLine()
     const Run report
             = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
     QCOMPARE(report.code, 0);
-    const QStringList lines = report.out.split(u'\n', Qt::SkipEmptyParts);
+    // People's table first, then the machine's.
+    const qsizetype machineAt = report.out.indexOf(QStringLiteral("\nThe machine on the same"));
+    QVERIFY2(machineAt > 0, qPrintable(report.out));
+    const QStringList lines = report.out.left(machineAt).split(u'\n', Qt::SkipEmptyParts);
     const auto row = [&](const QString &name) {
         for (const QString &line : lines)
             if (line.startsWith(name))
@@ -600,6 +697,82 @@ void RecordTest::commandLine()
     QCOMPARE(fromEnvironment.code, 0);
     QCOMPARE(fromEnvironment.err, QString());
     QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("none"))));
+}
+
+void RecordTest::commandLineMachineRowsAndExportModel()
+{
+    Fixture f;
+    f.play({1, 1, 2});
+    f.form1()->close();
+    f.recorder->flush();
+    // Settings of this test's own: no passage file, no corpus.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    const QStringList database{QStringLiteral("--database"), f.path};
+
+    const Run exported = runVelmora(
+            database + QStringList{QStringLiteral("--export-model"), QStringLiteral("-")}, env);
+    QCOMPARE(exported.code, 0);
+    // Text 1 scored by a model of texts 0 and 2 alone (its own counts are
+    // left out): Η is the 11th choice at the start, the space the first
+    // after it, Η the 4th after "Η ".
+    const QString id = exported.out.section(u'\n', 1, 1).section(u',', 0, 0);
+    QCOMPARE(exported.out, QStringLiteral("game,position,letter,machine_rank,machine_bits\n"
+                                          "%1,0,Η,11,4.820962\n"
+                                          "%1,1, ,1,1.561693\n"
+                                          "%1,2,Η,4,3.488589\n")
+                                   .arg(id));
+
+    // A corpus changes what the machine knows, and so its figures.
+    const QString corpus = home.filePath(QStringLiteral("corpus.txt"));
+    {
+        QFile file(corpus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Ἡ ἡλεκτροδυναμική μαστίζεται ἀπὸ διάφορα ἀνταγωνιστικὰ συστήματα.\n");
+    }
+    const Run withCorpus = runVelmora(database
+                                              + QStringList{QStringLiteral("--export-model"),
+                                                            QStringLiteral("-"),
+                                                            QStringLiteral("--corpus"), corpus},
+                                      env);
+    QCOMPARE(withCorpus.code, 0);
+    // The polytonic corpus, folded as passages are, holds "Η ΗΛΕΚΤΡΟ...":
+    // after "Η " the letter Η is now the first choice.
+    const QString id2 = withCorpus.out.section(u'\n', 1, 1).section(u',', 0, 0);
+    QCOMPARE(withCorpus.out, QStringLiteral("game,position,letter,machine_rank,machine_bits\n"
+                                            "%1,0,Η,10,4.603278\n"
+                                            "%1,1, ,1,1.329321\n"
+                                            "%1,2,Η,1,2.686754\n")
+                                     .arg(id2));
+
+    // The report has the machine's rows and the table by letters known.
+    const Run report = runVelmora(database + QStringList{QStringLiteral("--report")}, env);
+    QCOMPARE(report.code, 0);
+    // Trained on the three built-in texts: 122 + 122 + 126 letters and
+    // spaces before their full stops.
+    QVERIFY2(report.out.contains(QStringLiteral("trained on 370 letters")),
+             qPrintable(report.out.mid(report.out.indexOf(QStringLiteral("The machine")))));
+    QVERIFY2(report.out.contains(QStringLiteral("machine, all texts")), qPrintable(report.out));
+    QVERIFY2(report.out.contains(QStringLiteral("By letters known before the guess")),
+             qPrintable(report.out));
+
+    // A corpus that cannot be used: a clear message, nothing written.
+    QFile big(home.filePath(QStringLiteral("big.txt")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(64 * 1024 * 1024 + 1));
+    big.close();
+    for (const auto &[file, message] :
+         {std::pair{home.filePath(QStringLiteral("missing.txt")), QStringLiteral("does not exist")},
+          std::pair{big.fileName(), QStringLiteral("at most 64 MiB")}}) {
+        const Run refused = runVelmora(
+                database
+                        + QStringList{QStringLiteral("--report"), QStringLiteral("--corpus"), file},
+                env);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(message), qPrintable(refused.err));
+        QVERIFY(refused.out.isEmpty());
+    }
 }
 
 void RecordTest::commandLineRefusesToReplaceAFile()

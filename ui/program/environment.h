@@ -27,6 +27,10 @@ struct Environment
     // window from a module of its own, so that Qt Charts is loaded only
     // then; tests link it in. Unset, the statistics cannot be opened.
     std::function<CreateStatisticsPanel> createStatistics;
+    // What the machine of the statistics learns from beside the built-in
+    // texts: the passage file in use and a corpus, either empty. Unset: the
+    // built-in texts alone.
+    std::function<std::pair<QString, QString>()> machineTrainingFiles;
 
     // The local clock, the user's locale and the error box.
     static Environment system();

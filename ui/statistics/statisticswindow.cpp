@@ -1,10 +1,12 @@
 #include "statisticswindow.h"
 #include "csv.h"
 #include "figuretext.h"
+#include "machinesection.h"
 #include "passagesets.h"
 #include "recorder.h"
 #include "serversection.h"
 #include "velmora/game.h"
+#include "velmora/groupinterval.h"
 #include "velmora/textgroups.h"
 
 #include <QBarCategoryAxis>
@@ -34,6 +36,9 @@ namespace velmora::ui {
 namespace {
 
 const long double kMaxBits = std::log2(25.0L);
+
+// The row and column of a figure, which its accessible name begins with.
+constexpr char kCaptionProperty[] = "velmoraFigureCaption";
 
 // The rows of the table: what each one covers, its caption and the prefix
 // of its figures' object names.
@@ -66,6 +71,12 @@ constexpr std::array<Column, 5> kColumns{{
 QString figureName(const Row &row, const Column &column)
 {
     return QString::fromLatin1(row.prefix) + QString::fromLatin1(column.suffix);
+}
+
+// Whether a group gets an interval: one long game, or enough games.
+bool hasInterval(std::span<const PressCounts> games)
+{
+    return isOneLongGame(games) || intervalShortfall(games) == IntervalShortfall::None;
 }
 
 RecordSummary summarizeRecord(const std::vector<store::GameCounts> &games)
@@ -125,6 +136,11 @@ void StatisticsWindow::buildControls()
     m_passageSets->setObjectName(QStringLiteral("passageSets"));
     m_passageSets->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_passageSets);
+    // The machine on the same letters, and the bounds by letters known.
+    m_machine = new MachineSection(m_environment, m_game, m_recorder, this);
+    layout->addWidget(m_machine);
+    connect(m_machine, &MachineSection::figuresChanged, this,
+            &StatisticsWindow::showMachineInCharts);
 
     auto *charts = new QHBoxLayout;
     charts->addWidget(buildBoundsChart());
@@ -163,8 +179,11 @@ QGridLayout *StatisticsWindow::buildTable()
             value->setObjectName(name);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            value->setAccessibleName(caption->text() + QStringLiteral(", ")
-                                     + QString::fromUtf16(kColumns[c].caption));
+            // A screen reader hears the row, the column and the figure.
+            value->setProperty(kCaptionProperty, caption->text() + QStringLiteral(", ")
+                                                         + QString::fromUtf16(kColumns[c].caption));
+            value->setAccessibleName(value->property(kCaptionProperty).toString()
+                                     + QStringLiteral(": ") + value->text());
             m_figures[name] = value;
             table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         }
@@ -183,6 +202,12 @@ QChartView *StatisticsWindow::buildBoundsChart()
     m_lowerSeries->setName(QStringLiteral("Κάτω όριο L"));
     boundsChart->addSeries(m_upperSeries);
     boundsChart->addSeries(m_lowerSeries);
+    m_machineUpperSeries = new QLineSeries;
+    m_machineUpperSeries->setName(QStringLiteral("Μηχανή U"));
+    m_machineLowerSeries = new QLineSeries;
+    m_machineLowerSeries->setName(QStringLiteral("Μηχανή L"));
+    boundsChart->addSeries(m_machineUpperSeries);
+    boundsChart->addSeries(m_machineLowerSeries);
     m_boundsX = new QValueAxis;
     m_boundsX->setTitleText(QStringLiteral("Γράμματα"));
     m_boundsX->setLabelFormat(QStringLiteral("%d"));
@@ -198,7 +223,8 @@ QChartView *StatisticsWindow::buildBoundsChart()
     boundsY->setLabelFormat(QStringLiteral("%d"));
     boundsChart->addAxis(m_boundsX, Qt::AlignBottom);
     boundsChart->addAxis(boundsY, Qt::AlignLeft);
-    for (QLineSeries *series : {m_upperSeries, m_lowerSeries}) {
+    for (QLineSeries *series :
+         {m_upperSeries, m_lowerSeries, m_machineUpperSeries, m_machineLowerSeries}) {
         series->attachAxis(m_boundsX);
         series->attachAxis(boundsY);
     }
@@ -221,6 +247,8 @@ QChartView *StatisticsWindow::buildSharesChart()
     auto *bars = new QBarSeries;
     bars->append(m_gameShares);
     bars->append(m_allShares);
+    m_machineShares = new QBarSet(QStringLiteral("Μηχανή, όλα τα παιχνίδια"));
+    bars->append(m_machineShares);
     sharesChart->addSeries(bars);
     auto *sharesX = new QBarCategoryAxis;
     QStringList categories;
@@ -252,12 +280,33 @@ QChartView *StatisticsWindow::buildSharesChart()
 QString StatisticsWindow::figure(const QString &name) const
 {
     const auto it = m_figures.find(name);
-    return it == m_figures.end() ? QString() : it->second->text();
+    return it == m_figures.end() ? m_machine->figure(name) : it->second->text();
+}
+
+void StatisticsWindow::showMachineInCharts()
+{
+    QList<QPointF> upper, lower;
+    for (const Bounds &b : m_machine->gameSeries()) {
+        upper.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.upper)));
+        lower.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.lower)));
+    }
+    m_machineUpperSeries->replace(upper);
+    m_machineLowerSeries->replace(lower);
+    const PressCounts &all = m_machine->allCounts();
+    const std::int64_t letters = letterCount(all);
+    QList<qreal> shares;
+    for (std::int64_t count : all)
+        shares << (letters ? static_cast<double>(count) / static_cast<double>(letters) : 0.0);
+    m_machineShares->remove(0, m_machineShares->count());
+    m_machineShares->append(shares);
 }
 
 void StatisticsWindow::setFigure(const QString &name, const QString &text)
 {
-    m_figures.at(name)->setText(text);
+    QLabel *label = m_figures.at(name);
+    label->setText(text);
+    label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
+                             + text);
 }
 
 QString StatisticsWindow::number(long double value) const
@@ -287,8 +336,10 @@ void StatisticsWindow::showStatistics()
 void StatisticsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_machine->markRecordStale();
         refresh();
+    }
     if (m_server)
         m_server->setActive(true);
 }
@@ -342,17 +393,21 @@ void StatisticsWindow::refresh()
     const Bounds game = bounds(gameCounts);
     setFigure(QStringLiteral("gameGames"), QString());
     setFigure(QStringLiteral("gameLetters"), QString::number(game.letters));
-    setFigure(QStringLiteral("gameUpper"), number(game.upper));
-    setFigure(QStringLiteral("gameLower"), number(game.lower));
+    // No letter yet: no figure, rather than a bound of 0.
+    const QString none = QString::fromUtf16(kNoFigure);
+    setFigure(QStringLiteral("gameUpper"), game.letters > 0 ? number(game.upper) : none);
+    setFigure(QStringLiteral("gameLower"), game.letters > 0 ? number(game.lower) : none);
     const std::span<const PressCounts> thisGame(&gameCounts, 1);
-    setInterval(QStringLiteral("gameInterval"), thisGame, upperInterval(thisGame));
+    setInterval(QStringLiteral("gameInterval"), thisGame, groupUpperInterval(thisGame));
     refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
 
-    // Every recorded game, from the record's thread.
+    // Every recorded game, from the record's thread; the machine's reading
+    // of the record queues behind it.
     if (m_recorder)
         readRecord();
     else
         showRecord(std::nullopt);
+    m_machine->refresh();
 }
 
 void StatisticsWindow::readRecord()
@@ -402,7 +457,7 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
                   any ? number(b.lower) : QString::fromUtf16(kNoFigure));
         const std::span<const PressCounts> group
                 = recorded ? std::span(recorded->groups[i]) : std::span<const PressCounts>();
-        if (recorded && intervalShortfall(group) == IntervalShortfall::None) {
+        if (recorded && hasInterval(group)) {
             setFigure(prefix + QStringLiteral("Interval"), QStringLiteral("…"));
             m_figures.at(prefix + QStringLiteral("Interval"))->setToolTip(QString());
         } else {
@@ -424,7 +479,9 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
 
     // The intervals over games on a worker thread; a later refresh makes
     // this one's result stale.
-    if (!recorded || intervalShortfall(recorded->groups[0]) != IntervalShortfall::None)
+    if (!recorded
+        || std::none_of(recorded->groups.begin(), recorded->groups.end(),
+                        [](const std::vector<PressCounts> &group) { return hasInterval(group); }))
         return;
     ++m_pending;
     auto *watcher = new QFutureWatcher<std::optional<Interval>>(this);
@@ -451,7 +508,7 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
     watcher->setFuture(QtConcurrent::run(
             [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
                 for (const std::vector<PressCounts> &games : groups)
-                    promise.addResult(upperInterval(games));
+                    promise.addResult(groupUpperInterval(games));
             }));
 }
 
@@ -499,6 +556,16 @@ void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const Pr
     }
     m_upperSeries->replace(upper);
     m_lowerSeries->replace(lower);
+    // U never exceeds log2 25, but L can (a game of many late guesses):
+    // the axis grows to whole bits that show it.
+    double top = static_cast<double>(kMaxBits);
+    for (const Bounds &b : series)
+        top = std::max({top, static_cast<double>(b.upper), static_cast<double>(b.lower)});
+    if (top > static_cast<double>(kMaxBits))
+        top = std::ceil(top);
+    if (auto *boundsY
+        = qobject_cast<QValueAxis *>(m_boundsView->chart()->axes(Qt::Vertical).value(0)))
+        boundsY->setRange(0, top);
     const double letters = std::max<double>(10, static_cast<double>(series.size()));
     m_boundsX->setRange(0, letters);
     // About ten ticks at most, at 1, 2 or 5 times a power of ten letters.

@@ -66,6 +66,7 @@ public:
     // q_k to the chart.
     void setServerLink(server::ServerLink *link);
     class ServerSection *serverSection() const { return m_server; }
+    class MachineSection *machineSection() const { return m_machine; }
 
     // Where "Εξαγωγή…" writes; asks with a file dialog unless replaced.
     void setExportFileChooser(std::function<QString()> chooser);
@@ -121,6 +122,7 @@ private:
     // On the record's thread: writes the export to `path`; the failure in
     // words, or nothing.
     static QString writeExport(store::Store &record, const QString &path);
+    void showMachineInCharts();
 
     Environment m_environment;
     const Game &m_game;
@@ -139,6 +141,10 @@ private:
     QBarSet *m_allShares = nullptr;
     QValueAxis *m_sharesY = nullptr;
     class ServerSection *m_server = nullptr;
+    class MachineSection *m_machine = nullptr;
+    QLineSeries *m_machineUpperSeries = nullptr;
+    QLineSeries *m_machineLowerSeries = nullptr;
+    QBarSet *m_machineShares = nullptr;
     QBarSet *m_classShares = nullptr;
     std::optional<PressCounts> m_classCounts;
     // What the charts show now, to redraw them when the class's counts come.

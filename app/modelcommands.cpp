@@ -1,0 +1,241 @@
+#include "modelcommands.h"
+
+#include "machinerecord.h"
+#include "store.h"
+#include "trainingcorpus.h"
+#include "velmora/groupinterval.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace velmora::app {
+
+namespace {
+
+QString fixed3(long double value)
+{
+    return QString::number(static_cast<double>(value), 'f', 3);
+}
+
+QString intervalText(const std::optional<Interval> &interval)
+{
+    return interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
+                    : QStringLiteral("-");
+}
+
+// Names to the left, figures to the right, two spaces between columns.
+QString aligned(const std::vector<QStringList> &table)
+{
+    std::vector<qsizetype> widths;
+    for (const QStringList &line : table) {
+        widths.resize(std::max(widths.size(), static_cast<std::size_t>(line.size())), 0);
+        for (qsizetype i = 0; i < line.size(); ++i)
+            widths[static_cast<std::size_t>(i)]
+                    = std::max(widths[static_cast<std::size_t>(i)], line[i].size());
+    }
+    QString text;
+    for (const QStringList &line : table) {
+        QStringList cells;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const int width = static_cast<int>(widths[static_cast<std::size_t>(i)]);
+            cells << (i == 0 ? line[i].leftJustified(width) : line[i].rightJustified(width));
+        }
+        text += cells.join(QStringLiteral("  ")) + u'\n';
+    }
+    return text;
+}
+
+QString groupName(const QString &name)
+{
+    if (name == QStringLiteral("all"))
+        return QStringLiteral("all texts");
+    if (name.startsWith(QStringLiteral("text")))
+        return QStringLiteral("text ") + name.mid(4);
+    return name;
+}
+
+bool writeAll(std::FILE *file, const QByteArray &bytes)
+{
+    return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file)
+           == static_cast<std::size_t>(bytes.size());
+}
+
+int fail(std::FILE *err, const QString &message)
+{
+    writeAll(err, (QStringLiteral("velmora: ") + message + u'\n').toUtf8());
+    return 1;
+}
+
+} // namespace
+
+void addModelOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(
+            QStringLiteral("corpus"),
+            QStringLiteral("Train the machine's model on <file> too: UTF-8 Greek text of up to "
+                           "64 MiB (default: the setting model/corpus)."),
+            QStringLiteral("file")));
+    parser.addOption(QCommandLineOption(
+            QStringLiteral("export-model"),
+            QStringLiteral("Write, per recorded game and position, the machine's rank of the "
+                           "letter and -log2 of its probability as CSV to <file> (- for "
+                           "standard output) and exit. An existing file is not replaced."),
+            QStringLiteral("file")));
+}
+
+ModelOptions modelOptions(const QCommandLineParser &parser)
+{
+    ModelOptions options;
+    options.corpus = parser.value(QStringLiteral("corpus"));
+    options.exportModel = parser.isSet(QStringLiteral("export-model"));
+    options.exportFile = parser.value(QStringLiteral("export-model"));
+    return options;
+}
+
+QString corpusToUse(const QString &fromCommandLine, const QSettings &settings)
+{
+    if (!fromCommandLine.isEmpty())
+        return fromCommandLine;
+    return settings.value(kCorpusKey).toString();
+}
+
+TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFile)
+{
+    passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
+    TrainedMachine machine;
+    machine.error = training.error;
+    if (!machine.error.isEmpty())
+        return machine;
+    machine.model = CharacterModel::train(training.text);
+    machine.texts = std::move(training.texts);
+    return machine;
+}
+
+QString machineReportText(const QString &database, const TrainedMachine &machine, QString *error)
+{
+    store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = store::playedGames(record);
+    if (!games) {
+        if (record.failure() == store::Failure::Missing)
+            return QStringLiteral("\n");
+        *error = record.errorMessage();
+        return {};
+    }
+    return machineReportBody(*games, machine);
+}
+
+QString machineReportBody(const std::vector<store::PlayedGame> &games,
+                          const TrainedMachine &machine)
+{
+    const std::vector<store::MachinePlayed> played
+            = store::machinePlay(machine.model, games, machine.texts);
+
+    QString text = QStringLiteral("\nThe machine on the same letters: a character model "
+                                  "(interpolated Kneser-Ney, contexts of up to %1 letters) "
+                                  "trained on %2 letters; each text is scored as if the model "
+                                  "had never seen it. Its presses are the rank of the true "
+                                  "letter; bits per letter is -mean log2 p, an estimate, not a "
+                                  "bound.\n\n")
+                           .arg(kModelOrder)
+                           .arg(machine.model.trainingLetters());
+    std::vector<QStringList> table{{QString(), QStringLiteral("games"), QStringLiteral("letters"),
+                                    QStringLiteral("upper U"), QStringLiteral("lower L"),
+                                    QStringLiteral("95% interval of U"),
+                                    QStringLiteral("bits per letter"),
+                                    QStringLiteral("95% interval")}};
+    for (const store::MachineGroup &group : store::machineGroups(games, played)) {
+        const MachineFigures f = machineFigures(group.machine, group.machineBits);
+        const bool any = f.bounds.letters > 0;
+        const QString dash = QStringLiteral("-");
+        table.push_back(
+                {QStringLiteral("machine, ")
+                         + (group.name.isEmpty() ? QStringLiteral("built-in texts")
+                                                 : groupName(group.name)),
+                 QString::number(group.machine.size()), QString::number(f.bounds.letters),
+                 any ? fixed3(f.bounds.upper) : dash, any ? fixed3(f.bounds.lower) : dash,
+                 intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt),
+                 any ? fixed3(f.crossEntropy) : dash, intervalText(f.crossEntropyInterval)});
+    }
+    text += aligned(table);
+
+    const store::ContextTables tables = store::contextTables(games, played);
+    const auto people = tables.people.rows();
+    const auto machineRows = tables.machine.rows();
+    text += QStringLiteral("\nBy letters known before the guess (fewer than %1 letters: -):\n\n")
+                    .arg(kMinLettersForContextRange);
+    std::vector<QStringList> byContext{{QStringLiteral("known"), QStringLiteral("letters"),
+                                        QStringLiteral("people U"), QStringLiteral("people L"),
+                                        QStringLiteral("95% interval of U"),
+                                        QStringLiteral("machine U"), QStringLiteral("machine L"),
+                                        QStringLiteral("95% interval of U")}};
+    for (std::size_t r = 0; r < people.size(); ++r) {
+        const auto figure = [](const ContextRow &row, long double value) {
+            return row.shown ? fixed3(value) : QStringLiteral("-");
+        };
+        byContext.push_back({QString::fromStdString(contextRangeName(r)),
+                             QString::number(people[r].bounds.letters),
+                             figure(people[r], people[r].bounds.upper),
+                             figure(people[r], people[r].bounds.lower),
+                             intervalText(people[r].upperInterval),
+                             figure(machineRows[r], machineRows[r].bounds.upper),
+                             figure(machineRows[r], machineRows[r].bounds.lower),
+                             intervalText(machineRows[r].upperInterval)});
+    }
+    text += aligned(byContext);
+    return text;
+}
+
+int runModelExport(const QString &database, const QString &target, const TrainedMachine &machine,
+                   std::FILE *out, std::FILE *err)
+{
+    store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
+    const auto games = store::playedGames(record);
+    if (!games && record.failure() != store::Failure::Missing)
+        return fail(err, record.errorMessage());
+    const std::vector<store::PlayedGame> none;
+    const std::vector<store::PlayedGame> &list = games ? *games : none;
+    const auto played = store::machinePlay(machine.model, list, machine.texts);
+
+    QString csv = QStringLiteral("game,position,letter,machine_rank,machine_bits\n");
+    for (std::size_t g = 0; g < list.size(); ++g) {
+        const QString id = list[g].game.toString(QUuid::WithoutBraces);
+        for (std::size_t i = 0; i < played[g].scored.size(); ++i) {
+            const char32_t letter = list[g].letters[i];
+            csv += QStringLiteral("%1,%2,%3,%4,%5\n")
+                           .arg(id)
+                           .arg(i)
+                           .arg(QString::fromUcs4(&letter, 1))
+                           .arg(played[g].scored[i].rank)
+                           .arg(QString::number(played[g].scored[i].bits, 'f', 6));
+        }
+    }
+    const QByteArray bytes = csv.toUtf8();
+    if (target == QStringLiteral("-")) {
+        errno = 0;
+        if (!writeAll(out, bytes) || std::fflush(out) != 0)
+            return fail(err, QStringLiteral("The output could not be written: %1")
+                                     .arg(store::systemErrorText(errno ? errno : EIO)));
+        return 0;
+    }
+    const QString name = QDir::toNativeSeparators(target);
+    const QFileInfo info(target);
+    if (info.exists() || info.isSymLink())
+        return fail(err, QStringLiteral("%1 already exists; give a new file name, or - for "
+                                        "standard output")
+                                 .arg(name));
+    QSaveFile file(target);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const int error = errno;
+        file.cancelWriting();
+        return fail(err,
+                    QStringLiteral("%1 could not be written: %2; nothing was written there")
+                            .arg(name, error ? store::systemErrorText(error) : file.errorString()));
+    }
+    return 0;
+}
+
+} // namespace velmora::app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "machinerecord.h"
+#include "velmora/charactermodel.h"
+
+#include <QCommandLineParser>
+#include <QSettings>
+#include <QString>
+
+#include <cstdio>
+
+namespace velmora::app {
+
+// The settings key that names a corpus for the machine's model.
+inline const QString kCorpusKey = QStringLiteral("model/corpus");
+
+// --corpus FILE and --export-model FILE.
+void addModelOptions(QCommandLineParser &parser);
+
+struct ModelOptions
+{
+    QString corpus; // --corpus
+    QString exportFile; // --export-model; "-" for standard output
+    bool exportModel = false;
+};
+ModelOptions modelOptions(const QCommandLineParser &parser);
+
+// The corpus to train on: the command line's, else the settings'; empty
+// for none.
+QString corpusToUse(const QString &fromCommandLine, const QSettings &settings);
+
+// The machine trained for the record: on the built-in texts, the passage
+// file in use and the corpus. `error` is set when the corpus cannot be used.
+struct TrainedMachine
+{
+    CharacterModel model;
+    std::map<QString, std::u32string> texts;
+    QString error;
+};
+TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFile);
+
+// The report's part on the machine: its rows beside the people's, and both
+// by the number of letters known before the guess. Empty on failure, with
+// `error` set.
+QString machineReportText(const QString &database, const TrainedMachine &machine, QString *error);
+// The same for `games`, wherever they were read.
+QString machineReportBody(const std::vector<store::PlayedGame> &games,
+                          const TrainedMachine &machine);
+
+// --export-model: per recorded game and position, the machine's rank of
+// the letter and -log2 of its probability, as CSV to `out` or a new file.
+int runModelExport(const QString &database, const QString &target, const TrainedMachine &machine,
+                   std::FILE *out, std::FILE *err);
+
+} // namespace velmora::app

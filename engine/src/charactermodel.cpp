@@ -1,0 +1,473 @@
+#include "velmora/charactermodel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint8_t kBreak = TrainingText::kBreak;
+constexpr int kSymbolBits = 5;
+
+// Kneser-Ney's discounts for a count of 1, 2 and 3 or more, chosen on
+// held-out passages (bench/model_choice). They are fixed rather than
+// estimated from the counts so that a model with a text's counts taken out
+// is exactly the model that never saw it.
+constexpr double kDiscount1 = 0.75;
+constexpr double kDiscount2 = 1.2;
+constexpr double kDiscount3 = 1.6;
+
+double discount(std::uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    if (count == 1)
+        return kDiscount1;
+    if (count == 2)
+        return kDiscount2;
+    return kDiscount3;
+}
+
+// The distinct keys of one depth, in order, with their counts. A key holds
+// the context nearest symbol first, then the symbol that followed it.
+struct Level
+{
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> counts;
+};
+
+// Sorts by the low `bits` bits in three passes of a counting sort.
+void radixSort(std::vector<std::uint64_t> &keys, int bits)
+{
+    const int digit = (bits + 2) / 3;
+    const std::size_t buckets = std::size_t{1} << digit;
+    std::vector<std::uint64_t> other(keys.size());
+    std::vector<std::size_t> offsets(buckets);
+    for (int shift = 0; shift < bits; shift += digit) {
+        std::fill(offsets.begin(), offsets.end(), 0);
+        for (std::uint64_t key : keys)
+            ++offsets[(key >> shift) & (buckets - 1)];
+        std::size_t sum = 0;
+        for (std::size_t &offset : offsets) {
+            const std::size_t count = offset;
+            offset = sum;
+            sum += count;
+        }
+        for (std::uint64_t key : keys)
+            other[offsets[(key >> shift) & (buckets - 1)]++] = key;
+        keys.swap(other);
+    }
+}
+
+Level countLevel(const std::vector<std::uint8_t> &symbols, int depth)
+{
+    const int bits = kSymbolBits * (depth + 1);
+    Level level;
+    const auto forEachKey = [&](auto &&use) {
+        int run = 0; // symbols of the current run before i
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            if (symbols[i] == kBreak) {
+                run = 0;
+                continue;
+            }
+            if (run >= depth) {
+                std::uint64_t key = 0;
+                for (int d = 1; d <= depth; ++d)
+                    key = (key << kSymbolBits) | symbols[i - static_cast<std::size_t>(d)];
+                use((key << kSymbolBits) | symbols[i]);
+            }
+            ++run;
+        }
+    };
+    if (bits <= 20) {
+        std::vector<std::uint32_t> dense(std::size_t{1} << bits, 0);
+        forEachKey([&](std::uint64_t key) { ++dense[key]; });
+        for (std::size_t key = 0; key < dense.size(); ++key) {
+            if (dense[key] > 0) {
+                level.keys.push_back(key);
+                level.counts.push_back(dense[key]);
+            }
+        }
+        return level;
+    }
+    std::vector<std::uint64_t> all;
+    all.reserve(symbols.size());
+    forEachKey([&](std::uint64_t key) { all.push_back(key); });
+    radixSort(all, bits);
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i + 1;
+        while (j < all.size() && all[j] == all[i])
+            ++j;
+        level.keys.push_back(all[i]);
+        level.counts.push_back(static_cast<std::uint32_t>(j - i));
+        i = j;
+    }
+    return level;
+}
+
+} // namespace
+
+class CharacterModel::Builder
+{
+public:
+    static void build(CharacterModel &model, const std::vector<std::uint8_t> &symbols,
+                      const std::function<void(double)> &progress)
+    {
+        std::vector<std::uint64_t> parentKeys; // contexts of the depth above
+        std::size_t parentBase = 0; // index of its first node
+        for (int depth = 0; depth <= kModelOrder; ++depth) {
+            Level level = countLevel(symbols, depth);
+            if (level.keys.empty())
+                break;
+            std::vector<std::uint64_t> contexts;
+            const std::size_t base = model.m_nodes.size();
+            std::size_t parent = 0;
+            for (std::size_t i = 0; i < level.keys.size(); ++i) {
+                const std::uint64_t context = level.keys[i] >> kSymbolBits;
+                if (contexts.empty() || contexts.back() != context) {
+                    contexts.push_back(context);
+                    Node node;
+                    node.firstFollower = static_cast<std::uint32_t>(model.m_followers.size());
+                    node.symbol = static_cast<std::uint8_t>(context & 31);
+                    model.m_nodes.push_back(node);
+                    if (depth > 0) {
+                        // Contexts and their parents run in the same order.
+                        while (parentKeys[parent] != context >> kSymbolBits)
+                            ++parent;
+                        Node &p = model.m_nodes[parentBase + parent];
+                        if (p.children++ == 0)
+                            p.firstChild = static_cast<std::uint32_t>(model.m_nodes.size() - 1);
+                    }
+                }
+                const auto symbol = static_cast<std::uint8_t>(level.keys[i] & 31);
+                model.m_followers.push_back({level.counts[i], symbol, 0});
+                ++model.m_nodes.back().followers;
+                if (depth > 0) {
+                    const Node &p = model.m_nodes[parentBase + parent];
+                    Follower *f = &model.m_followers[p.firstFollower];
+                    while (f->symbol != symbol)
+                        ++f;
+                    ++f->continuation;
+                }
+            }
+            parentKeys.swap(contexts);
+            parentBase = base;
+            if (progress)
+                progress(static_cast<double>(depth + 1) / (kModelOrder + 1));
+        }
+    }
+};
+
+CharacterModel CharacterModel::train(const TrainingText &text, Smoothing smoothing,
+                                     const std::function<void(double)> &progress)
+{
+    CharacterModel model;
+    model.m_smoothing = smoothing;
+    model.m_letters = text.letters();
+    model.m_scorable = text.scorable();
+    Builder::build(model, text.symbols(), progress);
+    model.m_nodes.shrink_to_fit();
+    model.m_followers.shrink_to_fit();
+    if (smoothing == Smoothing::KneserNey)
+        model.prepareShortContexts();
+    return model;
+}
+
+int CharacterModel::walk(const std::uint8_t *end, int length, Found &found) const
+{
+    if (m_nodes.empty())
+        return -1;
+    found[0] = 0;
+    int depth = 0;
+    while (depth < length) {
+        const Node &node = m_nodes[found[depth]];
+        const std::uint8_t symbol = end[-(depth + 1)];
+        const Node *child = m_nodes.data() + node.firstChild;
+        const Node *last = child + node.children;
+        while (child != last && child->symbol < symbol)
+            ++child;
+        if (child == last || child->symbol != symbol)
+            break;
+        found[++depth] = static_cast<std::uint32_t>(child - m_nodes.data());
+    }
+    return depth;
+}
+
+std::uint32_t CharacterModel::countOf(std::uint32_t node, std::uint8_t symbol) const
+{
+    const Node &n = m_nodes[node];
+    for (std::uint32_t f = n.firstFollower; f < n.firstFollower + n.followers; ++f)
+        if (m_followers[f].symbol == symbol)
+            return m_followers[f].count;
+    return 0;
+}
+
+void CharacterModel::kneserNeyLevel(KneserNeyState &state, const Node &node, bool top,
+                                    std::int32_t head, const std::vector<Removed> &removed) const
+{
+    // Each level scales all 25 by its back-off weight and adds to the few
+    // symbols it saw, so only those are touched.
+    std::array<std::uint8_t, kAlphabetSize> symbols;
+    std::array<std::uint32_t, kAlphabetSize> values;
+    const std::size_t seen = node.followers;
+    for (std::size_t f = 0; f < seen; ++f) {
+        const Follower &follower = m_followers[node.firstFollower + f];
+        symbols[f] = follower.symbol;
+        values[f] = top ? follower.count : follower.continuation;
+    }
+    for (std::int32_t r = head; r >= 0; r = removed[static_cast<std::size_t>(r)].next) {
+        const Removed &item = removed[static_cast<std::size_t>(r)];
+        std::size_t f = 0;
+        while (symbols[f] != item.symbol)
+            ++f;
+        values[f] -= top ? item.count : item.continuation;
+    }
+    std::uint64_t total = 0;
+    double kept = 0;
+    for (std::size_t f = 0; f < seen; ++f) {
+        total += values[f];
+        kept += discount(values[f]);
+    }
+    if (total == 0)
+        return;
+    const double n = static_cast<double>(total);
+    state.scale *= kept / n;
+    for (std::size_t f = 0; f < seen; ++f)
+        if (values[f] > 0)
+            state.q[symbols[f]] += (values[f] - discount(values[f])) / n / state.scale;
+}
+
+void CharacterModel::prepareShortContexts()
+{
+    // The nodes run depth by depth, so a node's parent is ready before it.
+    std::size_t readyNodes = m_nodes.empty() ? 0 : 1;
+    for (int depth = 1, first = 1, count = static_cast<int>(readyNodes); depth <= kReadyDepth;
+         ++depth) {
+        int next = 0;
+        for (int i = first - count; i < first; ++i)
+            next += m_nodes[static_cast<std::size_t>(i)].children;
+        readyNodes += static_cast<std::size_t>(next);
+        first += next;
+        count = next;
+    }
+    m_ready.assign(readyNodes, {});
+    if (readyNodes == 0)
+        return;
+    const std::vector<Removed> none;
+    m_ready[0].q.fill(1.0 / kAlphabetSize);
+    kneserNeyLevel(m_ready[0], m_nodes[0], false, -1, none);
+    for (std::size_t i = 0; i < readyNodes; ++i) {
+        const Node &node = m_nodes[i];
+        for (std::uint32_t c = node.firstChild; c < node.firstChild + node.children; ++c) {
+            if (c >= readyNodes)
+                break;
+            m_ready[c] = m_ready[i];
+            kneserNeyLevel(m_ready[c], m_nodes[c], false, -1, none);
+        }
+    }
+}
+
+void CharacterModel::distribution(const Found &found, int depth, int contextLength,
+                                  const RemovedHeads &heads, const std::vector<Removed> &removed,
+                                  SymbolProbabilities &p) const
+{
+    constexpr auto kSize = kAlphabetSize;
+    std::array<std::uint32_t, kSize> counts;
+    if (m_smoothing == Smoothing::KneserNey) {
+        // The short contexts' levels come ready unless this text took
+        // something out of their continuation counts.
+        int d = 0;
+        KneserNeyState state;
+        const int ready = std::min({depth, kReadyDepth, contextLength - 1});
+        bool untouched = ready >= 0 && found[static_cast<std::size_t>(ready)] < m_ready.size();
+        for (int r = 0; r <= ready && untouched; ++r)
+            for (std::int32_t i = heads[static_cast<std::size_t>(r)]; i >= 0 && untouched;
+                 i = removed[static_cast<std::size_t>(i)].next)
+                untouched = removed[static_cast<std::size_t>(i)].continuation == 0;
+        if (untouched) {
+            state = m_ready[found[static_cast<std::size_t>(ready)]];
+            d = ready + 1;
+        } else {
+            state.q.fill(1.0 / kSize);
+        }
+        for (; d <= depth; ++d)
+            kneserNeyLevel(state, m_nodes[found[static_cast<std::size_t>(d)]], d == contextLength,
+                           heads[static_cast<std::size_t>(d)], removed);
+        for (std::size_t w = 0; w < kSize; ++w)
+            p[w] = state.scale * state.q[w];
+        return;
+    }
+
+    // PPM: from the longest context down, each gives the symbols it saw and
+    // not a longer one, and escapes to the next for the rest.
+    p.fill(0);
+    std::array<bool, kSize> excluded{};
+    std::size_t remaining = kSize;
+    double mass = 1;
+    for (int d = depth; d >= 0 && remaining > 0; --d) {
+        const Node &node = m_nodes[found[d]];
+        counts.fill(0);
+        for (std::uint32_t f = node.firstFollower; f < node.firstFollower + node.followers; ++f) {
+            const Follower &follower = m_followers[f];
+            if (!excluded[follower.symbol])
+                counts[follower.symbol] = follower.count;
+        }
+        for (std::int32_t r = heads[d]; r >= 0; r = removed[r].next)
+            if (!excluded[removed[r].symbol])
+                counts[removed[r].symbol] -= removed[r].count;
+        std::uint64_t total = 0;
+        std::size_t seen = 0;
+        for (std::uint32_t c : counts) {
+            total += c;
+            seen += c > 0;
+        }
+        if (total == 0)
+            continue;
+        const double n = static_cast<double>(total);
+        if (seen == remaining) {
+            // Nothing left to escape to.
+            for (std::size_t w = 0; w < kSize; ++w)
+                if (counts[w] > 0)
+                    p[w] = mass * counts[w] / n;
+            return;
+        }
+        for (std::size_t w = 0; w < kSize; ++w) {
+            if (counts[w] > 0) {
+                p[w] = mass * (2.0 * counts[w] - 1) / (2 * n);
+                excluded[w] = true;
+            }
+        }
+        mass *= static_cast<double>(seen) / (2 * n);
+        remaining -= seen;
+    }
+    for (std::size_t w = 0; w < kSize; ++w)
+        if (!excluded[w])
+            p[w] = mass / static_cast<double>(remaining);
+}
+
+SymbolProbabilities CharacterModel::probabilities(std::u32string_view before) const
+{
+    const std::string indices = symbolIndices(before);
+    int length = 0;
+    while (length < kModelOrder && length < static_cast<int>(indices.size())
+           && static_cast<std::uint8_t>(
+                      indices[indices.size() - 1 - static_cast<std::size_t>(length)])
+                      != kBreak)
+        ++length;
+    SymbolProbabilities p;
+    p.fill(1.0 / kAlphabetSize);
+    Found found{};
+    const auto *end = reinterpret_cast<const std::uint8_t *>(indices.data() + indices.size());
+    const int depth = walk(end, length, found);
+    if (depth < 0)
+        return p;
+    RemovedHeads none;
+    none.fill(-1);
+    distribution(found, depth, length, none, {}, p);
+    return p;
+}
+
+int CharacterModel::rankOf(const SymbolProbabilities &p, std::size_t symbol)
+{
+    int rank = 1;
+    for (std::size_t w = 0; w < p.size(); ++w)
+        if (p[w] > p[symbol] || (w < symbol && p[w] == p[symbol]))
+            ++rank;
+    return rank;
+}
+
+std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
+{
+    const std::string key = symbolIndices(text);
+    const auto *symbols = reinterpret_cast<const std::uint8_t *>(key.data());
+    const std::size_t size = key.size();
+    std::vector<ScoredSymbol> scored(size);
+
+    // The context length before each symbol.
+    std::vector<int> lengths(size, 0);
+    for (std::size_t i = 1; i < size; ++i)
+        if (symbols[i - 1] != kBreak)
+            lengths[i] = std::min(lengths[i - 1] + 1, kModelOrder);
+
+    // Every position's contexts, from one walk each.
+    std::vector<Found> found(size);
+    std::vector<int> depths(size, -1);
+    for (std::size_t i = 0; i < size; ++i)
+        if (symbols[i] != kBreak)
+            depths[i] = walk(symbols + i, lengths[i], found[i]);
+
+    // A text the model was trained on: what it added to each of its
+    // contexts, to take out again, found by the context's node through a
+    // small open-addressed table.
+    std::vector<Removed> removed;
+    std::vector<std::uint32_t> slotNode;
+    std::vector<std::int32_t> slotHead;
+    std::size_t mask = 0;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    const auto slotOf = [&](std::uint32_t node) {
+        std::size_t slot = (node * 2654435761U) & mask;
+        while (slotNode[slot] != node && slotNode[slot] != kEmpty)
+            slot = (slot + 1) & mask;
+        return slot;
+    };
+    const auto itemOf = [&](std::uint32_t node, std::uint8_t symbol) {
+        const std::size_t slot = slotOf(node);
+        slotNode[slot] = node;
+        for (std::int32_t r = slotHead[slot]; r >= 0; r = removed[static_cast<std::size_t>(r)].next)
+            if (removed[static_cast<std::size_t>(r)].symbol == symbol)
+                return static_cast<std::size_t>(r);
+        removed.push_back({0, slotHead[slot], symbol, 0, false});
+        slotHead[slot] = static_cast<std::int32_t>(removed.size() - 1);
+        return removed.size() - 1;
+    };
+    const auto seen = m_scorable.find(key);
+    if (seen != m_scorable.end() && !m_nodes.empty()) {
+        const auto times = static_cast<std::uint32_t>(seen->second);
+        std::size_t capacity = 64;
+        while (capacity < 2 * size * (kModelOrder + 1))
+            capacity *= 2;
+        mask = capacity - 1;
+        slotNode.assign(capacity, kEmpty);
+        slotHead.assign(capacity, -1);
+        for (std::size_t i = 0; i < size; ++i)
+            for (int d = 0; d <= depths[i]; ++d)
+                removed[itemOf(found[i][static_cast<std::size_t>(d)], symbols[i])].count += times;
+        // A longer context that only this text had followed by a symbol no
+        // longer counts towards the shorter context's continuation.
+        for (std::size_t i = 0; i < size; ++i) {
+            for (int d = 1; d <= depths[i]; ++d) {
+                const std::uint32_t node = found[i][static_cast<std::size_t>(d)];
+                const std::size_t item = itemOf(node, symbols[i]);
+                if (removed[item].checked)
+                    continue;
+                removed[item].checked = true;
+                if (countOf(node, symbols[i]) == removed[item].count)
+                    ++removed[itemOf(found[i][static_cast<std::size_t>(d - 1)], symbols[i])]
+                              .continuation;
+            }
+        }
+    }
+
+    SymbolProbabilities p;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (symbols[i] == kBreak)
+            continue;
+        if (depths[i] < 0) {
+            p.fill(1.0 / kAlphabetSize);
+        } else {
+            RemovedHeads heads;
+            heads.fill(-1);
+            if (!removed.empty())
+                for (int d = 0; d <= depths[i]; ++d)
+                    heads[static_cast<std::size_t>(d)]
+                            = slotHead[slotOf(found[i][static_cast<std::size_t>(d)])];
+            distribution(found[i], depths[i], lengths[i], heads, removed, p);
+        }
+        scored[i].rank = rankOf(p, symbols[i]);
+        scored[i].bits = -std::log2(p[symbols[i]]);
+    }
+    return scored;
+}
+
+} // namespace velmora

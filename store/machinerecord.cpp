@@ -1,0 +1,113 @@
+#include "machinerecord.h"
+
+#include <QHash>
+
+namespace velmora::store {
+
+std::optional<std::vector<PlayedGame>> playedGames(Store &record)
+{
+    const auto counted = record.gameCounts();
+    if (!counted)
+        return std::nullopt;
+    std::vector<PlayedGame> games;
+    QHash<QUuid, std::size_t> byId;
+    for (const GameCounts &g : *counted) {
+        if (letterCount(g.counts) == 0)
+            continue;
+        byId.insert(g.game, games.size());
+        games.push_back({g.game, g.textIndex, g.passage, g.passageSet, {}, {}});
+    }
+    const bool read = record.forEachGuess([&](const ExportRow &row) {
+        const auto it = byId.constFind(row.game);
+        if (it == byId.constEnd() || row.position < 0)
+            return;
+        PlayedGame &game = games[it.value()];
+        // Positions come in order; a gap (never written by the program)
+        // ends what the machine can follow.
+        if (static_cast<std::size_t>(row.position) != game.letters.size())
+            return;
+        const QList<uint> code = row.letter.toUcs4();
+        game.letters += code.size() == 1 ? static_cast<char32_t>(code[0]) : U'?';
+        game.presses.push_back(row.attempts);
+    });
+    if (!read)
+        return std::nullopt;
+    return games;
+}
+
+std::vector<MachinePlayed> machinePlay(const CharacterModel &model,
+                                       const std::vector<PlayedGame> &games,
+                                       const std::map<QString, std::u32string> &trainedTexts)
+{
+    // The text of each key: whole when trained on, else the longest run of
+    // letters any of its games played.
+    std::map<QString, std::u32string> texts;
+    for (const PlayedGame &g : games) {
+        std::u32string &text = texts[g.passage];
+        if (const auto trained = trainedTexts.find(g.passage); trained != trainedTexts.end())
+            text = trained->second;
+        else if (g.letters.size() > text.size())
+            text = g.letters;
+    }
+    std::map<QString, std::vector<ScoredSymbol>> scored;
+    for (const auto &[key, text] : texts)
+        scored.emplace(key, model.score(text));
+    std::vector<MachinePlayed> machine;
+    machine.reserve(games.size());
+    for (const PlayedGame &g : games) {
+        const std::vector<ScoredSymbol> &all = scored.at(g.passage);
+        MachinePlayed m;
+        m.scored.assign(
+                all.begin(),
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), g.letters.size())));
+        m.game = machineGame(m.scored, m.scored.size());
+        for (const ScoredSymbol &s : m.scored)
+            if (s.rank > 0)
+                m.bits.push_back(s.bits);
+        machine.push_back(std::move(m));
+    }
+    return machine;
+}
+
+std::vector<MachineGroup> machineGroups(const std::vector<PlayedGame> &games,
+                                        const std::vector<MachinePlayed> &machine)
+{
+    std::vector<MachineGroup> groups{{QStringLiteral("all"), {}, {}, {}},
+                                     {QStringLiteral("text0"), {}, {}, {}},
+                                     {QStringLiteral("text1"), {}, {}, {}},
+                                     {QStringLiteral("text2"), {}, {}, {}}};
+    std::map<QString, MachineGroup> sets;
+    const auto add = [&](MachineGroup &group, std::size_t i) {
+        group.people.push_back(countsOf(games[i].presses));
+        group.machine.push_back(machine[i].game);
+        group.machineBits.push_back(machine[i].bits);
+    };
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        add(groups[0], i);
+        if (games[i].textIndex >= 0 && games[i].textIndex <= 2)
+            add(groups[static_cast<std::size_t>(games[i].textIndex) + 1], i);
+        MachineGroup &set = sets[games[i].passageSet];
+        set.name = games[i].passageSet;
+        add(set, i);
+    }
+    // The map keeps the empty name (the built-in texts) first.
+    for (auto &[name, set] : sets)
+        groups.push_back(std::move(set));
+    return groups;
+}
+
+ContextTables contextTables(const std::vector<PlayedGame> &games,
+                            const std::vector<MachinePlayed> &machine)
+{
+    ContextTables tables;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        tables.people.addGame(games[i].presses);
+        std::vector<int> ranks;
+        for (const ScoredSymbol &s : machine[i].scored)
+            ranks.push_back(s.rank);
+        tables.machine.addGame(ranks);
+    }
+    return tables;
+}
+
+} // namespace velmora::store

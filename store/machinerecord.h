@@ -1,0 +1,71 @@
+#pragma once
+
+#include "store.h"
+#include "velmora/charactermodel.h"
+#include "velmora/contextlength.h"
+#include "velmora/machinegame.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::store {
+
+// One recorded game with its letters in the order played.
+struct PlayedGame
+{
+    QUuid game;
+    int textIndex = 0; // -1 for a passage
+    QString passage; // the text's key
+    QString passageSet; // empty for the built-in texts
+    std::u32string letters; // the letters solved, from position 0
+    std::vector<int> presses; // per position
+};
+
+// Every recorded game with at least one letter, in the record's order.
+std::optional<std::vector<PlayedGame>> playedGames(Store &record);
+
+// The machine's part of one recorded game: its rank and -log2 p at every
+// position the person played.
+struct MachinePlayed
+{
+    std::vector<ScoredSymbol> scored;
+    MachineGame game;
+    std::vector<double> bits;
+};
+
+// The machine's game beside each of `games`. Each distinct text is scored
+// once: whole when `trainedTexts` holds it by key (the model then leaves
+// its own counts out), else as far as its games went.
+std::vector<MachinePlayed> machinePlay(const CharacterModel &model,
+                                       const std::vector<PlayedGame> &games,
+                                       const std::map<QString, std::u32string> &trainedTexts);
+
+// A group of games: its people's counts and the machine's games.
+struct MachineGroup
+{
+    QString name;
+    std::vector<PressCounts> people;
+    std::vector<MachineGame> machine;
+    std::vector<std::vector<double>> machineBits;
+};
+
+// All games, texts 0, 1, 2, then each passage set that has games (the
+// built-in texts first, then passage files by name).
+std::vector<MachineGroup> machineGroups(const std::vector<PlayedGame> &games,
+                                        const std::vector<MachinePlayed> &machine);
+
+// People's and the machine's counts by the number of letters known.
+struct ContextTables
+{
+    ContextTable people;
+    ContextTable machine;
+};
+ContextTables contextTables(const std::vector<PlayedGame> &games,
+                            const std::vector<MachinePlayed> &machine);
+
+} // namespace velmora::store

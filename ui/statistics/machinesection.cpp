@@ -1,0 +1,457 @@
+#include "machinesection.h"
+
+#include "figuretext.h"
+#include "machinerecord.h"
+#include "recorder.h"
+#include "trainingcorpus.h"
+#include "velmora/game.h"
+#include "velmora/groupinterval.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QValueAxis>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+
+namespace velmora::ui {
+
+namespace {
+
+struct Row
+{
+    const char16_t *caption;
+    const char *prefix;
+};
+constexpr std::array<Row, 5> kRows{{
+        {u"Μηχανή: αυτό το παιχνίδι", "machineGame"},
+        {u"Μηχανή: όλα τα παιχνίδια", "machineAll"},
+        {u"Μηχανή: κείμενο 0", "machineText0"},
+        {u"Μηχανή: κείμενο 1", "machineText1"},
+        {u"Μηχανή: κείμενο 2", "machineText2"},
+}};
+struct Column
+{
+    const char16_t *caption;
+    const char *suffix;
+};
+constexpr std::array<Column, 6> kColumns{{
+        {u"Γράμματα", "Letters"},
+        {u"Άνω όριο U", "Upper"},
+        {u"Κάτω όριο L", "Lower"},
+        {u"Διάστημα 95% του U", "Interval"},
+        {u"bit ανά γράμμα", "Bits"},
+        {u"Διάστημα 95% των bit", "BitsInterval"},
+}};
+constexpr std::array<Column, 7> kContextColumns{{
+        {u"Γράμματα", "Letters"},
+        {u"Άνθρωποι U", "PeopleUpper"},
+        {u"Άνθρωποι L", "PeopleLower"},
+        {u"Διάστημα 95% του U", "PeopleInterval"},
+        {u"Μηχανή U", "MachineUpper"},
+        {u"Μηχανή L", "MachineLower"},
+        {u"Διάστημα 95% του U της μηχανής", "MachineInterval"},
+}};
+
+constexpr char kCaptionProperty[] = "velmoraFigureCaption";
+
+// Training that takes longer than this shows a progress bar.
+constexpr int kProgressDelayMs = 500;
+
+QString contextPrefix(std::size_t range)
+{
+    return QStringLiteral("context%1").arg(range);
+}
+
+} // namespace
+
+struct MachineSection::Trained
+{
+    CharacterModel model;
+    std::map<QString, std::u32string> texts;
+    QString error;
+};
+
+// What the record's games gave, computed off the windows' thread.
+struct MachineSection::Scored
+{
+    std::array<MachineFigures, 4> groups; // all games, texts 0, 1, 2
+    std::array<std::int64_t, 4> games{};
+    std::array<ContextRow, kContextRanges.size()> people;
+    std::array<ContextRow, kContextRanges.size()> machine;
+    PressCounts allCounts{};
+};
+
+MachineSection::MachineSection(Environment environment, const Game &game, store::Recorder *recorder,
+                               QWidget *parent)
+    : QWidget(parent), m_environment(std::move(environment)), m_game(game), m_recorder(recorder)
+{
+    setObjectName(QStringLiteral("machineSection"));
+    buildControls();
+}
+
+MachineSection::~MachineSection() = default;
+
+void MachineSection::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto addTable = [this](QGridLayout *table, const auto &rows, const auto &columns,
+                                 const auto &prefixOf, const auto &captionOf) {
+        table->setHorizontalSpacing(18);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            auto *header = new QLabel(QString::fromUtf16(columns[c].caption), this);
+            header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            QFont bold = header->font();
+            bold.setBold(true);
+            header->setFont(bold);
+            table->addWidget(header, 0, static_cast<int>(c) + 1);
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            auto *caption = new QLabel(captionOf(r), this);
+            table->addWidget(caption, static_cast<int>(r) + 1, 0);
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                auto *value = new QLabel(QString::fromUtf16(kNoFigure), this);
+                const QString name = prefixOf(r) + QString::fromLatin1(columns[c].suffix);
+                value->setObjectName(name);
+                value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                // A screen reader hears the row, the column and the figure.
+                value->setProperty(kCaptionProperty,
+                                   caption->text() + QStringLiteral(", ")
+                                           + QString::fromUtf16(columns[c].caption));
+                value->setAccessibleName(value->property(kCaptionProperty).toString()
+                                         + QStringLiteral(": ") + value->text());
+                m_figures[name] = value;
+                table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
+            }
+        }
+    };
+
+    auto *rows = new QGridLayout;
+    addTable(
+            rows, kRows.size(), kColumns,
+            [](std::size_t r) { return QString::fromLatin1(kRows[r].prefix); },
+            [](std::size_t r) { return QString::fromUtf16(kRows[r].caption); });
+    layout->addLayout(rows);
+
+    auto *training = new QHBoxLayout;
+    m_trainingSize = new QLabel(QStringLiteral("εκπαίδευση: …"), this);
+    m_trainingSize->setObjectName(QStringLiteral("trainingSize"));
+    training->addWidget(m_trainingSize);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("trainingProgress"));
+    m_progress->setRange(0, 100);
+    m_progress->setAccessibleName(QStringLiteral("Εκπαίδευση της μηχανής"));
+    m_progress->hide();
+    training->addWidget(m_progress);
+    training->addStretch();
+    layout->addLayout(training);
+
+    m_versus = new QLabel(this);
+    m_versus->setObjectName(QStringLiteral("versusMachine"));
+    m_versus->setWordWrap(true);
+    m_versus->hide();
+    layout->addWidget(m_versus);
+
+    auto *contextTitle = new QLabel(QStringLiteral("Όρια ανά πλήθος γνωστών γραμμάτων πριν από "
+                                                   "την πρόβλεψη"),
+                                    this);
+    QFont bold = contextTitle->font();
+    bold.setBold(true);
+    contextTitle->setFont(bold);
+    layout->addWidget(contextTitle);
+    auto *context = new QGridLayout;
+    context->setObjectName(QStringLiteral("contextTable"));
+    addTable(
+            context, kContextRanges.size(), kContextColumns,
+            [](std::size_t r) { return contextPrefix(r); },
+            [](std::size_t r) {
+                return QStringLiteral("Γνωστά %1").arg(QString::fromStdString(contextRangeName(r)));
+            });
+    layout->addLayout(context);
+
+    auto *chart = new QChart;
+    chart->setTitle(QStringLiteral("U και L ανά πλήθος γνωστών γραμμάτων"));
+    const std::array<const char16_t *, 4> names{u"Άνθρωποι U", u"Άνθρωποι L", u"Μηχανή U",
+                                                u"Μηχανή L"};
+    auto *x = new QCategoryAxis;
+    for (std::size_t r = 0; r < kContextRanges.size(); ++r)
+        x->append(QString::fromStdString(contextRangeName(r)), static_cast<double>(r) + 0.5);
+    x->setRange(-0.5, static_cast<double>(kContextRanges.size()) - 0.5);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setTitleText(QStringLiteral("Γνωστά γράμματα"));
+    auto *y = new QValueAxis;
+    y->setRange(0, std::log2(25.0));
+    y->setTitleText(QStringLiteral("bit ανά γράμμα"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        m_contextSeries[i] = new QLineSeries;
+        m_contextSeries[i]->setName(QString::fromUtf16(names[i]));
+        m_contextSeries[i]->setPointsVisible(true);
+        chart->addSeries(m_contextSeries[i]);
+        m_contextSeries[i]->attachAxis(x);
+        m_contextSeries[i]->attachAxis(y);
+    }
+    m_contextView = new QChartView(chart, this);
+    m_contextView->setObjectName(QStringLiteral("contextChart"));
+    m_contextView->setAccessibleName(chart->title());
+    m_contextView->setRenderHint(QPainter::Antialiasing);
+    m_contextView->setMinimumSize(420, 260);
+    layout->addWidget(m_contextView);
+}
+
+QString MachineSection::figure(const QString &name) const
+{
+    const auto it = m_figures.find(name);
+    return it == m_figures.end() ? QString() : it->second->text();
+}
+
+void MachineSection::setFigure(const QString &name, const QString &text)
+{
+    QLabel *label = m_figures.at(name);
+    label->setText(text);
+    label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
+                             + text);
+}
+
+QString MachineSection::number(long double value) const
+{
+    return figureText(value, m_environment.regionalSettings().decimalSeparator);
+}
+
+void MachineSection::refresh()
+{
+    if (!m_trained) {
+        train();
+        return;
+    }
+    showGame();
+    if (m_game.solvedPresses().size() <= 1 || m_game.finished())
+        m_recordStale = true;
+    if (m_recorder && m_recordStale) {
+        m_recordStale = false;
+        readRecord();
+    }
+}
+
+void MachineSection::train()
+{
+    if (m_training)
+        return;
+    m_training = true;
+    QString passageFile, corpusFile;
+    if (m_environment.machineTrainingFiles)
+        std::tie(passageFile, corpusFile) = m_environment.machineTrainingFiles();
+    // The progress reaches the bar through its thread's event queue; it
+    // shows only when training takes a while.
+    auto progress = std::make_shared<std::atomic<int>>(0);
+    auto *timer = new QTimer(this);
+    timer->setInterval(100);
+    QTimer::singleShot(kProgressDelayMs, this, [this] {
+        if (m_training)
+            m_progress->show();
+    });
+    connect(timer, &QTimer::timeout, this,
+            [this, progress] { m_progress->setValue(progress->load()); });
+    timer->start();
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const Trained>>(this);
+    connect(watcher, &QFutureWatcher<std::shared_ptr<const Trained>>::finished, this,
+            [this, watcher, timer] {
+                timer->deleteLater();
+                watcher->deleteLater();
+                m_training = false;
+                m_progress->hide();
+                m_trained = watcher->result();
+                if (!m_trained->error.isEmpty())
+                    m_environment.reportError(m_trained->error);
+                m_trainingSize->setText(QStringLiteral("εκπαίδευση: %1 γράμματα")
+                                                .arg(m_trained->model.trainingLetters()));
+                refresh();
+            });
+    watcher->setFuture(QtConcurrent::run([passageFile, corpusFile, progress] {
+        passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
+        auto trained = std::make_shared<Trained>();
+        trained->error = training.error;
+        trained->texts = std::move(training.texts);
+        trained->model = CharacterModel::train(
+                training.text, Smoothing::KneserNey,
+                [progress](double share) { progress->store(static_cast<int>(share * 100)); });
+        return std::shared_ptr<const Trained>(std::move(trained));
+    }));
+}
+
+void MachineSection::showGame()
+{
+    // This game: one text of a few hundred symbols, scored here.
+    const std::vector<int> &presses = m_game.solvedPresses();
+    const std::u32string &text = m_game.text().whole();
+    const auto scored = m_trained->model.score(text);
+    const MachineGame game = machineGame(scored, presses.size());
+    std::vector<int> ranks;
+    std::vector<double> bits;
+    for (std::size_t i = 0; i < std::min(presses.size(), scored.size()); ++i) {
+        ranks.push_back(scored[i].rank);
+        bits.push_back(scored[i].bits);
+    }
+    m_gameSeries = boundsAfterEachLetter(ranks);
+    const std::vector<MachineGame> games{game};
+    const std::vector<std::vector<double>> gameBits{bits};
+    const MachineFigures f = machineFigures(games, gameBits);
+    const QString none = QString::fromUtf16(kNoFigure);
+    const bool any = f.bounds.letters > 0;
+    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
+    setFigure(QStringLiteral("machineGameLetters"), QString::number(f.bounds.letters));
+    setFigure(QStringLiteral("machineGameUpper"), any ? number(f.bounds.upper) : none);
+    setFigure(QStringLiteral("machineGameLower"), any ? number(f.bounds.lower) : none);
+    setFigure(QStringLiteral("machineGameInterval"),
+              intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
+                           separator));
+    setFigure(QStringLiteral("machineGameBits"), any ? number(f.crossEntropy) : none);
+    setFigure(QStringLiteral("machineGameBitsInterval"),
+              intervalText(f.crossEntropyInterval, separator));
+
+    // After a finished game: the player against the machine on its letters.
+    if (m_game.finished() && any) {
+        const Bounds people = bounds(countsOf(presses));
+        m_versus->setText(QStringLiteral("Εσείς εναντίον της μηχανής στα ίδια %1 γράμματα: "
+                                         "εσείς U %2, L %3· η μηχανή U %4, L %5 (%6 bit ανά "
+                                         "γράμμα).")
+                                  .arg(people.letters)
+                                  .arg(number(people.upper), number(people.lower),
+                                       number(f.bounds.upper), number(f.bounds.lower),
+                                       number(f.crossEntropy)));
+        m_versus->show();
+    } else {
+        m_versus->hide();
+    }
+    emit figuresChanged();
+}
+
+void MachineSection::readRecord()
+{
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    m_readAgain = false;
+    const int generation = ++m_generation;
+    std::shared_ptr<const Trained> trained = m_trained;
+    m_recorder->read(
+            this, [this, generation, trained](store::Store *record) -> store::Recorder::ReadResult {
+                // On the record's thread: only the games are read here.
+                auto games = std::make_shared<std::vector<store::PlayedGame>>();
+                if (record) {
+                    if (auto played = store::playedGames(*record))
+                        *games = std::move(*played);
+                }
+                return [this, generation, trained, games] {
+                    m_reading = false;
+                    if (m_readAgain) {
+                        readRecord();
+                        return;
+                    }
+                    if (generation != m_generation)
+                        return;
+                    ++m_scoring;
+                    auto *watcher = new QFutureWatcher<std::shared_ptr<Scored>>(this);
+                    connect(watcher, &QFutureWatcher<std::shared_ptr<Scored>>::finished, this,
+                            [this, watcher, generation] {
+                                --m_scoring;
+                                watcher->deleteLater();
+                                if (generation == m_generation)
+                                    showScored(*watcher->result());
+                            });
+                    watcher->setFuture(QtConcurrent::run([trained, games] {
+                        auto scored = std::make_shared<Scored>();
+                        const auto machine
+                                = store::machinePlay(trained->model, *games, trained->texts);
+                        const auto groups = store::machineGroups(*games, machine);
+                        for (std::size_t g = 0; g < scored->groups.size() && g < groups.size();
+                             ++g) {
+                            scored->groups[g]
+                                    = machineFigures(groups[g].machine, groups[g].machineBits);
+                            scored->games[g] = static_cast<std::int64_t>(groups[g].machine.size());
+                        }
+                        for (const MachineGame &game : groups[0].machine)
+                            for (std::size_t k = 0; k < game.counts.size(); ++k)
+                                scored->allCounts[k] += game.counts[k];
+                        const store::ContextTables tables = store::contextTables(*games, machine);
+                        scored->people = tables.people.rows();
+                        scored->machine = tables.machine.rows();
+                        return scored;
+                    }));
+                };
+            });
+}
+
+void MachineSection::showScored(const Scored &scored)
+{
+    const QString none = QString::fromUtf16(kNoFigure);
+    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
+    for (std::size_t g = 0; g < scored.groups.size(); ++g) {
+        const QString prefix = QString::fromLatin1(kRows[g + 1].prefix);
+        const MachineFigures &f = scored.groups[g];
+        const bool any = f.bounds.letters > 0;
+        setFigure(prefix + QStringLiteral("Letters"), QString::number(f.bounds.letters));
+        setFigure(prefix + QStringLiteral("Upper"), any ? number(f.bounds.upper) : none);
+        setFigure(prefix + QStringLiteral("Lower"), any ? number(f.bounds.lower) : none);
+        setFigure(prefix + QStringLiteral("Interval"),
+                  intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
+                               separator));
+        setFigure(prefix + QStringLiteral("Bits"), any ? number(f.crossEntropy) : none);
+        setFigure(prefix + QStringLiteral("BitsInterval"),
+                  intervalText(f.crossEntropyInterval, separator));
+    }
+    std::array<QList<QPointF>, 4> points;
+    for (std::size_t r = 0; r < kContextRanges.size(); ++r) {
+        const QString prefix = contextPrefix(r);
+        const ContextRow &people = scored.people[r];
+        const ContextRow &machine = scored.machine[r];
+        setFigure(prefix + QStringLiteral("Letters"), QString::number(people.bounds.letters));
+        setFigure(prefix + QStringLiteral("PeopleUpper"),
+                  people.shown ? number(people.bounds.upper) : none);
+        setFigure(prefix + QStringLiteral("PeopleLower"),
+                  people.shown ? number(people.bounds.lower) : none);
+        setFigure(prefix + QStringLiteral("PeopleInterval"),
+                  intervalText(people.upperInterval, separator));
+        setFigure(prefix + QStringLiteral("MachineUpper"),
+                  machine.shown ? number(machine.bounds.upper) : none);
+        setFigure(prefix + QStringLiteral("MachineLower"),
+                  machine.shown ? number(machine.bounds.lower) : none);
+        setFigure(prefix + QStringLiteral("MachineInterval"),
+                  intervalText(machine.upperInterval, separator));
+        const double x = static_cast<double>(r);
+        if (people.shown) {
+            points[0].append(QPointF(x, static_cast<double>(people.bounds.upper)));
+            points[1].append(QPointF(x, static_cast<double>(people.bounds.lower)));
+        }
+        if (machine.shown) {
+            points[2].append(QPointF(x, static_cast<double>(machine.bounds.upper)));
+            points[3].append(QPointF(x, static_cast<double>(machine.bounds.lower)));
+        }
+    }
+    double top = std::log2(25.0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        m_contextSeries[i]->replace(points[i]);
+        for (const QPointF &p : points[i])
+            top = std::max(top, std::ceil(p.y()));
+    }
+    if (auto *y = qobject_cast<QValueAxis *>(m_contextView->chart()->axes(Qt::Vertical).value(0)))
+        y->setRange(0, top);
+    m_allCounts = scored.allCounts;
+    emit figuresChanged();
+    emit recordScored();
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "environment.h"
+#include "velmora/charactermodel.h"
+#include "velmora/contextlength.h"
+#include "velmora/machinegame.h"
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QProgressBar;
+
+namespace velmora {
+class Game;
+namespace store {
+class Recorder;
+}
+} // namespace velmora
+
+namespace velmora::ui {
+
+// The machine's part of the statistics window: a character model trained on
+// the built-in texts, the passages in use and the corpus plays the same
+// letters as the people. Its rows (this game, all games, each text) give U,
+// L and the cross-entropy with their intervals, with the size of its
+// training; a table and a chart give people's and the machine's bounds by
+// the number of letters known before the guess; after a finished game one
+// line sets the player against the machine.
+//
+// The model is trained, and the record's games scored, on worker threads:
+// the windows' thread only shows the results.
+class MachineSection : public QWidget
+{
+    Q_OBJECT
+public:
+    MachineSection(Environment environment, const Game &game, store::Recorder *recorder,
+                   QWidget *parent = nullptr);
+    ~MachineSection() override;
+
+    // Shows this game at once, and the record's games when scored: read
+    // again when the record is marked stale, and when a game begins or
+    // ends, not at every letter, since reading every guess of a large
+    // record takes the record's thread a while.
+    void refresh();
+    void markRecordStale() { m_recordStale = true; }
+
+    QString figure(const QString &name) const;
+    QChartView *contextChart() const { return m_contextView; }
+    // True while the model is trained or the record scored.
+    bool pending() const { return m_training || m_scoring > 0 || m_reading; }
+    // The machine's bounds after each letter of this game, and its counts
+    // over all games, for the window's charts.
+    const std::vector<Bounds> &gameSeries() const { return m_gameSeries; }
+    const PressCounts &allCounts() const { return m_allCounts; }
+
+signals:
+    // New figures are shown (this game's, or the record's).
+    void figuresChanged();
+    // The record's games have been scored and shown.
+    void recordScored();
+
+private:
+    struct Trained;
+    struct Scored;
+
+    void buildControls();
+    void train();
+    void showGame();
+    void readRecord();
+    void showScored(const Scored &scored);
+    void setFigure(const QString &name, const QString &text);
+    QString number(long double value) const;
+
+    Environment m_environment;
+    const Game &m_game;
+    store::Recorder *m_recorder;
+    std::shared_ptr<const Trained> m_trained;
+    std::map<QString, QLabel *> m_figures;
+    QLabel *m_trainingSize = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_versus = nullptr;
+    QChartView *m_contextView = nullptr;
+    std::array<QLineSeries *, 4> m_contextSeries{};
+    std::vector<Bounds> m_gameSeries;
+    PressCounts m_allCounts{};
+    int m_generation = 0;
+    int m_scoring = 0;
+    bool m_training = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    bool m_recordStale = true;
+};
+
+} // namespace velmora::ui

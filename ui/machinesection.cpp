@@ -277,6 +277,7 @@ void MachineSection::train()
                 m_trainingSize->setText(QStringLiteral("εκπαίδευση: %1 γράμματα")
                                                 .arg(m_trained->model.trainingLetters()));
                 refresh();
+                scoreClassNow();
             });
     watcher->setFuture(QtConcurrent::run([passageFile, corpusFile, progress] {
         passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
@@ -393,6 +394,38 @@ void MachineSection::readRecord()
                     }));
                 };
             });
+}
+
+void MachineSection::scoreClass(std::shared_ptr<const std::vector<store::PlayedGame>> games)
+{
+    m_classGames = std::move(games);
+    if (!m_trained)
+        train();
+    else
+        scoreClassNow();
+}
+
+void MachineSection::scoreClassNow()
+{
+    // One scoring at a time; games read meanwhile wait for its end.
+    if (!m_trained || !m_classGames || m_classScoring)
+        return;
+    m_classScoring = true;
+    auto *watcher = new QFutureWatcher<MachineFigures>(this);
+    connect(watcher, &QFutureWatcher<MachineFigures>::finished, this, [this, watcher] {
+        m_classScoring = false;
+        watcher->deleteLater();
+        emit classScored(watcher->result());
+        scoreClassNow();
+    });
+    std::shared_ptr<const Trained> trained = m_trained;
+    std::shared_ptr<const std::vector<store::PlayedGame>> games = std::move(m_classGames);
+    m_classGames.reset();
+    watcher->setFuture(QtConcurrent::run([trained, games] {
+        const auto machine = store::machinePlay(trained->model, *games, trained->texts);
+        const auto groups = store::machineGroups(*games, machine);
+        return machineFigures(groups[0].machine, groups[0].machineBits);
+    }));
 }
 
 void MachineSection::showScored(const Scored &scored)

@@ -3,6 +3,7 @@
 // process, and the real windows recording, uploading and showing the class
 // in the statistics window, against a PostgreSQL 15 cluster that the test
 // starts itself (tests/postgres).
+#include "machinesection.h"
 #include "options.h"
 #include "postgrescluster.h"
 #include "program.h"
@@ -225,6 +226,7 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
     // The machine plays the class's one game as it plays this game.
     QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classMachineLetters")),
                               QStringLiteral("12"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!statistics->machineSection()->pending(), 20000);
     for (const auto &[classFigure, gameFigure] :
          {std::pair{"classMachineUpper", "machineGameUpper"},
           std::pair{"classMachineLower", "machineGameLower"},

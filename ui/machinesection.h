@@ -57,7 +57,7 @@ public:
     void scoreClass(std::shared_ptr<const std::vector<store::PlayedGame>> games);
     QChartView *contextChart() const { return m_contextView; }
     // True while the model is trained or the record scored.
-    bool pending() const { return m_training || m_scoring > 0 || m_reading; }
+    bool pending() const { return m_training || m_scoring > 0 || m_reading || m_gameScoring; }
     // The machine's bounds after each letter of this game, and its counts
     // over all games, for the window's charts.
     const std::vector<Bounds> &gameSeries() const { return m_gameSeries; }
@@ -74,10 +74,12 @@ signals:
 private:
     struct Trained;
     struct Scored;
+    struct GameScored;
 
     void buildControls();
     void train();
     void showGame();
+    void showGameScored(const GameScored &scored);
     void readRecord();
     void showScored(const Scored &scored);
     void scoreClassNow();
@@ -98,6 +100,8 @@ private:
     PressCounts m_allCounts{};
     std::shared_ptr<const std::vector<store::PlayedGame>> m_classGames; // waiting to be scored
     bool m_classScoring = false;
+    bool m_gameScoring = false;
+    bool m_gameAgain = false;
     int m_generation = 0;
     int m_scoring = 0;
     bool m_training = false;

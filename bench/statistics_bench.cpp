@@ -104,7 +104,8 @@ struct Timing
 {
     double shownMs = 0;
     double intervalsMs = 0;
-    double longestStallMs = 0;
+    double longestStallMs = 0; // while the people's intervals were computed
+    double machineStallMs = 0; // after them, until the machine's rows were shown and painted
     double machineMs = 0;
 };
 
@@ -141,8 +142,9 @@ Timing openOnce(const QString &path, bool expectIntervals)
         tick.start();
         QTimer timer;
         timer.setInterval(1);
+        double *longest = &timing.longestStallMs;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            timing.longestStallMs = std::max(timing.longestStallMs, tick.nsecsElapsed() / 1e6);
+            *longest = std::max(*longest, tick.nsecsElapsed() / 1e6);
             tick.restart();
         });
         timer.start();
@@ -150,10 +152,14 @@ Timing openOnce(const QString &path, bool expectIntervals)
         if (ready.isEmpty() && !ready.wait(120000))
             qFatal("statistics_bench: the intervals never came");
         timing.intervalsMs = clock.nsecsElapsed() / 1e6;
-        // Then the machine's rows: its model trained, every game scored.
+        // Then the machine's rows: its model trained, every game scored;
+        // the loop runs on a while after them, for their painting.
+        QCoreApplication::processEvents();
+        longest = &timing.machineStallMs;
         if (machine.isEmpty() && !machine.wait(120000))
             qFatal("statistics_bench: the machine's rows never came");
         timing.machineMs = clock.nsecsElapsed() / 1e6;
+        QSignalSpy(window, &QObject::destroyed).wait(200);
     }
     return timing;
 }
@@ -239,13 +245,14 @@ int main(int argc, char **argv)
                     median(largeOpen) / median(emptyOpen));
     }
 
-    std::vector<double> floor, shown, intervals, stalls, machineRows;
+    std::vector<double> floor, shown, intervals, stalls, machineStalls, machineRows;
     for (int i = 0; i < kOpenings; ++i) {
         floor.push_back(openOnce(empty, false).shownMs);
         const Timing t = openOnce(large, true);
         shown.push_back(t.shownMs);
         intervals.push_back(t.intervalsMs);
         stalls.push_back(t.longestStallMs);
+        machineStalls.push_back(t.machineStallMs);
         machineRows.push_back(t.machineMs);
     }
     const double f = median(floor), s = median(shown);
@@ -256,8 +263,10 @@ int main(int argc, char **argv)
                 s, s / f, s <= 100 ? "yes" : "NO");
     std::printf("  10,000 games, intervals shown  %8.1f ms\n", median(intervals));
     std::printf("  10,000 games, machine's rows   %8.1f ms\n", median(machineRows));
-    std::printf("  longest event-loop stall while the intervals and the machine's rows were "
-                "computed: %.1f ms\n",
+    std::printf("  longest event-loop stall while the people's intervals were computed: %.1f ms\n",
                 median(stalls));
+    std::printf("  longest event-loop stall from then until the machine's rows were shown and "
+                "painted: %.1f ms  (goal: at most 5 ms: %s)\n",
+                median(machineStalls), median(machineStalls) <= 5 ? "yes" : "NO");
     return 0;
 }

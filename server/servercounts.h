@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machinerecord.h"
 #include "uploadbatch.h"
 
 #include "velmora/statistics.h"
@@ -35,6 +36,11 @@ struct GameCounts
 struct ServerCounts
 {
     std::vector<GameCounts> games;
+    // The same games' letters in the order played, for the machine to play
+    // them too: read when the counts changed since the last reading
+    // (`playedRead`), since a class's every guess is a large read.
+    std::vector<store::PlayedGame> played;
+    bool playedRead = false;
 
     qint64 letters() const;
     QStringList players() const;

@@ -1,6 +1,7 @@
 #include "uploader.h"
 #include "batchsender.h"
 #include "serverconnection.h"
+#include "serverplayed.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -200,7 +201,15 @@ void Uploader::fetchCounts()
     }
     ServerCounts counts;
     QSqlError error;
-    if (fetchServerCounts(m_connection->database(), &counts, &error)) {
+    bool read = fetchServerCounts(m_connection->database(), &counts, &error);
+    const std::pair<std::size_t, qint64> size{counts.games.size(), counts.letters()};
+    if (read && size != m_playedSize) {
+        read = fetchServerPlayed(m_connection->database(), &counts.played, &error);
+        counts.playedRead = read;
+        if (read)
+            m_playedSize = size;
+    }
+    if (read) {
         emit countsReady(counts);
         return;
     }

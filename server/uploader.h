@@ -74,6 +74,8 @@ private:
     std::chrono::milliseconds m_retry{0};
     ServerStatus m_status;
     bool m_stopped = false;
+    // The games and letters of the class when its letters were last read.
+    std::pair<std::size_t, qint64> m_playedSize{0, -1};
     // Counting what waits reads every waiting guess: done at most every
     // few seconds, and between counts the guesses sent are taken off.
     QElapsedTimer m_sinceCount;

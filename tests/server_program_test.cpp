@@ -3,6 +3,7 @@
 // process, and the real windows recording, uploading and showing the class
 // in the statistics window, against a PostgreSQL 15 cluster that the test
 // starts itself (tests/postgres).
+#include "machinesection.h"
 #include "options.h"
 #include "postgrescluster.h"
 #include "program.h"
@@ -222,6 +223,20 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
              statistics->figure(QStringLiteral("gameUpper")));
     QCOMPARE(section->figure(QStringLiteral("classLower")),
              statistics->figure(QStringLiteral("gameLower")));
+    // The machine plays the class's one game as it plays this game.
+    QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classMachineLetters")),
+                              QStringLiteral("12"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!statistics->machineSection()->pending(), 20000);
+    for (const auto &[classFigure, gameFigure] :
+         {std::pair{"classMachineUpper", "machineGameUpper"},
+          std::pair{"classMachineLower", "machineGameLower"},
+          std::pair{"classMachineBits", "machineGameBits"}}) {
+        QCOMPARE(section->figure(QString::fromLatin1(classFigure)),
+                 statistics->figure(QString::fromLatin1(gameFigure)));
+    }
+    QCOMPARE(section->findChild<QLabel *>(QStringLiteral("classMachineUpper"))->accessibleName(),
+             QStringLiteral("Τάξη, μηχανή, Άνω όριο U: ")
+                     + statistics->figure(QStringLiteral("machineGameUpper")));
     QCOMPARE(section->playersTable()->rowCount(), 1);
     QCOMPARE(section->playersTable()->item(0, 0)->text(), QStringLiteral("άννα"));
     const QString status = section->findChild<QLabel *>(QStringLiteral("serverStatus"))->text();
@@ -248,6 +263,8 @@ void ServerProgramTest::windowsRecordUploadAndShowTheClass()
                               20000);
     QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classLetters")), QStringLiteral("17"),
                               20000);
+    QTRY_COMPARE_WITH_TIMEOUT(section->figure(QStringLiteral("classMachineLetters")),
+                              QStringLiteral("17"), 20000);
     QCOMPARE(section->playersTable()->rowCount(), 2);
     QVERIFY(session->errors.isEmpty());
     QVERIFY(second->errors.isEmpty());

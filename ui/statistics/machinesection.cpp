@@ -277,6 +277,7 @@ void MachineSection::train()
                 m_trainingSize->setText(QStringLiteral("εκπαίδευση: %1 γράμματα")
                                                 .arg(m_trained->model.trainingLetters()));
                 refresh();
+                scoreClassNow();
             });
     watcher->setFuture(QtConcurrent::run([passageFile, corpusFile, progress] {
         passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
@@ -290,23 +291,60 @@ void MachineSection::train()
     }));
 }
 
+// This game's figures, computed off the windows' thread.
+struct MachineSection::GameScored
+{
+    MachineFigures figures;
+    std::vector<Bounds> series;
+};
+
 void MachineSection::showGame()
 {
-    // This game: one text of a few hundred symbols, scored here.
-    const std::vector<int> &presses = m_game.solvedPresses();
-    const std::u32string &text = m_game.text().whole();
-    const auto scored = m_trained->model.score(text);
-    const MachineGame game = machineGame(scored, presses.size());
-    std::vector<int> ranks;
-    std::vector<double> bits;
-    for (std::size_t i = 0; i < std::min(presses.size(), scored.size()); ++i) {
-        ranks.push_back(scored[i].rank);
-        bits.push_back(scored[i].bits);
+    // Scoring a text of a few thousand symbols and resampling its letters
+    // would hold the windows' thread up: done on a worker, one at a time;
+    // a letter played meanwhile is shown when it ends.
+    if (m_gameScoring) {
+        m_gameAgain = true;
+        return;
     }
-    m_gameSeries = boundsAfterEachLetter(ranks);
-    const std::vector<MachineGame> games{game};
-    const std::vector<std::vector<double>> gameBits{bits};
-    const MachineFigures f = machineFigures(games, gameBits);
+    m_gameScoring = true;
+    m_gameAgain = false;
+    std::shared_ptr<const Trained> trained = m_trained;
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const GameScored>>(this);
+    connect(watcher, &QFutureWatcher<std::shared_ptr<const GameScored>>::finished, this,
+            [this, watcher] {
+                m_gameScoring = false;
+                watcher->deleteLater();
+                if (m_gameAgain) {
+                    showGame();
+                    return;
+                }
+                showGameScored(*watcher->result());
+            });
+    watcher->setFuture(QtConcurrent::run(
+            [trained, presses = m_game.solvedPresses(), text = m_game.text().whole()] {
+                const auto scored = trained->model.score(text);
+                const MachineGame game = machineGame(scored, presses.size());
+                std::vector<int> ranks;
+                std::vector<double> bits;
+                for (std::size_t i = 0; i < std::min(presses.size(), scored.size()); ++i) {
+                    ranks.push_back(scored[i].rank);
+                    bits.push_back(scored[i].bits);
+                }
+                auto result = std::make_shared<GameScored>();
+                result->series = boundsAfterEachLetter(ranks);
+                const std::vector<MachineGame> games{game};
+                const std::vector<std::vector<double>> gameBits{bits};
+                result->figures = machineFigures(games, gameBits);
+                return std::shared_ptr<const GameScored>(std::move(result));
+            }));
+}
+
+void MachineSection::showGameScored(const GameScored &scored)
+{
+    const std::vector<int> &presses = m_game.solvedPresses();
+    m_gameSeries = scored.series;
+    const MachineFigures &f = scored.figures;
     const QString none = QString::fromUtf16(kNoFigure);
     const bool any = f.bounds.letters > 0;
     const char32_t separator = m_environment.regionalSettings().decimalSeparator;
@@ -393,6 +431,38 @@ void MachineSection::readRecord()
                     }));
                 };
             });
+}
+
+void MachineSection::scoreClass(std::shared_ptr<const std::vector<store::PlayedGame>> games)
+{
+    m_classGames = std::move(games);
+    if (!m_trained)
+        train();
+    else
+        scoreClassNow();
+}
+
+void MachineSection::scoreClassNow()
+{
+    // One scoring at a time; games read meanwhile wait for its end.
+    if (!m_trained || !m_classGames || m_classScoring)
+        return;
+    m_classScoring = true;
+    auto *watcher = new QFutureWatcher<MachineFigures>(this);
+    connect(watcher, &QFutureWatcher<MachineFigures>::finished, this, [this, watcher] {
+        m_classScoring = false;
+        watcher->deleteLater();
+        emit classScored(watcher->result());
+        scoreClassNow();
+    });
+    std::shared_ptr<const Trained> trained = m_trained;
+    std::shared_ptr<const std::vector<store::PlayedGame>> games = std::move(m_classGames);
+    m_classGames.reset();
+    watcher->setFuture(QtConcurrent::run([trained, games] {
+        const auto machine = store::machinePlay(trained->model, *games, trained->texts);
+        const auto groups = store::machineGroups(*games, machine);
+        return machineFigures(groups[0].machine, groups[0].machineBits);
+    }));
 }
 
 void MachineSection::showScored(const Scored &scored)

@@ -20,6 +20,7 @@ namespace velmora {
 class Game;
 namespace store {
 class Recorder;
+struct PlayedGame;
 }
 } // namespace velmora
 
@@ -51,9 +52,12 @@ public:
     void markRecordStale() { m_recordStale = true; }
 
     QString figure(const QString &name) const;
+    // Plays the class's games (read from the server) once the model is
+    // trained, off the windows' thread; answered by classScored.
+    void scoreClass(std::shared_ptr<const std::vector<store::PlayedGame>> games);
     QChartView *contextChart() const { return m_contextView; }
     // True while the model is trained or the record scored.
-    bool pending() const { return m_training || m_scoring > 0 || m_reading; }
+    bool pending() const { return m_training || m_scoring > 0 || m_reading || m_gameScoring; }
     // The machine's bounds after each letter of this game, and its counts
     // over all games, for the window's charts.
     const std::vector<Bounds> &gameSeries() const { return m_gameSeries; }
@@ -64,16 +68,21 @@ signals:
     void figuresChanged();
     // The record's games have been scored and shown.
     void recordScored();
+    // The machine's figures over the class's games.
+    void classScored(const velmora::MachineFigures &figures);
 
 private:
     struct Trained;
     struct Scored;
+    struct GameScored;
 
     void buildControls();
     void train();
     void showGame();
+    void showGameScored(const GameScored &scored);
     void readRecord();
     void showScored(const Scored &scored);
+    void scoreClassNow();
     void setFigure(const QString &name, const QString &text);
     QString number(long double value) const;
 
@@ -89,6 +98,10 @@ private:
     std::array<QLineSeries *, 4> m_contextSeries{};
     std::vector<Bounds> m_gameSeries;
     PressCounts m_allCounts{};
+    std::shared_ptr<const std::vector<store::PlayedGame>> m_classGames; // waiting to be scored
+    bool m_classScoring = false;
+    bool m_gameScoring = false;
+    bool m_gameAgain = false;
     int m_generation = 0;
     int m_scoring = 0;
     bool m_training = false;

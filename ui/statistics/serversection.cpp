@@ -30,6 +30,8 @@ constexpr std::array<Column, 6> kColumns{{
         {u"Διάστημα 95% του U", "classInterval"},
 }};
 
+constexpr char kCaptionProperty[] = "velmoraFigureCaption";
+
 QString waiting(qint64 pending)
 {
     if (pending < 0)
@@ -71,6 +73,35 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_figures[value->objectName()] = value;
         grid->addWidget(value, 1, int(c));
+    }
+    // The machine on the class's letters, under the class's figures: its
+    // letters, U, L and interval, and its bits per letter.
+    auto *machine = new QLabel(QStringLiteral("Μηχανή"), this);
+    grid->addWidget(machine, 2, 1);
+    auto *bitsHeader = new QLabel(QStringLiteral("bit ανά γράμμα"), this);
+    QFont bold = bitsHeader->font();
+    bold.setBold(true);
+    bitsHeader->setFont(bold);
+    bitsHeader->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(bitsHeader, 0, int(kColumns.size()));
+    const std::array<std::pair<const char16_t *, const char *>, 5> machineColumns{{
+            {u"Γράμματα", "classMachineLetters"},
+            {u"Άνω όριο U", "classMachineUpper"},
+            {u"Κάτω όριο L", "classMachineLower"},
+            {u"Διάστημα 95% του U", "classMachineInterval"},
+            {u"bit ανά γράμμα", "classMachineBits"},
+    }};
+    for (std::size_t c = 0; c < machineColumns.size(); ++c) {
+        auto *value = new QLabel(QString::fromUtf16(kNoFigure), this);
+        value->setObjectName(QString::fromLatin1(machineColumns[c].second));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setProperty(kCaptionProperty, QStringLiteral("Τάξη, μηχανή, ")
+                                                     + QString::fromUtf16(machineColumns[c].first));
+        value->setAccessibleName(value->property(kCaptionProperty).toString() + QStringLiteral(": ")
+                                 + value->text());
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_figures[value->objectName()] = value;
+        grid->addWidget(value, 2, int(c) + 2);
     }
     layout->addLayout(grid);
 
@@ -202,8 +233,30 @@ ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts
     return figures;
 }
 
+void ServerSection::showMachine(const MachineFigures &figures)
+{
+    const bool any = figures.bounds.letters > 0;
+    const QString dash = QString::fromUtf16(kNoFigure);
+    const std::array<std::pair<const char *, QString>, 5> cells{{
+            {"classMachineLetters", QString::number(figures.bounds.letters)},
+            {"classMachineUpper", any ? number(figures.bounds.upper) : dash},
+            {"classMachineLower", any ? number(figures.bounds.lower) : dash},
+            {"classMachineInterval",
+             interval(figures.intervals ? std::optional(figures.intervals->upper) : std::nullopt)},
+            {"classMachineBits", any ? number(figures.crossEntropy) : dash},
+    }};
+    for (const auto &[name, text] : cells) {
+        QLabel *label = m_figures.at(QString::fromLatin1(name));
+        label->setText(text);
+        label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
+                                 + text);
+    }
+}
+
 void ServerSection::showCounts(const server::ServerCounts &counts)
 {
+    if (counts.playedRead)
+        emit classGamesRead(std::make_shared<const std::vector<store::PlayedGame>>(counts.played));
     // One computation at a time; counts that come meanwhile wait for the
     // next tick.
     if (m_computing)

@@ -3,11 +3,13 @@
 #include "environment.h"
 #include "servercounts.h"
 #include "serverstatus.h"
+#include "velmora/machinegame.h"
 #include "velmora/statistics.h"
 
 #include <QGroupBox>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,11 +40,16 @@ public:
     void setRefreshInterval(int milliseconds);
 
     QString figure(const QString &name) const;
+    // The machine's row on the class's letters.
+    void showMachine(const velmora::MachineFigures &figures);
     QTableWidget *playersTable() const { return m_table; }
 
 signals:
     // The class's counts, pooled over every game on the server.
     void classCountsChanged(const velmora::PressCounts &counts);
+    // The class's games with their letters, read again when they changed:
+    // for the machine to play them.
+    void classGamesRead(std::shared_ptr<const std::vector<velmora::store::PlayedGame>> games);
     // Fresh figures are shown.
     void figuresShown();
 

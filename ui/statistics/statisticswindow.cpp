@@ -361,6 +361,8 @@ void StatisticsWindow::setServerLink(server::ServerLink *link)
     m_classShares = new QBarSet(QStringLiteral("Η τάξη"));
     static_cast<QBarSeries *>(m_sharesView->chart()->series().constFirst())->append(m_classShares);
     connect(m_server, &ServerSection::classCountsChanged, this, &StatisticsWindow::showClassCounts);
+    connect(m_server, &ServerSection::classGamesRead, m_machine, &MachineSection::scoreClass);
+    connect(m_machine, &MachineSection::classScored, m_server, &ServerSection::showMachine);
     resize(width(), height() + 260);
     if (isVisible())
         m_server->setActive(true);

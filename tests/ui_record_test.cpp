@@ -416,7 +416,7 @@ void RecordTest::statisticsMachineRowsBesideThePeoplesAndByLettersKnown()
     // The rest of text 1 at one press each: a finished game sets the player
     // against the machine on all its 122 letters.
     f.play(std::vector<int>(119, 1));
-    QVERIFY(f.form1()->game().finished());
+    QVERIFY(f.mainWindow()->game().finished());
     const auto *versus = w->findChild<QLabel *>(QStringLiteral("versusMachine"));
     QTRY_VERIFY(versus->isVisibleTo(w));
     QVERIFY2(versus->text().startsWith(
@@ -438,7 +438,7 @@ void RecordTest::statisticsBoundsAxisGrowsToFitL()
     QVERIFY(y);
     QCOMPARE(y->max(), 7.0);
     // A new game with no letters: back to log2 25.
-    QTest::mouseClick(f.form1()->resetButton(), Qt::LeftButton);
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     QCOMPARE(y->max(), std::log2(25.0));
 }
 
@@ -703,7 +703,7 @@ void RecordTest::commandLineMachineRowsAndExportModel()
 {
     Fixture f;
     f.play({1, 1, 2});
-    f.form1()->close();
+    f.mainWindow()->close();
     f.recorder->flush();
     // Settings of this test's own: no passage file, no corpus.
     QTemporaryDir home;

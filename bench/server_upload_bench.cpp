@@ -49,8 +49,8 @@ void makeBacklog(const QString &path, const QString &csvFolder, int games, int l
 {
     {
         store::Store record(path);
-        if (!record.open())
-            die(record.errorMessage());
+        if (const auto opened = record.open(); !opened)
+            die(opened.message());
     }
     QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
     raw.setDatabaseName(path);

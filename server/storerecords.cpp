@@ -32,7 +32,7 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
         return batch;
     auto backlog = m_store->uploadBacklog(maxGuesses, m_setAside);
     if (!backlog) {
-        *error = m_store->errorMessage();
+        *error = backlog.message();
         return batch;
     }
     m_last = std::move(*backlog);
@@ -56,9 +56,10 @@ bool StoreRecords::markUploaded(const UploadBatch &, const std::vector<RefusedGa
         return std::any_of(refused.begin(), refused.end(),
                            [&](const RefusedGame &r) { return r.game == game.start.id; });
     });
-    if (m_store->markUploaded(held, login))
+    const auto marked = m_store->markUploaded(held, login);
+    if (marked)
         return true;
-    *error = m_store->errorMessage();
+    *error = marked.message();
     return false;
 }
 
@@ -68,7 +69,7 @@ void StoreRecords::setAside(const RefusedGame &game)
     // When the mark cannot be written, the game is still left out for
     // this run and set aside again on the next.
     if (game.problem == QLatin1String("malformed"))
-        m_store->setAsideUpload(game.game, game.problem);
+        (void)m_store->setAsideUpload(game.game, game.problem);
 }
 
 qint64 StoreRecords::pendingGuesses()

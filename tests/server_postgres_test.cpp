@@ -670,9 +670,11 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
     game.player = QStringLiteral("player");
     {
         velmora::store::Store record(path);
-        for (int position = 0; position < 20; ++position)
-            QVERIFY2(record.recordGuess(game, position, QStringLiteral("Α"), 1 + position % 25),
-                     qPrintable(record.errorMessage()));
+        for (int position = 0; position < 20; ++position) {
+            const auto recorded
+                    = record.recordGuess(game, position, QStringLiteral("Α"), 1 + position % 25);
+            QVERIFY2(recorded, qPrintable(recorded.message()));
+        }
     }
     UploaderTiming timing;
     timing.firstRetry = std::chrono::milliseconds(20);

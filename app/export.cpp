@@ -17,19 +17,19 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
 {
     store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
     RowSource source = [&record](const store::RowSink &sink, QString *error) {
-        if (record.forEachGuess(sink))
-            return true;
-        *error = record.errorMessage();
-        return false;
+        const auto read = record.forEachGuess(sink);
+        if (!read)
+            *error = read.message();
+        return read.ok();
     };
     QString sourceError;
     if (options.server.useServer()) {
         source = serverRowSource(options.server, &sourceError);
         if (!source)
             return fail(err, sourceError);
-    } else if (!record.open()) {
-        if (record.failure() != store::Failure::Missing)
-            return fail(err, record.errorMessage());
+    } else if (const auto opened = record.open(); !opened) {
+        if (opened.failure() != store::Failure::Missing)
+            return fail(err, opened.message());
         noteMissing(options, err);
         source = [](const store::RowSink &, QString *) {
             return true;

@@ -74,8 +74,10 @@ struct PlayCountCache
         const QString player = cache->recorder->player();
         cache->recorder->read(cache->recorder, [cache, games, player](store::Store *record) {
             std::optional<std::map<QString, std::int64_t>> played;
-            if (record)
-                played = record->playCounts(player);
+            if (record) {
+                if (auto counts = record->playCounts(player))
+                    played = std::move(*counts);
+            }
             // Back on the recorder's thread; a reset that read for itself
             // meanwhile has counts as new.
             return [cache, games, played = std::move(played)] {

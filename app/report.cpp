@@ -34,13 +34,13 @@ QString reportText(const QString &database, QString *error, bool *missing)
     const auto games = record.gameCounts();
     const QString title
             = QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database));
-    if (!games && record.failure() == store::Failure::Missing) {
+    if (games.failure() == store::Failure::Missing) {
         if (missing)
             *missing = true;
         return title + QStringLiteral("\nNo games are recorded.\n");
     }
     if (!games) {
-        *error = record.errorMessage();
+        *error = games.message();
         return {};
     }
     TextGroups byText;

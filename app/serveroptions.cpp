@@ -46,9 +46,9 @@ void writeLine(std::FILE *file, const QString &line)
 std::shared_ptr<server::ServerConnection> connectToServer(const ServerOptions &options,
                                                           QString *error)
 {
-    const auto url = server::ServerUrl::parse(options.url, error);
+    const auto url = server::ServerUrl::parse(options.url);
     if (!url) {
-        *error += QStringLiteral(" (from %1)").arg(options.origin);
+        *error = url.message() + QStringLiteral(" (from %1)").arg(options.origin);
         return nullptr;
     }
     auto connection = std::make_shared<server::ServerConnection>(*url);
@@ -147,10 +147,9 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
     const auto checkCommandLineUrl = [&](const QString &option, const QString &text) {
         if (!options.error.isEmpty() || text.isEmpty())
             return;
-        QString error;
-        const auto url = server::ServerUrl::parse(text, &error);
+        const auto url = server::ServerUrl::parse(text);
         if (!url)
-            options.error = error;
+            options.error = url.message();
         else if (!url->password().isEmpty())
             options.error = QStringLiteral("--%1 was given a password inside the URL %2; a command "
                                            "line can be read by "
@@ -179,11 +178,10 @@ startServerLink(const ServerOptions &options, const QString &database, store::Re
 {
     if (options.url.isEmpty())
         return nullptr;
-    QString error;
-    const auto url = server::ServerUrl::parse(options.url, &error);
+    const auto url = server::ServerUrl::parse(options.url);
     if (!url) {
         writeLine(stderr, QStringLiteral("velmora: %1 (from %2) Play goes on without the server.")
-                                  .arg(error, options.origin));
+                                  .arg(url.message(), options.origin));
         return nullptr;
     }
     if (!recorder) {
@@ -204,8 +202,7 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
 {
     if (!server.useServer())
         return true;
-    QString error;
-    const auto url = server::ServerUrl::parse(server.url, &error);
+    const auto url = server::ServerUrl::parse(server.url);
     if (!url)
         return true; // said when the link starts
     const bool socket = url->host().isEmpty() || url->host().startsWith(u'/');
@@ -279,10 +276,9 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
 
 int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
 {
-    QString error;
-    const auto url = server::ServerUrl::parse(text, &error);
+    const auto url = server::ServerUrl::parse(text);
     if (!url) {
-        writeLine(err, QStringLiteral("velmora: ") + error);
+        writeLine(err, QStringLiteral("velmora: ") + url.message());
         return 2;
     }
     server::ServerConnection connection(*url);
@@ -291,7 +287,7 @@ int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
                                .arg(url->redacted(), connection.message()));
         return 1;
     }
-    error = connection.url().scrub(server::initServerSchema(connection.database()));
+    const QString error = connection.url().scrub(server::initServerSchema(connection.database()));
     if (!error.isEmpty()) {
         writeLine(err, QStringLiteral("velmora: the server %1 was not set up: %2")
                                .arg(url->redacted(), error));
@@ -311,10 +307,9 @@ namespace {
 std::unique_ptr<server::ServerConnection> ownerConnection(const QString &text, std::FILE *err,
                                                           int *code)
 {
-    QString error;
-    const auto url = server::ServerUrl::parse(text, &error);
+    const auto url = server::ServerUrl::parse(text);
     if (!url) {
-        writeLine(err, QStringLiteral("velmora: ") + error);
+        writeLine(err, QStringLiteral("velmora: ") + url.message());
         *code = 2;
         return nullptr;
     }
@@ -355,11 +350,10 @@ int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *er
                                    .arg(options.rosterArgument, file.errorString()));
             return 1;
         }
-        QString error;
-        const auto names = server::ClassRoster::readNames(file.readAll(), &error);
+        const auto names = server::ClassRoster::readNames(file.readAll());
         if (!names) {
             writeLine(err, QStringLiteral("velmora: in %1, %2; no login was made.")
-                                   .arg(options.rosterArgument, error));
+                                   .arg(options.rosterArgument, names.message()));
             return 1;
         }
         const auto entries = roster.addPlayers(*names);

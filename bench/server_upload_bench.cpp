@@ -49,8 +49,8 @@ void makeBacklog(const QString &path, const QString &csvFolder, int games, int l
 {
     {
         store::Store record(path);
-        if (!record.open())
-            die(record.errorMessage());
+        if (const auto opened = record.open(); !opened)
+            die(opened.message());
     }
     QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
     raw.setDatabaseName(path);
@@ -116,7 +116,7 @@ void initDatabase(PostgresCluster &cluster, const QString &name)
         die(cluster.error());
     QString error;
     server::ServerConnection admin(
-            *server::ServerUrl::parse(cluster.socketUrl(PostgresCluster::kAdmin, name), &error));
+            *server::ServerUrl::parse(cluster.socketUrl(PostgresCluster::kAdmin, name)));
     if (!admin.openWithoutCheck())
         die(admin.message());
     error = server::initServerSchema(admin.database());
@@ -147,11 +147,9 @@ int main(int argc, char *argv[])
     makeBacklog(record, folder.path(), games, letters);
 
     // The upload, as the program does it.
-    QString error;
-    server::ServerLink link(
-            *server::ServerUrl::parse(
-                    cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("upload")), &error),
-            server::StoreRecords::factory(record));
+    server::ServerLink link(*server::ServerUrl::parse(cluster.socketUrl(PostgresCluster::kAdmin,
+                                                                        QStringLiteral("upload"))),
+                            server::StoreRecords::factory(record));
     link.setNoticeReporter(
             [](const QString &line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
     QElapsedTimer uploadTimer;

@@ -52,8 +52,8 @@ void fillRecord(const QString &path)
 {
     {
         store::Store record(path);
-        if (!record.open())
-            qFatal("statistics_bench: %s", qPrintable(record.errorMessage()));
+        if (const auto opened = record.open(); !opened)
+            qFatal("statistics_bench: %s", qPrintable(opened.message()));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
     db.setDatabaseName(path);
@@ -94,10 +94,10 @@ void fillRecord(const QString &path)
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
     // Each game ends as in play, which stores its counts with its outcome.
     store::Store record(path);
-    record.open();
+    (void)record.open();
     const auto games = record.gameCounts();
     for (const store::GameCounts &g : *games)
-        record.setOutcome(g.game, store::Outcome::Finished);
+        (void)record.setOutcome(g.game, store::Outcome::Finished);
 }
 
 struct Timing
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
 
     {
         store::Store record(large, {store::Store::Mode::ReadOnly, 5000});
-        record.open();
+        (void)record.open();
         QElapsedTimer read;
         read.start();
         const auto games = record.gameCounts();
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
         // guess committed; on copies, so that the record stays as built.
         {
             store::Store made(empty);
-            made.open();
+            (void)made.open();
         }
         const auto firstGuess = [&](const QString &path, double *checkMs) {
             const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
@@ -224,8 +224,9 @@ int main(int argc, char **argv)
             store::Store record(copy);
             store::GameStart game;
             game.player = QStringLiteral("bench");
-            if (!record.recordGuess(game, 0, QStringLiteral("Α"), 1))
-                qFatal("statistics_bench: %s", qPrintable(record.errorMessage()));
+            if (const auto recorded = record.recordGuess(game, 0, QStringLiteral("Α"), 1);
+                !recorded)
+                qFatal("statistics_bench: %s", qPrintable(recorded.message()));
             return clock.nsecsElapsed() / 1e6;
         };
         std::vector<double> emptyOpen, largeOpen, emptyCheck, largeCheck;

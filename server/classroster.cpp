@@ -44,7 +44,9 @@ QString csvField(const QString &field)
 
 ClassRoster::ClassRoster(QSqlDatabase &database) : m_database(database)
 {
-    m_group = playersGroup(m_database, &m_error).value_or(QString());
+    const auto group = playersGroup(m_database);
+    m_group = group.value_or(QString());
+    m_error = group.message();
 }
 
 QString ClassRoster::nameProblem(const QString &name)
@@ -62,7 +64,7 @@ QString ClassRoster::nameProblem(const QString &name)
     return {};
 }
 
-std::optional<QStringList> ClassRoster::readNames(const QByteArray &file, QString *error)
+Result<QStringList> ClassRoster::readNames(const QByteArray &file)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QStringList names;
@@ -75,19 +77,16 @@ std::optional<QStringList> ClassRoster::readNames(const QByteArray &file, QStrin
         if (i == 0 && bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
         QString name = decoder.decode(bytes);
-        if (decoder.hasError()) {
-            *error = QStringLiteral("line %1 is not UTF-8").arg(i + 1);
-            return std::nullopt;
-        }
+        if (decoder.hasError())
+            return Error{Failure::Invalid, QStringLiteral("line %1 is not UTF-8").arg(i + 1)};
         name = name.trimmed();
         if (name.isEmpty())
             continue;
-        if (const QString problem = nameProblem(name); !problem.isEmpty()) {
-            *error = QStringLiteral("the name on line %1 cannot be a player's name: %2")
-                             .arg(i + 1)
-                             .arg(problem);
-            return std::nullopt;
-        }
+        if (const QString problem = nameProblem(name); !problem.isEmpty())
+            return Error{Failure::Invalid,
+                         QStringLiteral("the name on line %1 cannot be a player's name: %2")
+                                 .arg(i + 1)
+                                 .arg(problem)};
         if (!seen.contains(name)) {
             seen.insert(name);
             names << name;

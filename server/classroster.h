@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serverresult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +33,8 @@ public:
     explicit ClassRoster(QSqlDatabase &database);
 
     // The players' names of a list: one a line, UTF-8, blank lines and
-    // repeated names skipped. Nothing on failure, with *error saying which
-    // line is wrong and why.
-    static std::optional<QStringList> readNames(const QByteArray &file, QString *error);
+    // repeated names skipped. On failure, which line is wrong and why.
+    static Result<QStringList> readNames(const QByteArray &file);
 
     // Why `name` cannot be a player's name (control characters, NUL, more
     // than 64 characters, empty), or an empty string when it can.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serverresult.h"
 #include "uploadbatch.h"
 
 #include <QString>
@@ -18,13 +19,12 @@ public:
     virtual ~PendingRecords() = default;
 
     // The oldest records not yet confirmed, at most about `maxGuesses`
-    // guesses; empty when everything has been sent. On failure, an empty
-    // batch and *error set.
-    virtual UploadBatch next(int maxGuesses, QString *error) = 0;
+    // guesses; empty when everything has been sent.
+    virtual Result<UploadBatch> next(int maxGuesses) = 0;
     // The server holds everything in the batch but the refused games,
     // which stay unsent; `login` is the server's login that sent it.
-    virtual bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
-                              const QString &login, QString *error)
+    virtual Result<> markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
+                                  const QString &login)
             = 0;
     // Leaves the game out of later batches of this instance: the server
     // refused it, and it must not hold back the rest. It stays unsent. A

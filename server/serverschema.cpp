@@ -248,13 +248,11 @@ QStringList playerSettingStatements(const QString &quotedRole)
     return statements;
 }
 
-std::optional<QString> playersGroup(QSqlDatabase &database, QString *error)
+Result<QString> playersGroup(QSqlDatabase &database)
 {
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("SELECT current_database()")) || !query.next()) {
-        *error = driverText(query.lastError());
-        return std::nullopt;
-    }
+    if (!query.exec(QStringLiteral("SELECT current_database()")) || !query.next())
+        return Error{Failure::Server, driverText(query.lastError())};
     return query.value(0).toString() + QStringLiteral("_players");
 }
 
@@ -294,10 +292,9 @@ QString initServerSchema(QSqlDatabase &database)
                 .arg(before.version)
                 .arg(schema::kVersion);
     }
-    QString error;
-    const std::optional<QString> group = playersGroup(database, &error);
+    const auto group = playersGroup(database);
     if (!group)
-        return error;
+        return group.message();
     if (!database.transaction())
         return driverText(database.lastError());
     QSqlQuery query(database);

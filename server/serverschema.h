@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serverresult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -56,7 +58,7 @@ QString initServerSchema(QSqlDatabase &database);
 
 // The name of the players' group role of the connected database:
 // "<database>_players".
-std::optional<QString> playersGroup(QSqlDatabase &database, QString *error);
+Result<QString> playersGroup(QSqlDatabase &database);
 
 // A name as one quoted SQL identifier.
 QString quoteIdentifier(const QString &identifier);

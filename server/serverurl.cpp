@@ -73,14 +73,11 @@ QString redactUrlText(const QString &text)
     return redacted;
 }
 
-std::optional<ServerUrl> ServerUrl::parse(const QString &text, QString *error)
+Result<ServerUrl> ServerUrl::parse(const QString &text)
 {
-    const auto fail = [&](const QString &why) -> std::optional<ServerUrl> {
-        if (error) {
-            *error = QStringLiteral("The server address \"%1\" is not valid: %2.")
-                             .arg(redactUrlText(text), why);
-        }
-        return std::nullopt;
+    const auto fail = [&](const QString &why) {
+        return Error{Failure::Invalid, QStringLiteral("The server address \"%1\" is not valid: %2.")
+                                               .arg(redactUrlText(text), why)};
     };
 
     const QString trimmed = text.trimmed();

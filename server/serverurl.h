@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serverresult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +18,9 @@ namespace velmora::server {
 class ServerUrl
 {
 public:
-    // The parsed URL, or nothing with *error set to a message that names the
-    // URL with its password hidden.
-    static std::optional<ServerUrl> parse(const QString &text, QString *error);
+    // The parsed URL, or why not in a message that names the URL with its
+    // password hidden.
+    static Result<ServerUrl> parse(const QString &text);
 
     // Empty host: libpq's default (the local socket); a host beginning with
     // a slash is the folder of a unix socket.

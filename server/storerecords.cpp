@@ -25,16 +25,14 @@ bool StoreRecords::recordExists() const
     return m_store->isOpen() || QFileInfo::exists(m_store->path());
 }
 
-UploadBatch StoreRecords::next(int maxGuesses, QString *error)
+Result<UploadBatch> StoreRecords::next(int maxGuesses)
 {
     UploadBatch batch;
     if (!recordExists())
         return batch;
     auto backlog = m_store->uploadBacklog(maxGuesses, m_setAside);
-    if (!backlog) {
-        *error = m_store->errorMessage();
-        return batch;
-    }
+    if (!backlog)
+        return Error{Failure::Record, backlog.message()};
     m_last = std::move(*backlog);
     for (const store::UploadGame &game : m_last.games) {
         batch.games.push_back({game.start.id, game.start.player, game.start.started,
@@ -48,18 +46,17 @@ UploadBatch StoreRecords::next(int maxGuesses, QString *error)
     return batch;
 }
 
-bool StoreRecords::markUploaded(const UploadBatch &, const std::vector<RefusedGame> &refused,
-                                const QString &login, QString *error)
+Result<> StoreRecords::markUploaded(const UploadBatch &, const std::vector<RefusedGame> &refused,
+                                    const QString &login)
 {
     store::UploadBacklog held = m_last;
     std::erase_if(held.games, [&](const store::UploadGame &game) {
         return std::any_of(refused.begin(), refused.end(),
                            [&](const RefusedGame &r) { return r.game == game.start.id; });
     });
-    if (m_store->markUploaded(held, login))
-        return true;
-    *error = m_store->errorMessage();
-    return false;
+    if (const auto marked = m_store->markUploaded(held, login); !marked)
+        return Error{Failure::Record, marked.message()};
+    return {};
 }
 
 void StoreRecords::setAside(const RefusedGame &game)
@@ -68,7 +65,7 @@ void StoreRecords::setAside(const RefusedGame &game)
     // When the mark cannot be written, the game is still left out for
     // this run and set aside again on the next.
     if (game.problem == QLatin1String("malformed"))
-        m_store->setAsideUpload(game.game, game.problem);
+        (void)m_store->setAsideUpload(game.game, game.problem);
 }
 
 qint64 StoreRecords::pendingGuesses()

@@ -18,9 +18,9 @@ class StoreRecords : public PendingRecords
 public:
     explicit StoreRecords(const QString &databasePath);
 
-    UploadBatch next(int maxGuesses, QString *error) override;
-    bool markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
-                      const QString &login, QString *error) override;
+    Result<UploadBatch> next(int maxGuesses) override;
+    Result<> markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
+                          const QString &login) override;
     void setAside(const RefusedGame &game) override;
     qint64 pendingGuesses() override;
 

@@ -114,17 +114,17 @@ void Uploader::tryNow()
     if (!ensureConnected())
         return;
 
-    QString error;
-    const UploadBatch batch = m_pending->next(m_timing.batchGuesses, &error);
-    if (!error.isEmpty()) {
+    const auto next = m_pending->next(m_timing.batchGuesses);
+    if (!next) {
         // The local file is busy or unreadable: the server is fine, the
         // records wait.
         m_status.state = ServerState::Reachable;
-        m_status.message = error;
+        m_status.message = next.message();
         publish();
         schedule(m_timing.longestRetry);
         return;
     }
+    const UploadBatch &batch = *next;
     if (batch.isEmpty()) {
         m_retry = std::chrono::milliseconds(0);
         m_status.state = ServerState::Reachable;
@@ -152,10 +152,11 @@ void Uploader::tryNow()
         if (!known)
             m_status.refused.push_back(game);
     }
-    if (!m_pending->markUploaded(batch, refused, m_connection->login(), &error)) {
+    if (const auto marked = m_pending->markUploaded(batch, refused, m_connection->login());
+        !marked) {
         // Sent but not marked: the next try sends it again, which the
         // server ignores.
-        m_status.message = error;
+        m_status.message = marked.message();
         publish();
         schedule(m_timing.longestRetry);
         return;

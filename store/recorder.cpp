@@ -77,35 +77,36 @@ bool Recorder::usable(Shared &shared, Store &store)
 {
     if (shared.failed)
         return false;
-    if (!store.open()) {
-        if (!mayPass(store.failure()))
-            noteFailure(shared, store);
+    if (auto opened = store.open(); !opened) {
+        if (!mayPass(opened.failure()))
+            noteFailure(shared, store, opened.error());
         return false;
     }
     return true;
 }
 
-void Recorder::noteFailure(Shared &shared, Store &store)
+void Recorder::noteFailure(Shared &shared, Store &store, const Error &error)
 {
     {
         const std::lock_guard lock(shared.mutex);
-        shared.message = store.errorMessage();
+        shared.message = error.message;
     }
     shared.failed = true;
     store.close();
 }
 
-bool Recorder::settle(Shared &shared, Store &store, std::chrono::steady_clock::time_point began)
+bool Recorder::settle(Shared &shared, Store &store, const Error &error,
+                      std::chrono::steady_clock::time_point began)
 {
-    if (!mayPass(store.failure())) {
-        noteFailure(shared, store);
+    if (!mayPass(error.kind)) {
+        noteFailure(shared, store, error);
         shared.waiting = false; // what waited is not written now
         QMetaObject::invokeMethod(this, &Recorder::reportFailure, Qt::QueuedConnection);
         return true;
     }
     {
         const std::lock_guard lock(shared.mutex);
-        shared.waitMessage = store.errorMessage();
+        shared.waitMessage = error.message;
     }
     // Opened afresh for the next try.
     store.close();
@@ -119,7 +120,7 @@ bool Recorder::settle(Shared &shared, Store &store, std::chrono::steady_clock::t
     return false;
 }
 
-void Recorder::post(int letters, std::function<bool(Store &)> write)
+void Recorder::post(int letters, std::function<Result<>(Store &)> write)
 {
     if (m_shared->failed)
         return;
@@ -132,8 +133,11 @@ void Recorder::post(int letters, std::function<bool(Store &)> write)
                 if (shared->failed)
                     return true; // recording has stopped
                 const auto began = std::chrono::steady_clock::now();
-                if (!store.open() || !write(store))
-                    return settle(*shared, store, began);
+                auto written = store.open();
+                if (written)
+                    written = write(store);
+                if (!written)
+                    return settle(*shared, store, written.error(), began);
                 noteCaughtUp(*shared, thread, letters);
                 return true;
             },
@@ -262,10 +266,14 @@ std::optional<std::map<QString, std::int64_t>> Recorder::playCounts()
         return played;
     if (!m_thread) {
         Store look(m_path, {Store::Mode::ReadOnly, kLookTimeoutMs, false});
-        played = look.playCounts(m_player);
+        if (auto counts = look.playCounts(m_player))
+            played = std::move(*counts);
         return played;
     }
-    withStore([&](Store &record) { played = record.playCounts(m_player); });
+    withStore([&](Store &record) {
+        if (auto counts = record.playCounts(m_player))
+            played = std::move(*counts);
+    });
     return played;
 }
 
@@ -326,10 +334,10 @@ void Recorder::recordGuess(int position, const QString &letter, int attempts)
     if (m_shared->failed)
         return;
     post(1, [this, game = m_game, position, letter, attempts](Store &store) {
-        if (!store.recordGuess(*game, position, letter, attempts))
-            return false;
-        QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
-        return true;
+        auto recorded = store.recordGuess(*game, position, letter, attempts);
+        if (recorded)
+            QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
+        return recorded;
     });
     if (!m_gameHasRow)
         ++m_gamesHandedOver;

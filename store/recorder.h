@@ -156,16 +156,17 @@ private:
     };
 
     RecordThread &recordThread();
-    // Hands over a write of `letters` solved letters; `write` gives false
-    // when the store failed.
-    void post(int letters, std::function<bool(Store &)> write);
+    // Hands over a write of `letters` solved letters; `write` gives the
+    // store's failure when it failed.
+    void post(int letters, std::function<Result<>(Store &)> write);
     // On the record's thread: the store is open, or the failure is noted.
     static bool usable(Shared &shared, Store &store);
-    static void noteFailure(Shared &shared, Store &store);
-    // On the record's thread, after a write failed: true when it is done
-    // with (recording stopped), false to try it again later.
+    static void noteFailure(Shared &shared, Store &store, const Error &error);
+    // On the record's thread, after a write failed with `error`: true when
+    // it is done with (recording stopped), false to try it again later.
     // `began` is when the failed try started.
-    bool settle(Shared &shared, Store &store, std::chrono::steady_clock::time_point began);
+    bool settle(Shared &shared, Store &store, const Error &error,
+                std::chrono::steady_clock::time_point began);
     // On the record's thread, after a write of `letters`: when letters
     // waited and none wait any more, the player is told.
     void noteCaughtUp(Shared &shared, RecordThread &thread, int letters);

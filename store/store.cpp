@@ -136,60 +136,59 @@ void Store::close()
     m_connection.reset();
 }
 
-bool Store::fail(Failure failure, const QString &detail)
+Error Store::fail(Failure failure, const QString &detail)
 {
     m_connection.reset();
-    m_failure = failure;
     const QString file = nativePath(m_path);
+    QString message;
     switch (failure) {
     case Failure::None:
-        m_message.clear();
-        return true;
+        break;
     case Failure::FolderUnusable:
-        m_message = QStringLiteral("The folder %1 cannot be %2")
-                            .arg(nativePath(QFileInfo(m_path).absolutePath()), detail);
+        message = QStringLiteral("The folder %1 cannot be %2")
+                          .arg(nativePath(QFileInfo(m_path).absolutePath()), detail);
         break;
     case Failure::NotADatabase:
-        m_message = QStringLiteral("%1 is not a Velmora record of play (%2)").arg(file, detail);
+        message = QStringLiteral("%1 is not a Velmora record of play (%2)").arg(file, detail);
         break;
     case Failure::Damaged:
-        m_message = QStringLiteral("%1 is damaged (%2)").arg(file, detail);
+        message = QStringLiteral("%1 is damaged (%2)").arg(file, detail);
         break;
     case Failure::NewerSchema:
-        m_message = QStringLiteral("%1 was written by a newer version of Velmora (record version "
-                                   "%2; this version knows versions up to %3)")
-                            .arg(file, detail)
-                            .arg(kSchemaVersion);
+        message = QStringLiteral("%1 was written by a newer version of Velmora (record version "
+                                 "%2; this version knows versions up to %3)")
+                          .arg(file, detail)
+                          .arg(kSchemaVersion);
         break;
     case Failure::Locked:
-        m_message = QStringLiteral("%1 is locked by another program").arg(file);
+        message = QStringLiteral("%1 is locked by another program").arg(file);
         break;
     case Failure::DiskFull:
-        m_message = QStringLiteral("The disk holding %1 is full").arg(file);
+        message = QStringLiteral("The disk holding %1 is full").arg(file);
         break;
     case Failure::ReadOnly:
-        m_message = detail.isEmpty() ? QStringLiteral("%1 cannot be written").arg(file)
-                                     : QStringLiteral("%1 cannot be written: %2").arg(file, detail);
+        message = detail.isEmpty() ? QStringLiteral("%1 cannot be written").arg(file)
+                                   : QStringLiteral("%1 cannot be written: %2").arg(file, detail);
         break;
     case Failure::Unreadable:
-        m_message = QStringLiteral("%1 cannot be read: %2").arg(file, detail);
+        message = QStringLiteral("%1 cannot be read: %2").arg(file, detail);
         break;
     case Failure::WriteFailed:
-        m_message = QStringLiteral("%1 could not be used (%2)").arg(file, detail);
+        message = QStringLiteral("%1 could not be used (%2)").arg(file, detail);
         break;
     case Failure::InputOutput:
-        m_message = QStringLiteral("%1 could not be written or read: the disk may be full or "
-                                   "failing (%2)")
-                            .arg(file, detail);
+        message = QStringLiteral("%1 could not be written or read: the disk may be full or "
+                                 "failing (%2)")
+                          .arg(file, detail);
         break;
     case Failure::Missing:
-        m_message = QStringLiteral("%1 does not exist").arg(file);
+        message = QStringLiteral("%1 does not exist").arg(file);
         break;
     }
-    return false;
+    return {failure, message};
 }
 
-bool Store::failFromSql(const QSqlError &error, const QString &doing)
+Error Store::failFromSql(const QSqlError &error, const QString &doing)
 {
     const QString detail = doing + QStringLiteral(": ") + error.text();
     switch (primaryCode(error)) {
@@ -218,7 +217,7 @@ bool Store::failFromSql(const QSqlError &error, const QString &doing)
 
 // Looks at a file that is already there before SQLite may write to it:
 // SQLite takes almost any file for a database and would change it.
-bool Store::checkExistingFile()
+Result<> Store::checkExistingFile()
 {
     const QFileInfo info(m_path);
     if (!info.isFile())
@@ -237,11 +236,11 @@ bool Store::checkExistingFile()
         header = file.read(100);
     });
     if (!alone)
-        return true;
+        return {};
     if (openError != 0)
         return fail(Failure::Unreadable, systemErrorText(openError));
     if (header.isEmpty())
-        return true; // an empty file holds nothing to lose: a new record
+        return {}; // an empty file holds nothing to lose: a new record
     static const QByteArray kMagic("SQLite format 3\0", 16);
     if (header.size() < 100 || !header.startsWith(kMagic))
         return fail(Failure::NotADatabase, QStringLiteral("not an SQLite database"));
@@ -251,7 +250,7 @@ bool Store::checkExistingFile()
 // SQLite writes whole pages, and the header of a file with no journal
 // pending counts them: a file cut short (or padded) is damaged, whatever
 // SQLite would make of it.
-bool Store::checkWhole(const QByteArray &header)
+Result<> Store::checkWhole(const QByteArray &header)
 {
     const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
     const auto bigEndian = [h](int at) {
@@ -276,7 +275,7 @@ bool Store::checkWhole(const QByteArray &header)
                                                      "holds %2")
                                               .arg(counted)
                                               .arg(size / pageSize));
-    return true;
+    return {};
 }
 
 bool Store::journalPending() const
@@ -286,7 +285,7 @@ bool Store::journalPending() const
 
 // Every page and index looked at, without the slower checks of whole-table
 // constraints.
-bool Store::checkIntegrity()
+Result<> Store::checkIntegrity()
 {
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
@@ -296,12 +295,12 @@ bool Store::checkIntegrity()
     query.finish();
     if (result != QStringLiteral("ok"))
         return fail(Failure::Damaged, result);
-    return true;
+    return {};
 }
 
 // What the open connection holds: nothing yet, or this program's record of
 // a version it knows. Only reads, so a refused file is left as it was.
-bool Store::checkSchema()
+Result<> Store::checkSchema()
 {
     QSqlQuery query(m_connection->db);
     // One statement, so one snapshot: another program creating the same
@@ -318,22 +317,20 @@ bool Store::checkSchema()
     m_connection->empty = applicationId == 0 && version == 0 && objects == 0;
     m_connection->version = version;
     if (m_connection->empty)
-        return true;
+        return {};
     if (applicationId != kApplicationId)
         return fail(Failure::NotADatabase, QStringLiteral("an SQLite database of another program"));
     if (version > kSchemaVersion)
         return fail(Failure::NewerSchema, QString::number(version));
     if (version < 1)
         return fail(Failure::Damaged, QStringLiteral("no schema version"));
-    return true;
+    return {};
 }
 
-bool Store::open()
+Result<> Store::open()
 {
     if (m_connection)
-        return true;
-    m_failure = Failure::None;
-    m_message.clear();
+        return {};
     const QFileInfo info(m_path);
     const bool readOnly = m_options.mode == Mode::ReadOnly;
 
@@ -346,8 +343,8 @@ bool Store::open()
         if (!QFileInfo(folder).isWritable())
             return fail(Failure::FolderUnusable, QStringLiteral("written"));
     } else {
-        if (!checkExistingFile())
-            return false;
+        if (auto checked = checkExistingFile(); !checked)
+            return checked;
         if (!readOnly && !QFileInfo(info.absolutePath()).isWritable())
             return fail(Failure::FolderUnusable, QStringLiteral("written"));
         if (!readOnly && !info.isWritable())
@@ -357,24 +354,32 @@ bool Store::open()
         m_connection = std::make_unique<Connection>();
         if (!m_connection->openReadOnly(m_path, m_options.busyTimeoutMs, journalPending()))
             return failFromSql(m_connection->db.lastError(), QStringLiteral("opening"));
-        if (!checkSchema() || (m_options.wholeCheck && !checkIntegrity()))
-            return false;
+        if (auto checked = checkSchema(); !checked)
+            return checked;
+        if (m_options.wholeCheck) {
+            if (auto checked = checkIntegrity(); !checked)
+                return checked;
+        }
         if (readOnly)
-            return true;
+            return {};
         m_connection.reset();
     }
 
     m_connection = std::make_unique<Connection>();
     if (!m_connection->open(m_path, m_options.busyTimeoutMs))
         return failFromSql(m_connection->db.lastError(), QStringLiteral("opening"));
-    if (!checkSchema() || !configure() || !migrate())
-        return false;
+    if (auto checked = checkSchema(); !checked)
+        return checked;
+    if (auto configured = configure(); !configured)
+        return configured;
+    if (auto migrated = migrate(); !migrated)
+        return migrated;
     m_connection->empty = false;
     m_connection->version = kSchemaVersion;
-    return true;
+    return {};
 }
 
-bool Store::configure()
+Result<> Store::configure()
 {
     QSqlQuery query(m_connection->db);
     if (!query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.busyTimeoutMs)))
@@ -394,13 +399,14 @@ bool Store::configure()
         if (!query.exec(sql))
             return failFromSql(query.lastError(), QStringLiteral("setting it up"));
     }
-    return true;
+    return {};
 }
 
-bool Store::recordGuess(const GameStart &game, int position, const QString &letter, int attempts)
+Result<> Store::recordGuess(const GameStart &game, int position, const QString &letter,
+                            int attempts)
 {
-    if (!open())
-        return false;
+    if (auto opened = open(); !opened)
+        return opened.error();
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     Connection &c = *m_connection;
@@ -480,7 +486,7 @@ bool Store::recordGuess(const GameStart &game, int position, const QString &lett
         return rollBack(c.commit->lastError());
     // Known to be in the file only once committed.
     c.currentGame = game.id;
-    return true;
+    return {};
 }
 
 namespace {
@@ -531,10 +537,10 @@ bool countGuesses(QSqlQuery &query, qint64 game, PressCounts &counts)
 
 } // namespace
 
-bool Store::setOutcome(const QUuid &game, Outcome outcome)
+Result<> Store::setOutcome(const QUuid &game, Outcome outcome)
 {
-    if (!open())
-        return false;
+    if (auto opened = open(); !opened)
+        return opened.error();
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     // The outcome and the game's counts by press, in one transaction: an
@@ -556,7 +562,7 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
         return failed(find);
     if (!find.next()) { // no row: no letter of it was recorded; rolled back
         find.finish();
-        return true;
+        return {};
     }
     const qint64 id = find.value(0).toLongLong();
     find.finish();
@@ -575,19 +581,18 @@ bool Store::setOutcome(const QUuid &game, Outcome outcome)
     QSqlQuery commit(db);
     if (!transaction.commit(commit, QStringLiteral("COMMIT")))
         return failed(commit);
-    return true;
+    return {};
 }
 
-std::optional<std::vector<GameCounts>> Store::gameCounts()
+Result<std::vector<GameCounts>> Store::gameCounts()
 {
-    if (!open())
-        return std::nullopt;
+    if (auto opened = open(); !opened)
+        return opened.error();
     std::vector<GameCounts> games;
     if (m_connection->empty)
         return games;
     auto failed = [&](const QSqlQuery &query) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games"));
-        return std::nullopt;
+        return failFromSql(query.lastError(), QStringLiteral("reading the games"));
     };
     // One row per game with its counts; a game still playing, or whose
     // program was killed, is counted from its guesses.
@@ -624,12 +629,12 @@ std::optional<std::vector<GameCounts>> Store::gameCounts()
     return games;
 }
 
-bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
+Result<> Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
 {
-    if (!open())
-        return false;
+    if (auto opened = open(); !opened)
+        return opened.error();
     if (m_connection->empty)
-        return true;
+        return {};
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT g.uuid, g.player, g.started, g.text_index, s.position, "
@@ -654,13 +659,13 @@ bool Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
     }
     if (query.lastError().isValid())
         return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
-    return true;
+    return {};
 }
 
-std::optional<std::map<QString, std::int64_t>> Store::playCounts(const QString &player)
+Result<std::map<QString, std::int64_t>> Store::playCounts(const QString &player)
 {
-    if (!open())
-        return std::nullopt;
+    if (auto opened = open(); !opened)
+        return opened.error();
     std::map<QString, std::int64_t> counts;
     if (m_connection->empty)
         return counts;
@@ -675,10 +680,8 @@ std::optional<std::map<QString, std::int64_t>> Store::playCounts(const QString &
                                            " WHERE player = ? AND text_index IS NOT NULL"
                                            " GROUP BY text_index"));
     query.bindValue(0, player);
-    if (!query.exec()) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games played"));
-        return std::nullopt;
-    }
+    if (!query.exec())
+        return failFromSql(query.lastError(), QStringLiteral("reading the games played"));
     while (query.next()) {
         QString key = query.value(0).toString();
         if (m_connection->version < 2) {
@@ -689,10 +692,8 @@ std::optional<std::map<QString, std::int64_t>> Store::playCounts(const QString &
         }
         counts[key] = query.value(1).toLongLong();
     }
-    if (query.lastError().isValid()) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games played"));
-        return std::nullopt;
-    }
+    if (query.lastError().isValid())
+        return failFromSql(query.lastError(), QStringLiteral("reading the games played"));
     return counts;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "result.h"
 #include "velmora/statistics.h"
 
 #include <QDateTime>
@@ -25,7 +26,7 @@ enum class Outcome { Playing, Finished, Reset, Closed };
 QString outcomeName(Outcome outcome);
 
 // What went wrong, so that callers and tests can tell the conditions apart;
-// Store::errorMessage() has the sentence for the user.
+// the Error has the sentence for the user.
 enum class Failure {
     None,
     FolderUnusable, // the folder cannot be created or written
@@ -40,6 +41,12 @@ enum class Failure {
     WriteFailed, // anything else that went wrong
     Missing, // a file to read from does not exist
 };
+
+// What a call of the store gives: its value, or the failure with one
+// sentence for the user, naming the file.
+using Error = velmora::Error<Failure>;
+template<typename T = void>
+using Result = velmora::Result<T, Failure>;
 
 // Whether the condition may pass while the program runs (another program's
 // lock, a full or failing disk, a file or folder that cannot be written for
@@ -212,63 +219,57 @@ public:
     int busyTimeout() const { return m_options.busyTimeoutMs; }
 
     // Opens the file, creating or migrating its schema when writable.
-    // False on failure, with failure() and errorMessage() telling why; the
-    // file is then left exactly as it was. Opening an open store does
-    // nothing.
-    bool open();
+    // On failure the file is left exactly as it was. Opening an open store
+    // does nothing.
+    Result<> open();
     bool isOpen() const;
     void close();
 
-    // Writing; each call is one transaction. False on failure, as open().
+    // Writing; each call is one transaction; on failure, as open().
     // A right guess of `game`, whose row is written with the first one.
-    bool recordGuess(const GameStart &game, int position, const QString &letter, int attempts);
+    Result<> recordGuess(const GameStart &game, int position, const QString &letter, int attempts);
     // The outcome of a recorded game; a game that has no row yet is left
-    // alone (true).
-    bool setOutcome(const QUuid &game, Outcome outcome);
+    // alone (success).
+    Result<> setOutcome(const QUuid &game, Outcome outcome);
 
     // Reading. Games in the order they started.
-    std::optional<std::vector<GameCounts>> gameCounts();
+    Result<std::vector<GameCounts>> gameCounts();
     // How many recorded games `player` has played of each text, by its key.
-    std::optional<std::map<QString, std::int64_t>> playCounts(const QString &player);
+    Result<std::map<QString, std::int64_t>> playCounts(const QString &player);
     // Every recorded guess, by game start, game and position, handed to
-    // `row` one at a time; false on failure (rows before it were handed on).
-    bool forEachGuess(const std::function<void(const ExportRow &)> &row);
+    // `row` one at a time; on failure, rows before it were handed on.
+    Result<> forEachGuess(const std::function<void(const ExportRow &)> &row);
 
     // The shared server's part. At most about `maxGuesses` guesses.
-    std::optional<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});
+    Result<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});
     // The server holds everything in the backlog; one transaction.
-    bool markUploaded(const UploadBacklog &backlog, const QString &login = {});
+    Result<> markUploaded(const UploadBacklog &backlog, const QString &login = {});
     // How many recorded guesses the server has not confirmed.
-    std::optional<qint64> pendingUploadCount();
+    Result<qint64> pendingUploadCount();
     // Sets the game aside for good: the shared server refused it as
     // malformed, so it is kept here, never offered again, and listed.
-    bool setAsideUpload(const QUuid &game, const QString &reason);
+    Result<> setAsideUpload(const QUuid &game, const QString &reason);
     // The games set aside, oldest first.
-    std::optional<std::vector<SetAsideGame>> setAsideUploads();
-
-    Failure failure() const { return m_failure; }
-    // One sentence for the user, naming the file; empty without a failure.
-    const QString &errorMessage() const { return m_message; }
+    Result<std::vector<SetAsideGame>> setAsideUploads();
 
 private:
     struct Connection;
     class Transaction;
 
-    bool fail(Failure failure, const QString &detail = QString());
-    bool failFromSql(const QSqlError &error, const QString &doing);
-    bool checkExistingFile();
-    bool checkWhole(const QByteArray &header);
+    // Closes the connection and says why, naming the file.
+    Error fail(Failure failure, const QString &detail = QString());
+    Error failFromSql(const QSqlError &error, const QString &doing);
+    Result<> checkExistingFile();
+    Result<> checkWhole(const QByteArray &header);
     bool journalPending() const;
-    bool checkSchema();
-    bool checkIntegrity();
-    bool configure();
-    bool migrate();
+    Result<> checkSchema();
+    Result<> checkIntegrity();
+    Result<> configure();
+    Result<> migrate();
 
     QString m_path;
     Options m_options;
     std::unique_ptr<Connection> m_connection;
-    Failure m_failure = Failure::None;
-    QString m_message;
 };
 
 } // namespace velmora::store

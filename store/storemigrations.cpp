@@ -87,7 +87,7 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
 
 } // namespace
 
-bool Store::migrate()
+Result<> Store::migrate()
 {
     QSqlQuery query(m_connection->db);
     auto readInt = [&](const QString &sql, int &value) {
@@ -101,7 +101,7 @@ bool Store::migrate()
     if (!readInt(QStringLiteral("PRAGMA user_version"), version))
         return failFromSql(query.lastError(), QStringLiteral("reading its version"));
     if (version == kSchemaVersion)
-        return true;
+        return {};
 
     // Another program may be migrating the same file: decide again inside
     // the write transaction.
@@ -133,7 +133,7 @@ bool Store::migrate()
         || !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))
         || !transaction.commit(query, QStringLiteral("COMMIT")))
         return rollBack(query.lastError(), QStringLiteral("updating its schema"));
-    return true;
+    return {};
 }
 
 } // namespace velmora::store

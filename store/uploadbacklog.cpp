@@ -8,7 +8,7 @@
 
 namespace velmora::store {
 
-std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut)
+Result<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut)
 {
     // The games left out, as SQL text: UUIDs made by QUuid hold nothing
     // but hex digits and dashes.
@@ -19,21 +19,19 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUu
     }
     if (!without.isEmpty())
         without += u')';
-    if (!open())
-        return std::nullopt;
+    if (auto opened = open(); !opened)
+        return opened.error();
     UploadBacklog backlog;
     if (m_connection->empty)
         return backlog;
     // One read transaction, so the games and guesses agree.
     QSqlQuery control(m_connection->db);
-    if (!control.exec(QStringLiteral("BEGIN"))) {
-        failFromSql(control.lastError(), QStringLiteral("reading what waits for the server"));
-        return std::nullopt;
-    }
+    if (!control.exec(QStringLiteral("BEGIN")))
+        return failFromSql(control.lastError(),
+                           QStringLiteral("reading what waits for the server"));
     Transaction transaction(m_connection);
-    const auto failed = [&](const QSqlQuery &query) -> std::optional<UploadBacklog> {
-        failFromSql(query.lastError(), QStringLiteral("reading what waits for the server"));
-        return std::nullopt;
+    const auto failed = [&](const QSqlQuery &query) {
+        return failFromSql(query.lastError(), QStringLiteral("reading what waits for the server"));
     };
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
@@ -113,10 +111,10 @@ std::optional<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUu
     return backlog;
 }
 
-bool Store::markUploaded(const UploadBacklog &backlog, const QString &login)
+Result<> Store::markUploaded(const UploadBacklog &backlog, const QString &login)
 {
-    if (!open())
-        return false;
+    if (auto opened = open(); !opened)
+        return opened.error();
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     QSqlQuery control(m_connection->db);
@@ -137,30 +135,28 @@ bool Store::markUploaded(const UploadBacklog &backlog, const QString &login)
     }
     if (!transaction.commit(control, QStringLiteral("COMMIT")))
         return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
-    return true;
+    return {};
 }
 
-std::optional<qint64> Store::pendingUploadCount()
+Result<qint64> Store::pendingUploadCount()
 {
-    if (!open())
-        return std::nullopt;
+    if (auto opened = open(); !opened)
+        return opened.error();
     if (m_connection->empty)
         return 0;
     QSqlQuery query(m_connection->db);
     if (!query.exec(QStringLiteral("SELECT count(*) FROM games g JOIN guesses s"
                                    " ON s.game = g.id AND s.position > g.uploaded_through"
                                    " WHERE g.upload_refused IS NULL"))
-        || !query.next()) {
-        failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
-        return std::nullopt;
-    }
+        || !query.next())
+        return failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
     return query.value(0).toLongLong();
 }
 
-bool Store::setAsideUpload(const QUuid &game, const QString &reason)
+Result<> Store::setAsideUpload(const QUuid &game, const QString &reason)
 {
-    if (!open())
-        return false;
+    if (auto opened = open(); !opened)
+        return opened.error();
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
     QSqlQuery query(m_connection->db);
@@ -169,22 +165,20 @@ bool Store::setAsideUpload(const QUuid &game, const QString &reason)
     query.addBindValue(game.toString(QUuid::WithoutBraces));
     if (!query.exec())
         return failFromSql(query.lastError(), QStringLiteral("setting a game aside"));
-    return true;
+    return {};
 }
 
-std::optional<std::vector<SetAsideGame>> Store::setAsideUploads()
+Result<std::vector<SetAsideGame>> Store::setAsideUploads()
 {
-    if (!open())
-        return std::nullopt;
+    if (auto opened = open(); !opened)
+        return opened.error();
     std::vector<SetAsideGame> games;
     if (m_connection->empty)
         return games;
     QSqlQuery query(m_connection->db);
     if (!query.exec(QStringLiteral("SELECT uuid, player, started, upload_refused FROM games"
-                                   " WHERE upload_refused IS NOT NULL ORDER BY id"))) {
-        failFromSql(query.lastError(), QStringLiteral("reading the games set aside"));
-        return std::nullopt;
-    }
+                                   " WHERE upload_refused IS NOT NULL ORDER BY id")))
+        return failFromSql(query.lastError(), QStringLiteral("reading the games set aside"));
     while (query.next()) {
         games.push_back({QUuid::fromString(query.value(0).toString()), query.value(1).toString(),
                          QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs),

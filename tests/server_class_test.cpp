@@ -45,13 +45,14 @@ void play(const QString &path, const QString &player, int games, int letters, in
         game.textIndex = (seed + g) % 3;
         for (int position = 0; position < letters; ++position) {
             const int attempts = 1 + (position * 7 + g * 3 + seed) % 25;
-            if (!record.recordGuess(game, position, kLetters.at((position + g) % kLetters.size()),
-                                    attempts))
-                qFatal("%s", qPrintable(record.errorMessage()));
+            const auto recorded = record.recordGuess(
+                    game, position, kLetters.at((position + g) % kLetters.size()), attempts);
+            if (!recorded)
+                qFatal("%s", qPrintable(recorded.message()));
             if (link)
                 link->recordsAdded();
         }
-        record.setOutcome(game.id, g % 2 ? store::Outcome::Finished : store::Outcome::Reset);
+        (void)record.setOutcome(game.id, g % 2 ? store::Outcome::Finished : store::Outcome::Reset);
         if (link)
             link->recordsAdded();
         if (afterGame)
@@ -64,7 +65,7 @@ QStringList localLines(const QString &path)
 {
     store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
     QStringList lines;
-    record.forEachGuess([&](const store::ExportRow &row) {
+    (void)record.forEachGuess([&](const store::ExportRow &row) {
         lines << QStringLiteral("%1|%2|%3|%4")
                          .arg(row.game.toString(QUuid::WithoutBraces))
                          .arg(row.position)

@@ -112,9 +112,8 @@ void ServerConfigTest::parse()
     QFETCH(QString, database);
     QFETCH(QStringList, options);
     QFETCH(QString, shown);
-    QString error;
-    const auto parsed = ServerUrl::parse(url, &error);
-    QVERIFY2(parsed, qPrintable(error));
+    const auto parsed = ServerUrl::parse(url);
+    QVERIFY2(parsed, qPrintable(parsed.message()));
     QCOMPARE(parsed->host(), host);
     QCOMPARE(parsed->port(), port);
     QCOMPARE(parsed->user(), user);
@@ -176,8 +175,9 @@ void ServerConfigTest::invalid()
 {
     QFETCH(QString, url);
     QFETCH(QString, reason);
-    QString error;
-    QVERIFY(!ServerUrl::parse(url, &error));
+    const auto parsed = ServerUrl::parse(url);
+    QVERIFY(!parsed);
+    const QString error = parsed.message();
     QVERIFY2(error.contains(reason), qPrintable(error));
     QVERIFY2(!error.contains(QStringLiteral("hunter2")), qPrintable(error));
 }
@@ -215,18 +215,18 @@ void ServerConfigTest::redactText()
 
 void ServerConfigTest::scrubHidesEveryForm()
 {
-    const auto url = ServerUrl::parse(QStringLiteral("postgresql://u:a%20b@h/db"), nullptr);
+    const auto url = ServerUrl::parse(QStringLiteral("postgresql://u:a%20b@h/db"));
     QVERIFY(url);
     QCOMPARE(url->scrub(QStringLiteral("login 'a b' failed, a%20b")),
              QStringLiteral("login '***' failed, ***"));
-    const auto none = ServerUrl::parse(QStringLiteral("postgresql://u@h/db"), nullptr);
+    const auto none = ServerUrl::parse(QStringLiteral("postgresql://u@h/db"));
     QCOMPARE(none->scrub(QStringLiteral("unchanged")), QStringLiteral("unchanged"));
 }
 
 void ServerConfigTest::appliedToConnection()
 {
-    const auto url = ServerUrl::parse(QStringLiteral("postgresql://u:pw@h:6000/db?sslmode=require"),
-                                      nullptr);
+    const auto url
+            = ServerUrl::parse(QStringLiteral("postgresql://u:pw@h:6000/db?sslmode=require"));
     QVERIFY(url);
     {
         QSqlDatabase database
@@ -367,7 +367,7 @@ void ServerConfigTest::loginRefusal()
 
 void ServerConfigTest::noticesHidePassword()
 {
-    const auto url = ServerUrl::parse(QStringLiteral("postgresql://u:hunter2@h/db"), nullptr);
+    const auto url = ServerUrl::parse(QStringLiteral("postgresql://u:hunter2@h/db"));
     QVERIFY(url);
     for (const ServerState state : {ServerState::LoginRefused, ServerState::SchemaMissing,
                                     ServerState::Unreachable, ServerState::Rejected}) {
@@ -388,7 +388,7 @@ void ServerConfigTest::unknownHost()
     if (qEnvironmentVariableIsEmpty("VELMORA_ISOLATED_NETWORK"))
         QSKIP("runs only in a network namespace of its own, where no name is looked up outside");
     const auto url = ServerUrl::parse(
-            QStringLiteral("postgresql://lab:hunter2@velmora-test-host.invalid/velmora"), nullptr);
+            QStringLiteral("postgresql://lab:hunter2@velmora-test-host.invalid/velmora"));
     QVERIFY(url);
     {
         ServerConnection connection(*url);

@@ -64,15 +64,14 @@ private:
     public:
         explicit View(std::shared_ptr<MemoryRecords> records) : m_records(std::move(records)) { }
 
-        server::UploadBatch next(int maxGuesses, QString *error) override
+        server::Result<server::UploadBatch> next(int maxGuesses) override
         {
             MemoryRecords &r = *m_records;
             QMutexLocker lock(&r.m_mutex);
             server::UploadBatch batch;
-            if (r.m_failNextRead.exchange(false)) {
-                *error = QStringLiteral("the record is locked");
-                return batch;
-            }
+            if (r.m_failNextRead.exchange(false))
+                return server::Error{server::Failure::Record,
+                                     QStringLiteral("the record is locked")};
             // The bookmark of the batch, kept until it is confirmed (as the
             // record keeps its last backlog): guesses as indexes, then -1,
             // then ends, then -2, then games.
@@ -106,9 +105,9 @@ private:
             return batch;
         }
 
-        bool markUploaded(const server::UploadBatch &,
-                          const std::vector<server::RefusedGame> &refused, const QString &,
-                          QString *) override
+        server::Result<> markUploaded(const server::UploadBatch &,
+                                      const std::vector<server::RefusedGame> &refused,
+                                      const QString &) override
         {
             MemoryRecords &r = *m_records;
             QMutexLocker lock(&r.m_mutex);
@@ -133,7 +132,7 @@ private:
                 else
                     r.m_games[std::size_t(index)].second = true;
             }
-            return true;
+            return {};
         }
 
         void setAside(const server::RefusedGame &game) override { m_setAside.insert(game.game); }

@@ -334,11 +334,11 @@ QUuid ServerPostgresTest::aliceGame()
     m_aliceGame = addGame(*records, QStringLiteral("alice"), 10, 5);
     ServerConnection alice(
             urlOf(m_cluster.socketUrl(QStringLiteral("velmora_player"), QStringLiteral("class"))));
-    QString error;
     if (alice.open() != ServerState::Reachable)
         qWarning("%s", qPrintable(alice.message()));
     BatchSender sender(alice);
-    if (!sender.send(records->factory(records)()->next(100, &error)) || !sender.refused().empty())
+    if (!sender.send(records->factory(records)()->next(100).value_or({}))
+        || !sender.refused().empty())
         qWarning("alice's game was not sent: %s", qPrintable(sender.error().text()));
     return m_aliceGame;
 }
@@ -595,9 +595,8 @@ void ServerPostgresTest::resendingAddsNothing()
     addGame(*records, QStringLiteral("O'Brien \"quoted\" \\"), 12, 3);
     records->addEnd({first, QStringLiteral("finished")});
     auto view = records->factory(records)();
-    QString error;
-    const UploadBatch all = view->next(1000, &error);
-    const UploadBatch part = view->next(10, &error);
+    const UploadBatch all = view->next(1000).value_or({});
+    const UploadBatch part = view->next(10).value_or({});
 
     BatchSender sender(owner);
     QVERIFY2(sender.send(part), qPrintable(sender.error().text()));
@@ -670,9 +669,11 @@ void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing()
     game.player = QStringLiteral("player");
     {
         velmora::store::Store record(path);
-        for (int position = 0; position < 20; ++position)
-            QVERIFY2(record.recordGuess(game, position, QStringLiteral("Α"), 1 + position % 25),
-                     qPrintable(record.errorMessage()));
+        for (int position = 0; position < 20; ++position) {
+            const auto recorded
+                    = record.recordGuess(game, position, QStringLiteral("Α"), 1 + position % 25);
+            QVERIFY2(recorded, qPrintable(recorded.message()));
+        }
     }
     UploaderTiming timing;
     timing.firstRetry = std::chrono::milliseconds(20);
@@ -787,13 +788,12 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     auto rivalRecords = std::make_shared<MemoryRecords>();
     const QUuid c = addGame(*rivalRecords, QStringLiteral("anna"), 1, 2);
 
-    QString error;
     for (const auto &[login, from] : {std::pair{QStringLiteral("velmora_player"), records},
                                       std::pair{QStringLiteral("rival"), rivalRecords}}) {
         ServerConnection player(urlOf(m_cluster.socketUrl(login, QStringLiteral("class"))));
         QCOMPARE(player.open(), ServerState::Reachable);
         BatchSender sender(player);
-        QVERIFY(sender.send(from->factory(from)()->next(100, &error)));
+        QVERIFY(sender.send(from->factory(from)()->next(100).value_or({})));
         QVERIFY(sender.refused().empty());
     }
 

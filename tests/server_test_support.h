@@ -15,10 +15,9 @@ namespace velmora::testing {
 // The address in `text`; a test's own address that does not parse ends the run.
 inline server::ServerUrl urlOf(const QString &text)
 {
-    QString error;
-    const auto url = server::ServerUrl::parse(text, &error);
+    const auto url = server::ServerUrl::parse(text);
     if (!url)
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(url.message()));
     return *url;
 }
 

@@ -94,7 +94,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("r.sqlite"));
         {
             Store store(path);
-            QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+            const auto opened = store.open();
+            QVERIFY2(opened, qPrintable(opened.message()));
             const GameStart a
                     = passageGame(QStringLiteral("anna"), kPassage, QStringLiteral("p.txt"));
             const GameStart b
@@ -161,14 +162,15 @@ private slots:
         {
             Store store(path, {Store::Mode::ReadOnly, 5000});
             QStringList lines;
-            QVERIFY2(store.forEachGuess([&](const ExportRow &row) { lines << csvLine(row); }),
-                     qPrintable(store.errorMessage()));
+            const auto read
+                    = store.forEachGuess([&](const ExportRow &row) { lines << csvLine(row); });
+            QVERIFY2(read, qPrintable(read.message()));
             QCOMPARE(lines, QStringList{QStringLiteral("11111111-1111-1111-1111-111111111111,anna,"
                                                        "2024-01-01T10:00:00.000Z,1,%1,0,Η,2\r\n")
                                                 .arg(textKey(fullText(1)))});
             QCOMPARE(store.playCounts(QStringLiteral("anna"))->at(textKey(fullText(1))), 1);
             const auto games = store.gameCounts();
-            QVERIFY2(games, qPrintable(store.errorMessage()));
+            QVERIFY2(games, qPrintable(games.message()));
             QCOMPARE(games->at(0).passage, textKey(fullText(1)));
             QCOMPARE(games->at(0).counts[1], 1); // one letter at the second press
         }
@@ -177,7 +179,8 @@ private slots:
         // Writable: brought forward, its game keeps its guess and names its text.
         {
             Store store(path);
-            QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+            const auto opened = store.open();
+            QVERIFY2(opened, qPrintable(opened.message()));
         }
         Raw raw(path);
         QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")),

@@ -165,13 +165,11 @@ QStringList lettersOf(const QString &path)
 {
     Store store(path, {Store::Mode::ReadOnly, 5000});
     QStringList letters;
-    if (!store.forEachGuess([&](const ExportRow &row) {
-            letters << QStringLiteral("%1 %2 %3")
-                               .arg(row.position)
-                               .arg(row.letter)
-                               .arg(row.attempts);
-        }))
-        letters << store.errorMessage();
+    const auto read = store.forEachGuess([&](const ExportRow &row) {
+        letters << QStringLiteral("%1 %2 %3").arg(row.position).arg(row.letter).arg(row.attempts);
+    });
+    if (!read)
+        letters << read.message();
     return letters;
 }
 
@@ -223,7 +221,8 @@ void StoreTest::recordsGamesAndGuessesInOrder()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/folder/velmora.sqlite"));
     Store store(path);
-    QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+    const auto opened = store.open();
+    QVERIFY2(opened, qPrintable(opened.message()));
     const GameStart later
             = game(QStringLiteral("bob"), 2, QStringLiteral("2024-03-02T09:30:00.250Z"));
     const GameStart earlier
@@ -235,7 +234,8 @@ void StoreTest::recordsGamesAndGuessesInOrder()
     QVERIFY(store.recordGuess(earlier, 2, QStringLiteral("Η"), 4));
     // The same position twice is refused, the first one kept.
     QVERIFY(!store.recordGuess(earlier, 2, QStringLiteral("Λ"), 2));
-    QVERIFY2(store.setOutcome(earlier.id, Outcome::Finished), qPrintable(store.errorMessage()));
+    const auto ended = store.setOutcome(earlier.id, Outcome::Finished);
+    QVERIFY2(ended, qPrintable(ended.message()));
 
     QStringList lines;
     QVERIFY(store.forEachGuess([&](const ExportRow &row) { lines << csvLine(row); }));
@@ -287,7 +287,8 @@ void StoreTest::newFileIsAVersionedWalDatabaseAndReopeningChangesNothing()
     const QByteArray before = fileBytes(path);
     for (auto mode : {Store::Mode::ReadWrite, Store::Mode::ReadOnly}) {
         Store store(path, {mode, 5000});
-        QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+        const auto opened = store.open();
+        QVERIFY2(opened, qPrintable(opened.message()));
         QVERIFY(store.gameCounts());
     }
     QCOMPARE(fileBytes(path), before);
@@ -323,7 +324,8 @@ void StoreTest::aReadBesideTheWriterLeavesAnotherProgramUnableToTakeTheJournal()
     QVERIFY(writer.recordGuess(a, 0, QStringLiteral("Α"), 1));
     {
         Store reader(path, {Store::Mode::ReadOnly, 5000});
-        QVERIFY2(reader.open(), qPrintable(reader.errorMessage()));
+        const auto opened = reader.open();
+        QVERIFY2(opened, qPrintable(opened.message()));
     }
     const auto otherProgramCounts = [&] {
         QProcess other;
@@ -349,8 +351,9 @@ void StoreTest::readOnlyModeCreatesNothing()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new/velmora.sqlite"));
     Store store(path, {Store::Mode::ReadOnly, 5000});
-    QVERIFY(!store.open());
-    QCOMPARE(store.failure(), Failure::Missing);
+    const auto opened = store.open();
+    QVERIFY(!opened);
+    QCOMPARE(opened.failure(), Failure::Missing);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
     QVERIFY(!store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1));
 }
@@ -459,9 +462,10 @@ void StoreTest::badFilesAreRefusedAndLeftUnchanged()
     // read from it or written to it.
     for (const auto mode : {Store::Mode::ReadWrite, Store::Mode::ReadOnly}) {
         Store store(path, {mode, 5000});
-        QVERIFY(!store.open());
-        QCOMPARE(int(store.failure()), failure);
-        QVERIFY2(store.errorMessage().contains(path), qPrintable(store.errorMessage()));
+        const auto opened = store.open();
+        QVERIFY(!opened);
+        QCOMPARE(int(opened.failure()), failure);
+        QVERIFY2(opened.message().contains(path), qPrintable(opened.message()));
         QVERIFY(!store.recordGuess(GameStart{}, 0, QStringLiteral("Α"), 1));
         QVERIFY(!store.gameCounts());
         store.close();
@@ -481,9 +485,10 @@ void StoreTest::folderThatCannotBeCreated()
     const QString blocker = dir.filePath(QStringLiteral("data"));
     writeFile(blocker, "a file where the folder should be");
     Store store(dir.filePath(QStringLiteral("data/velmora/velmora.sqlite")));
-    QVERIFY(!store.open());
-    QCOMPARE(store.failure(), Failure::FolderUnusable);
-    QVERIFY(store.errorMessage().contains(QStringLiteral("cannot be created")));
+    const auto opened = store.open();
+    QVERIFY(!opened);
+    QCOMPARE(opened.failure(), Failure::FolderUnusable);
+    QVERIFY(opened.message().contains(QStringLiteral("cannot be created")));
     QCOMPARE(fileBytes(blocker), QByteArray("a file where the folder should be"));
 }
 
@@ -502,8 +507,9 @@ void StoreTest::readOnlyFileOrFolder()
     QVERIFY(QDir().mkpath(folder));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     Store inFolder(folder + QStringLiteral("/velmora.sqlite"));
-    QVERIFY(!inFolder.open());
-    QCOMPARE(inFolder.failure(), Failure::FolderUnusable);
+    const auto folderOpened = inFolder.open();
+    QVERIFY(!folderOpened);
+    QCOMPARE(folderOpened.failure(), Failure::FolderUnusable);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // A record that may only be read: refused for writing, read with read
@@ -513,13 +519,15 @@ void StoreTest::readOnlyFileOrFolder()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QByteArray before = fileBytes(path);
     Store store(path);
-    QVERIFY(!store.open());
-    QCOMPARE(store.failure(), Failure::ReadOnly);
-    QVERIFY2(store.errorMessage().contains(QStringLiteral("cannot be written")),
-             qPrintable(store.errorMessage()));
+    const auto opened = store.open();
+    QVERIFY(!opened);
+    QCOMPARE(opened.failure(), Failure::ReadOnly);
+    QVERIFY2(opened.message().contains(QStringLiteral("cannot be written")),
+             qPrintable(opened.message()));
     {
         Store reader(path, {Store::Mode::ReadOnly, 5000});
-        QVERIFY2(reader.open(), qPrintable(reader.errorMessage()));
+        const auto opened = reader.open();
+        QVERIFY2(opened, qPrintable(opened.message()));
         const auto games = reader.gameCounts();
         QVERIFY(games);
         QCOMPARE(games->size(), std::size_t{1});
@@ -531,11 +539,11 @@ void StoreTest::readOnlyFileOrFolder()
     QFile::setPermissions(path, QFile::Permissions());
     for (const auto mode : {Store::Mode::ReadOnly, Store::Mode::ReadWrite}) {
         Store unreadable(path, {mode, 5000});
-        QVERIFY(!unreadable.open());
-        QCOMPARE(unreadable.failure(), Failure::Unreadable);
-        QVERIFY2(unreadable.errorMessage().endsWith(
-                         QStringLiteral("cannot be read: permission denied")),
-                 qPrintable(unreadable.errorMessage()));
+        const auto opened = unreadable.open();
+        QVERIFY(!opened);
+        QCOMPARE(opened.failure(), Failure::Unreadable);
+        QVERIFY2(opened.message().endsWith(QStringLiteral("cannot be read: permission denied")),
+                 qPrintable(opened.message()));
     }
     QFile::setPermissions(path, QFile::ReadOwner);
     QCOMPARE(fileBytes(path), before);
@@ -554,13 +562,14 @@ void StoreTest::lockedLongerThanTheTimeout()
     RawConnection other(path);
     QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     Store store(path, {Store::Mode::ReadWrite, 200});
-    const bool ok = store.open()
-                    && store.recordGuess(game(QStringLiteral("c"), 0,
-                                              QStringLiteral("2024-05-05T05:05:05.000Z")),
-                                         0, QStringLiteral("Α"), 1);
-    QVERIFY(!ok);
-    QCOMPARE(store.failure(), Failure::Locked);
-    QVERIFY(store.errorMessage().contains(QStringLiteral("locked by another program")));
+    auto written = store.open();
+    if (written)
+        written = store.recordGuess(
+                game(QStringLiteral("c"), 0, QStringLiteral("2024-05-05T05:05:05.000Z")), 0,
+                QStringLiteral("Α"), 1);
+    QVERIFY(!written);
+    QCOMPARE(written.failure(), Failure::Locked);
+    QVERIFY(written.message().contains(QStringLiteral("locked by another program")));
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     QCOMPARE(fileBytes(path), before);
 
@@ -575,11 +584,11 @@ void StoreTest::lockedLongerThanTheTimeout()
     });
     locked.get_future().wait();
     Store patient(path, {Store::Mode::ReadWrite, 5000});
-    const bool waited = patient.recordGuess(
+    const auto waited = patient.recordGuess(
             game(QStringLiteral("c"), 0, QStringLiteral("2024-05-05T05:05:05.000Z")), 0,
             QStringLiteral("Α"), 1);
     holder.join();
-    QVERIFY2(waited, qPrintable(patient.errorMessage()));
+    QVERIFY2(waited, qPrintable(waited.message()));
 }
 
 void StoreTest::fullDiskKeepsWhatWasCommitted()
@@ -599,23 +608,23 @@ void StoreTest::fullDiskKeepsWhatWasCommitted()
     rlimit limit = old;
     limit.rlim_cur = static_cast<rlim_t>(QFileInfo(path + QStringLiteral("-wal")).size());
     setrlimit(RLIMIT_FSIZE, &limit);
-    bool ok = true;
+    store::Result<> written;
     int position = 1;
-    for (; ok && position < 2000; ++position)
-        ok = store.recordGuess(g, position, QString(2000, QChar(u'Α')), 1);
+    for (; written && position < 2000; ++position)
+        written = store.recordGuess(g, position, QString(2000, QChar(u'Α')), 1);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
-    QVERIFY(!ok);
+    QVERIFY(!written);
     // A file-size limit is refused as an I/O error, no room on the disk as
     // a full disk; both say what may be wrong.
-    QVERIFY2(store.failure() == Failure::DiskFull || store.failure() == Failure::InputOutput,
-             qPrintable(store.errorMessage()));
+    QVERIFY2(written.failure() == Failure::DiskFull || written.failure() == Failure::InputOutput,
+             qPrintable(written.message()));
     store.close();
 
     Store reader(path, {Store::Mode::ReadOnly, 5000});
     int rows = 0;
-    QVERIFY2(reader.forEachGuess([&](const ExportRow &) { ++rows; }),
-             qPrintable(reader.errorMessage()));
+    const auto read = reader.forEachGuess([&](const ExportRow &) { ++rows; });
+    QVERIFY2(read, qPrintable(read.message()));
     QCOMPARE(rows, position - 2 + 1);
 }
 

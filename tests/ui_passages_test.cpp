@@ -160,7 +160,8 @@ private slots:
             // Before: anna has played the first passage once, bob the second
             // twice.
             store::Store earlier(database);
-            QVERIFY2(earlier.open(), qPrintable(earlier.errorMessage()));
+            const auto opened = earlier.open();
+            QVERIFY2(opened, qPrintable(opened.message()));
             for (const auto &[player, text] : {std::pair{QStringLiteral("anna"), kFirst},
                                                std::pair{QStringLiteral("bob"), kSecond},
                                                std::pair{QStringLiteral("bob"), kSecond}}) {
@@ -196,8 +197,11 @@ private slots:
         std::optional<std::map<QString, std::int64_t>> counts;
         bool read = false;
         QVERIFY(recorder.withStore([&](store::Store &record) {
-            read = record.forEachGuess([&](const store::ExportRow &row) { rows.push_back(row); });
-            counts = record.playCounts(QStringLiteral("anna"));
+            read = record.forEachGuess([&](const store::ExportRow &row) {
+                             rows.push_back(row);
+                         }).ok();
+            if (auto played = record.playCounts(QStringLiteral("anna")))
+                counts = std::move(*played);
         }));
         QVERIFY(read);
         const QString game = recorder.currentGame().id.toString(QUuid::WithoutBraces);
@@ -261,7 +265,8 @@ private slots:
         {
             // Before this run: the first passage played once.
             store::Store earlier(database);
-            QVERIFY2(earlier.open(), qPrintable(earlier.errorMessage()));
+            const auto opened = earlier.open();
+            QVERIFY2(opened, qPrintable(opened.message()));
             store::GameStart game;
             game.player = QStringLiteral("anna");
             game.textIndex = -1;

@@ -47,8 +47,10 @@ QString exportOf(const QString &path)
 {
     store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
     QString csv = store::csvHeader();
-    if (!record.forEachGuess([&](const store::ExportRow &row) { csv += store::csvLine(row); }))
-        return record.errorMessage();
+    const auto read
+            = record.forEachGuess([&](const store::ExportRow &row) { csv += store::csvLine(row); });
+    if (!read)
+        return read.message();
     return csv;
 }
 
@@ -916,7 +918,8 @@ void RecordTest::killedRightAfterAClickKeepsAGapFreePrefix()
     store::Store next(path);
     store::GameStart game;
     game.player = QStringLiteral("next");
-    QVERIFY2(next.recordGuess(game, 0, QStringLiteral("Α"), 1), qPrintable(next.errorMessage()));
+    const auto recorded = next.recordGuess(game, 0, QStringLiteral("Α"), 1);
+    QVERIFY2(recorded, qPrintable(recorded.message()));
 }
 
 void RecordTest::windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter()
@@ -1111,7 +1114,8 @@ void RecordTest::recordOfAnotherOwnerIsReadWithReadPermissionAlone()
     store::Store owner(f.path);
     store::GameStart game;
     game.player = QStringLiteral("owner");
-    QVERIFY2(owner.recordGuess(game, 0, QStringLiteral("Α"), 1), qPrintable(owner.errorMessage()));
+    const auto recorded = owner.recordGuess(game, 0, QStringLiteral("Α"), 1);
+    QVERIFY2(recorded, qPrintable(recorded.message()));
 
     // A record the reader may not read: the system's reason.
     QFile::setPermissions(f.path, root ? QFile::ReadOwner | QFile::WriteOwner

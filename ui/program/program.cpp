@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 
-#include <stdexcept>
-
 namespace velmora::ui {
 
 Program::Program(Environment environment, store::Recorder *recorder)
@@ -33,7 +31,8 @@ Program::Program(Environment environment, store::Recorder *recorder)
     }
     // A window that cannot be made is reported, and play goes on.
     const auto openStatistics = [this] {
-        runHandler(m_environment, [this] { statistics()->showStatistics(); });
+        if (StatisticsPanel *panel = statistics())
+            panel->showStatistics();
     };
     QObject::connect(window, &MainWindow::statisticsRequested, window, openStatistics);
     QObject::connect(m_resultWindow, &ResultWindow::valueClicked, window, openStatistics);
@@ -71,8 +70,11 @@ void Program::letterSolved(const SolvedLetter &letter)
 StatisticsPanel *Program::statistics()
 {
     if (!m_statistics) {
-        if (!m_environment.createStatistics)
-            throw std::runtime_error("The statistics are not available in this build");
+        if (!m_environment.createStatistics) {
+            m_environment.reportError(
+                    QStringLiteral("The statistics are not available in this build"));
+            return nullptr;
+        }
         m_statistics = m_environment.createStatistics(m_environment, m_mainWindow->game(),
                                                       m_recorder, m_serverLink, m_mainWindow.get());
     }

@@ -39,8 +39,8 @@ public:
     // The shared server, shown in the statistics window; set before it
     // is first opened.
     void setServerLink(server::ServerLink *link) { m_serverLink = link; }
-    // The statistics window, made by the environment at first use; throws
-    // when it cannot be made.
+    // The statistics window, made by the environment at first use; null,
+    // with the reason reported, when it cannot be made.
     StatisticsPanel *statistics();
 
     // Shows the main window at its designed place.

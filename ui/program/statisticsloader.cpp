@@ -3,7 +3,6 @@
 #include <QLibrary>
 
 #include <memory>
-#include <stdexcept>
 
 namespace velmora::ui {
 
@@ -17,18 +16,18 @@ std::function<CreateStatisticsPanel> statisticsFromModule(const QString &moduleP
     module->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     return [module](const Environment &environment, const Game &game, store::Recorder *recorder,
                     server::ServerLink *serverLink, QWidget *parent) {
-        const auto fail = [](const QString &reason) {
-            throw std::runtime_error(QStringLiteral("The statistics window cannot be opened: %1")
-                                             .arg(reason)
-                                             .toStdString());
+        const auto fail = [&environment](const QString &reason) -> StatisticsPanel * {
+            environment.reportError(
+                    QStringLiteral("The statistics window cannot be opened: %1").arg(reason));
+            return nullptr;
         };
         if (!module->load())
-            fail(module->errorString()); // names the file
+            return fail(module->errorString()); // names the file
         const auto create
                 = reinterpret_cast<CreateStatisticsPanel *>(module->resolve(kStatisticsEntryPoint));
         if (!create)
-            fail(QStringLiteral("%1 is not the statistics module of this program")
-                         .arg(module->fileName()));
+            return fail(QStringLiteral("%1 is not the statistics module of this program")
+                                .arg(module->fileName()));
         return create(environment, game, recorder, serverLink, parent);
     };
 }

@@ -35,8 +35,8 @@ public:
 
 // Makes the statistics window of `game` as a child window of `parent`, with
 // the record and the shared server when there are any (either may be null);
-// throws when the window cannot be made. The statistics module's one entry
-// point has this type.
+// null, with the reason reported through the environment, when the window
+// cannot be made. The statistics module's one entry point has this type.
 using CreateStatisticsPanel = StatisticsPanel *(const Environment &environment, const Game &game,
                                                 store::Recorder *recorder,
                                                 server::ServerLink *serverLink, QWidget *parent);

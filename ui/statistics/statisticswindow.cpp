@@ -656,12 +656,16 @@ QString StatisticsWindow::writeExport(store::Store &record, const QString &path)
         return QStringLiteral("%1 cannot be written: %2")
                 .arg(QDir::toNativeSeparators(path), file.errorString());
     bool written = true;
-    const bool read = store::writeCsv(
-            [&record](const store::RowSink &sink) { return record.forEachGuess(sink); },
+    store::Result<> read;
+    store::writeCsv(
+            [&](const store::RowSink &sink) {
+                read = record.forEachGuess(sink);
+                return read.ok();
+            },
             [&](const QByteArray &bytes) { written = written && file.write(bytes) >= 0; });
     if (!read) {
         file.cancelWriting();
-        return record.errorMessage();
+        return read.message();
     }
     if (!written || !file.commit())
         return QStringLiteral("%1 could not be written completely: %2")

@@ -119,9 +119,9 @@ QString machineReportText(const QString &database, const TrainedMachine &machine
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = store::playedGames(record);
     if (!games) {
-        if (record.failure() == store::Failure::Missing)
+        if (games.failure() == store::Failure::Missing)
             return QStringLiteral("\n");
-        *error = record.errorMessage();
+        *error = games.message();
         return {};
     }
     return machineReportBody(*games, machine);
@@ -193,8 +193,8 @@ int runModelExport(const QString &database, const QString &target, const Trained
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = store::playedGames(record);
-    if (!games && record.failure() != store::Failure::Missing)
-        return fail(err, record.errorMessage());
+    if (!games && games.failure() != store::Failure::Missing)
+        return fail(err, games.message());
     const std::vector<store::PlayedGame> none;
     const std::vector<store::PlayedGame> &list = games ? *games : none;
     const auto played = store::machinePlay(machine.model, list, machine.texts);

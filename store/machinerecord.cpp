@@ -4,11 +4,11 @@
 
 namespace velmora::store {
 
-std::optional<std::vector<PlayedGame>> playedGames(Store &record)
+Result<std::vector<PlayedGame>> playedGames(Store &record)
 {
     const auto counted = record.gameCounts();
     if (!counted)
-        return std::nullopt;
+        return counted.error();
     std::vector<PlayedGame> games;
     QHash<QUuid, std::size_t> byId;
     for (const GameCounts &g : *counted) {
@@ -17,7 +17,7 @@ std::optional<std::vector<PlayedGame>> playedGames(Store &record)
         byId.insert(g.game, games.size());
         games.push_back({g.game, g.textIndex, g.passage, g.passageSet, {}, {}});
     }
-    const bool read = record.forEachGuess([&](const ExportRow &row) {
+    const Result<> read = record.forEachGuess([&](const ExportRow &row) {
         const auto it = byId.constFind(row.game);
         if (it == byId.constEnd() || row.position < 0)
             return;
@@ -31,7 +31,7 @@ std::optional<std::vector<PlayedGame>> playedGames(Store &record)
         game.presses.push_back(row.attempts);
     });
     if (!read)
-        return std::nullopt;
+        return read.error();
     return games;
 }
 

@@ -44,6 +44,8 @@ class FrameStyleTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The frames are drawn this way under Fusion, the program's style.
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
     // First, while nothing else has painted in this process.
     void paintingAFrameLoadsNoImagePlugin();
     void theFrameHasTheStylesOwnPixels_data();
@@ -52,8 +54,7 @@ private slots:
 
 void FrameStyleTest::paintingAFrameLoadsNoImagePlugin()
 {
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QSKIP("the frame is drawn this way under Fusion only");
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     QVERIFY(!imagePluginLoaded());
     GroupBoxFrameStyle style(QApplication::style()->name());
     const QImage image = render(&style, QString(), false, QFont());

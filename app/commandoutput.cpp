@@ -6,6 +6,33 @@
 
 namespace velmora::app {
 
+QString fixed3(long double value)
+{
+    return QString::number(static_cast<double>(value), 'f', 3);
+}
+
+// Names to the left, figures to the right, two spaces between columns.
+QString aligned(const std::vector<QStringList> &table)
+{
+    std::vector<qsizetype> widths;
+    for (const QStringList &line : table) {
+        widths.resize(std::max(widths.size(), static_cast<std::size_t>(line.size())), 0);
+        for (qsizetype i = 0; i < line.size(); ++i)
+            widths[static_cast<std::size_t>(i)]
+                    = std::max(widths[static_cast<std::size_t>(i)], line[i].size());
+    }
+    QString text;
+    for (const QStringList &line : table) {
+        QStringList cells;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const int width = static_cast<int>(widths[static_cast<std::size_t>(i)]);
+            cells << (i == 0 ? line[i].leftJustified(width) : line[i].rightJustified(width));
+        }
+        text += cells.join(QStringLiteral("  ")) + u'\n';
+    }
+    return text;
+}
+
 bool writeAll(std::FILE *file, const QByteArray &bytes)
 {
     return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file)

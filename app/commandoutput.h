@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QStringList>
+
+#include <vector>
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +16,11 @@ struct Options;
 // What the commands without a window write, and how they fail.
 
 // Writes all of `bytes` to `file`; false when it could not.
+// A figure with three decimals, as the reports print them.
+QString fixed3(long double value);
+// Rows as a table: names to the left, figures to the right, two spaces
+// between columns.
+QString aligned(const std::vector<QStringList> &table);
 bool writeAll(std::FILE *file, const QByteArray &bytes);
 // Says "velmora: `message`" on `err` and gives the exit status 1.
 int fail(std::FILE *err, const QString &message);

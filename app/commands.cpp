@@ -14,6 +14,19 @@
 
 namespace velmora::app {
 
+namespace {
+
+// The machine trained on the passages and the corpus of the command line,
+// or else of the settings.
+TrainedMachine machineOf(const Options &options)
+{
+    const QSettings settings = userSettings();
+    return trainMachine(passageFileToPlay(options.passageFile, settings),
+                        corpusToUse(options.corpusFile, settings));
+}
+
+} // namespace
+
 int runCommand(const Options &options, std::FILE *out, std::FILE *err)
 {
     switch (options.command) {
@@ -35,10 +48,7 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
     case Options::Command::Export:
         return runExport(options, out, err);
     case Options::Command::ExportModel: {
-        const QSettings settings = userSettings();
-        const TrainedMachine machine
-                = trainMachine(passageFileToPlay(options.passageFile, settings),
-                               corpusToUse(options.corpusFile, settings));
+        const TrainedMachine machine = machineOf(options);
         if (!machine.error.isEmpty())
             return fail(err, machine.error);
         return runModelExport(options.database, options.exportModelFile, machine, out, err);
@@ -60,10 +70,7 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
             noteMissing(options, err);
         if (options.server.useServer() || !missing) {
             // The machine beside the people, on the same letters.
-            const QSettings settings = userSettings();
-            const TrainedMachine machine
-                    = trainMachine(passageFileToPlay(options.passageFile, settings),
-                                   corpusToUse(options.corpusFile, settings));
+            const TrainedMachine machine = machineOf(options);
             if (!machine.error.isEmpty())
                 return fail(err, machine.error);
             const QString machineText

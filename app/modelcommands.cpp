@@ -1,4 +1,5 @@
 #include "modelcommands.h"
+#include "commandoutput.h"
 
 #include "machinerecord.h"
 #include "store.h"
@@ -15,37 +16,10 @@ namespace velmora::app {
 
 namespace {
 
-QString fixed3(long double value)
-{
-    return QString::number(static_cast<double>(value), 'f', 3);
-}
-
 QString intervalText(const std::optional<Interval> &interval)
 {
     return interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
                     : QStringLiteral("-");
-}
-
-// Names to the left, figures to the right, two spaces between columns.
-QString aligned(const std::vector<QStringList> &table)
-{
-    std::vector<qsizetype> widths;
-    for (const QStringList &line : table) {
-        widths.resize(std::max(widths.size(), static_cast<std::size_t>(line.size())), 0);
-        for (qsizetype i = 0; i < line.size(); ++i)
-            widths[static_cast<std::size_t>(i)]
-                    = std::max(widths[static_cast<std::size_t>(i)], line[i].size());
-    }
-    QString text;
-    for (const QStringList &line : table) {
-        QStringList cells;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const int width = static_cast<int>(widths[static_cast<std::size_t>(i)]);
-            cells << (i == 0 ? line[i].leftJustified(width) : line[i].rightJustified(width));
-        }
-        text += cells.join(QStringLiteral("  ")) + u'\n';
-    }
-    return text;
 }
 
 QString groupName(const QString &name)
@@ -55,18 +29,6 @@ QString groupName(const QString &name)
     if (name.startsWith(QStringLiteral("text")))
         return QStringLiteral("text ") + name.mid(4);
     return name;
-}
-
-bool writeAll(std::FILE *file, const QByteArray &bytes)
-{
-    return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file)
-           == static_cast<std::size_t>(bytes.size());
-}
-
-int fail(std::FILE *err, const QString &message)
-{
-    writeAll(err, (QStringLiteral("velmora: ") + message + u'\n').toUtf8());
-    return 1;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "report.h"
+#include "commandoutput.h"
 #include "displayname.h"
 #include "passagesets.h"
 #include "store.h"
@@ -7,15 +8,6 @@
 #include <QDir>
 
 namespace velmora::app {
-
-namespace {
-
-QString fixed3(long double value)
-{
-    return QString::number(static_cast<double>(value), 'f', 3);
-}
-
-} // namespace
 
 std::vector<ReportRow> reportRowsByText(const TextGroups &groups)
 {
@@ -111,12 +103,6 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
                  interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
                           : QStringLiteral("-")});
     }
-    // Names to the left, figures to the right, two spaces between columns.
-    std::vector<qsizetype> widths(header.size(), 0);
-    for (const QStringList &line : table)
-        for (qsizetype i = 0; i < line.size(); ++i)
-            widths[static_cast<std::size_t>(i)]
-                    = std::max(widths[static_cast<std::size_t>(i)], line[i].size());
     QString text = title + u'\n';
     text += QStringLiteral("Bits per letter; the interval is a two-stage bootstrap (games, then "
                            "letters within each game), bias-corrected percentile, shown from %1 "
@@ -125,14 +111,7 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
                     .arg(kMinGamesForInterval)
                     .arg(kMinLettersForInterval)
                     .arg(kMinLettersForOneGame);
-    for (const QStringList &line : table) {
-        QStringList cells;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const int width = static_cast<int>(widths[static_cast<std::size_t>(i)]);
-            cells << (i == 0 ? line[i].leftJustified(width) : line[i].rightJustified(width));
-        }
-        text += cells.join(QStringLiteral("  ")) + u'\n';
-    }
+    text += aligned(table);
     if (!shortfalls.isEmpty())
         text += QStringLiteral("\nNo interval: %1.\n").arg(shortfalls.join(QStringLiteral("; ")));
     return text;

@@ -334,6 +334,36 @@ private slots:
         QCOMPARE(fake.errors.size(), 1);
     }
 
+    // A passage that cannot be had is reported and the clock chooses a
+    // built-in text instead; once the source gives passages again, they play.
+    void aPassageThatCannotBeHadIsReportedAndTheClockChooses()
+    {
+        const passages::PassageFile file = passages::readPassageFile(writeFile(kFile));
+        QVERIFY2(file.usable(), qPrintable(file.error));
+        FakeEnvironment fake;
+        fake.chooseText(2);
+        Environment environment = fake.environment();
+        const QString failure = QStringLiteral("The passages cannot be read");
+        bool fails = true;
+        environment.nextPassage = [&]() -> SourceResult<std::optional<PlayText>> {
+            if (fails)
+                return Error<SourceFailure>{SourceFailure::Unavailable, failure};
+            return std::optional<PlayText>(file.passages.front().text);
+        };
+
+        Program program(environment);
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow()));
+        QCOMPARE(program.mainWindow()->game().text(), PlayText::builtIn(2));
+        QCOMPARE(fake.errors, QStringList{failure});
+
+        fails = false;
+        QTest::mouseClick(program.mainWindow()->resetButton(), Qt::LeftButton);
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kFirst + u'.');
+        QCOMPARE(shownMasks(program.mainWindow()), masksOf(kFirst, 0));
+        QCOMPARE(fake.errors.size(), 1);
+    }
+
     void theCommandLineWinsOverTheSetting()
     {
         QSettings settings(m_dir.filePath(QStringLiteral("velmora.conf")), QSettings::IniFormat);

@@ -25,6 +25,18 @@ TrainedMachine machineOf(const Options &options)
                         corpusToUse(options.corpusFile, settings));
 }
 
+// The people's report: the server's when one is used, else the local
+// record's.
+Result<RecordReport> peopleReport(const Options &options)
+{
+    if (!options.server.useServer())
+        return reportText(options.database);
+    Result<QString> text = serverReportText(options.server);
+    if (!text)
+        return text.error();
+    return RecordReport{std::move(*text)};
+}
+
 } // namespace
 
 int runCommand(const Options &options, std::FILE *out, std::FILE *err)
@@ -60,26 +72,23 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
     case Options::Command::Roster:
         return runRosterCommand(options.server, out, err);
     case Options::Command::Report: {
-        QString error;
-        bool missing = false;
-        QString text = options.server.useServer() ? serverReportText(options.server, &error)
-                                                  : reportText(options.database, &error, &missing);
-        if (text.isEmpty())
-            return fail(err, error);
-        if (missing)
+        const Result<RecordReport> report = peopleReport(options);
+        if (!report)
+            return fail(err, report.message());
+        QString text = report->text;
+        if (report->missing)
             noteMissing(options, err);
-        if (options.server.useServer() || !missing) {
+        if (options.server.useServer() || !report->missing) {
             // The machine beside the people, on the same letters.
             const TrainedMachine machine = machineOf(options);
             if (!machine.error.isEmpty())
                 return fail(err, machine.error);
-            const QString machineText
-                    = options.server.useServer()
-                              ? serverMachineReportText(options.server, machine, &error)
-                              : machineReportText(options.database, machine, &error);
-            if (machineText.isEmpty())
-                return fail(err, error);
-            text += machineText;
+            const Result<QString> machineText
+                    = options.server.useServer() ? serverMachineReportText(options.server, machine)
+                                                 : machineReportText(options.database, machine);
+            if (!machineText)
+                return fail(err, machineText.message());
+            text += *machineText;
         }
         if (options.server.useServer())
             text += setAsideText(options.database);

@@ -16,23 +16,23 @@ namespace velmora::app {
 int runExport(const Options &options, std::FILE *out, std::FILE *err)
 {
     store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
-    RowSource source = [&record](const store::RowSink &sink, QString *error) {
+    RowSource source = [&record](const store::RowSink &sink) -> Result<> {
         const auto read = record.forEachGuess(sink);
         if (!read)
-            *error = read.message();
-        return read.ok();
+            return Error{Failure::Record, read.message()};
+        return {};
     };
-    QString sourceError;
     if (options.server.useServer()) {
-        source = serverRowSource(options.server, &sourceError);
-        if (!source)
-            return fail(err, sourceError);
+        Result<RowSource> fromServer = serverRowSource(options.server);
+        if (!fromServer)
+            return fail(err, fromServer.message());
+        source = std::move(*fromServer);
     } else if (const auto opened = record.open(); !opened) {
         if (opened.failure() != store::Failure::Missing)
             return fail(err, opened.message());
         noteMissing(options, err);
-        source = [](const store::RowSink &, QString *) {
-            return true;
+        source = [](const store::RowSink &) -> Result<> {
+            return {};
         };
     }
 
@@ -65,8 +65,14 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
         if (!ok)
             writeError = errno ? errno : EIO;
     };
+    QString sourceError;
     const bool read = store::writeCsv(
-            [&](const store::RowSink &sink) { return source(sink, &sourceError); }, write);
+            [&](const store::RowSink &sink) {
+                const Result<> rows = source(sink);
+                sourceError = rows.message();
+                return rows.ok();
+            },
+            write);
     if (!read)
         return fail(err, sourceError); // the unfinished file is discarded
     if (!writeError) {

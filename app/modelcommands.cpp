@@ -76,15 +76,14 @@ TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFil
     return machine;
 }
 
-QString machineReportText(const QString &database, const TrainedMachine &machine, QString *error)
+Result<QString> machineReportText(const QString &database, const TrainedMachine &machine)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = store::playedGames(record);
     if (!games) {
         if (games.failure() == store::Failure::Missing)
             return QStringLiteral("\n");
-        *error = games.message();
-        return {};
+        return Error{Failure::Record, games.message()};
     }
     return machineReportBody(*games, machine);
 }

@@ -42,22 +42,29 @@ void writeLine(std::FILE *file, const QString &line)
 }
 
 // A connection to the configured server that is set up and lets this login
-// in, or null with *error set.
-std::shared_ptr<server::ServerConnection> connectToServer(const ServerOptions &options,
-                                                          QString *error)
+// in.
+Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOptions &options)
 {
     const auto url = server::ServerUrl::parse(options.url);
-    if (!url) {
-        *error = url.message() + QStringLiteral(" (from %1)").arg(options.origin);
-        return nullptr;
-    }
+    if (!url)
+        return Error{Failure::Invalid,
+                     url.message() + QStringLiteral(" (from %1)").arg(options.origin)};
     auto connection = std::make_shared<server::ServerConnection>(*url);
     const server::ServerState state = connection->open();
     if (state == server::ServerState::Reachable)
         return connection;
-    *error = QStringLiteral("the server %1 is %2: %3; --local reads this machine's record instead")
-                     .arg(url->redacted(), server::describe(state), connection->message());
-    return nullptr;
+    return Error{Failure::Server,
+                 QStringLiteral("the server %1 is %2: %3; --local reads this machine's record "
+                                "instead")
+                         .arg(url->redacted(), server::describe(state), connection->message())};
+}
+
+// What a failed read from the server says.
+Error readFailed(const server::ServerConnection &connection, const QSqlError &error)
+{
+    return Error{
+            Failure::Server,
+            QStringLiteral("reading from the server failed: %1").arg(connection.errorText(error))};
 }
 
 } // namespace
@@ -287,10 +294,10 @@ int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
                                .arg(url->redacted(), connection.message()));
         return 1;
     }
-    const QString error = connection.url().scrub(server::initServerSchema(connection.database()));
-    if (!error.isEmpty()) {
+    const server::Result<> init = server::initServerSchema(connection.database());
+    if (!init) {
         writeLine(err, QStringLiteral("velmora: the server %1 was not set up: %2")
-                               .arg(url->redacted(), error));
+                               .arg(url->redacted(), connection.url().scrub(init.message())));
         return 1;
     }
     writeLine(out, QStringLiteral("The server %1 is set up (tables of version %2 in the schema "
@@ -404,12 +411,12 @@ int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *er
     return 1;
 }
 
-RowSource serverRowSource(const ServerOptions &options, QString *error)
+Result<RowSource> serverRowSource(const ServerOptions &options)
 {
-    std::shared_ptr<server::ServerConnection> connection = connectToServer(options, error);
-    if (!connection)
-        return nullptr;
-    return [connection](const RowSink &sink, QString *failure) {
+    Result<std::shared_ptr<server::ServerConnection>> connected = connectToServer(options);
+    if (!connected)
+        return connected.error();
+    return RowSource([connection = std::move(*connected)](const RowSink &sink) -> Result<> {
         QSqlError sqlError;
         store::ExportRow row;
         const bool read = server::fetchServerGuesses(
@@ -427,24 +434,21 @@ RowSource serverRowSource(const ServerOptions &options, QString *error)
                 },
                 &sqlError);
         if (!read)
-            *failure = QStringLiteral("reading from the server failed: %1")
-                               .arg(connection->errorText(sqlError));
-        return read;
-    };
+            return readFailed(*connection, sqlError);
+        return {};
+    });
 }
 
-QString serverReportText(const ServerOptions &options, QString *error)
+Result<QString> serverReportText(const ServerOptions &options)
 {
-    const auto connection = connectToServer(options, error);
-    if (!connection)
-        return {};
+    const auto connected = connectToServer(options);
+    if (!connected)
+        return connected.error();
+    server::ServerConnection &connection = **connected;
     server::ServerCounts counts;
     QSqlError sqlError;
-    if (!server::fetchServerCounts(connection->database(), &counts, &sqlError)) {
-        *error = QStringLiteral("reading from the server failed: %1")
-                         .arg(connection->errorText(sqlError));
-        return {};
-    }
+    if (!server::fetchServerCounts(connection.database(), &counts, &sqlError))
+        return readFailed(connection, sqlError);
     // A text is known by its passage key, else (older rows) by its index.
     const auto textOf = [](const server::GameCounts &game) {
         return game.passage.isEmpty() ? QStringLiteral("#%1").arg(game.textIndex) : game.passage;
@@ -466,23 +470,20 @@ QString serverReportText(const ServerOptions &options, QString *error)
         rows.push_back({QStringLiteral("player %1").arg(player), std::move(games),
                         textsByPlayer[player].size()});
     return reportTable(QStringLiteral("Class server: %1, %2 players")
-                               .arg(connection->url().redacted(), QString::number(byPlayer.size())),
+                               .arg(connection.url().redacted(), QString::number(byPlayer.size())),
                        rows);
 }
 
-QString serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine,
-                                QString *error)
+Result<QString> serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine)
 {
-    const auto connection = connectToServer(options, error);
-    if (!connection)
-        return {};
+    const auto connected = connectToServer(options);
+    if (!connected)
+        return connected.error();
+    server::ServerConnection &connection = **connected;
     std::vector<store::PlayedGame> games;
     QSqlError sqlError;
-    if (!server::fetchServerPlayed(connection->database(), &games, &sqlError)) {
-        *error = QStringLiteral("reading from the server failed: %1")
-                         .arg(connection->errorText(sqlError));
-        return {};
-    }
+    if (!server::fetchServerPlayed(connection.database(), &games, &sqlError))
+        return readFailed(connection, sqlError);
     return machineReportBody(games, machine);
 }
 

@@ -219,14 +219,14 @@ private slots:
         QCOMPARE(*counts, (std::map<QString, std::int64_t>{{firstKey, 1}, {secondKey, 1}}));
 
         // The report and the statistics window pool the passages as one set.
-        QString error;
-        const QString report = app::reportText(database, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QStringList reportLines = report.split(u'\n');
+        const app::Result<app::RecordReport> report = app::reportText(database);
+        QVERIFY2(report, qPrintable(report.message()));
+        QVERIFY(!report->missing);
+        const QStringList reportLines = report->text.split(u'\n');
         const auto row = std::find_if(reportLines.begin(), reportLines.end(), [](const QString &l) {
             return l.startsWith(QStringLiteral("passages of passages.txt"));
         });
-        QVERIFY2(row != reportLines.end(), qPrintable(report));
+        QVERIFY2(row != reportLines.end(), qPrintable(report->text));
         // games, passages, letters
         QCOMPARE(row->split(u' ', Qt::SkipEmptyParts).mid(3, 3),
                  QStringList({"4", "2", QString::number(3 + kSecond.size())}));

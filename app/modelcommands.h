@@ -49,7 +49,7 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
 
 // --export-model: per recorded game and position, the machine's rank of
 // the letter and -log2 of its probability, as CSV to `out` or a new file.
-int runModelExport(const QString &database, const QString &target, const TrainedMachine &machine,
-                   std::FILE *out, std::FILE *err);
+Result<> runModelExport(const QString &database, const QString &target,
+                        const TrainedMachine &machine, std::FILE *out);
 
 } // namespace velmora::app

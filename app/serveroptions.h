@@ -82,14 +82,14 @@ struct SecretStore
 bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
                     const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets = {});
 
-// Sets up the server's tables with the rights of the URL's login; 0 done,
-// 1 failed (message on `err`), 2 a URL that cannot be used.
-int runInitServer(const QString &url, std::FILE *out, std::FILE *err);
+// Sets up the server's tables with the rights of the URL's login, and says
+// so on `out`; a URL that cannot be used fails as Usage.
+Result<> runInitServer(const QString &url, std::FILE *out);
 
 // Runs --add-players, --remove-player or --reset-password with the rights of
-// the URL's login: 0 done, 1 failed (message on `err`), 2 a URL that cannot
-// be used. New passwords go to `out` as CSV (player,login,password) only.
-int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err);
+// the URL's login; a URL that cannot be used fails as Usage. New passwords
+// go to `out` as CSV (player,login,password) only, what was done to `err`.
+Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err);
 
 using store::RowSink;
 // Gives every row to the sink, or says why the rows could not be read.

@@ -45,10 +45,10 @@ int fail(std::FILE *err, const QString &message)
     return 1;
 }
 
-int outputFailed(std::FILE *err, int error)
+Error outputFailure(int error)
 {
-    return fail(err, QStringLiteral("the output could not be written: %1")
-                             .arg(store::systemErrorText(error)));
+    return Error{Failure::Output, QStringLiteral("the output could not be written: %1")
+                                          .arg(store::systemErrorText(error))};
 }
 
 void noteMissing(const Options &options, std::FILE *err)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commandresult.h"
+
 #include <QStringList>
 
 #include <vector>
@@ -25,8 +27,8 @@ bool writeAll(std::FILE *file, const QByteArray &bytes);
 // Says "velmora: `message`" on `err` and gives the exit status 1.
 int fail(std::FILE *err, const QString &message);
 // The standard output's own failure, with the system's reason (an errno
-// value); exit status 1.
-int outputFailed(std::FILE *err, int error);
+// value).
+Error outputFailure(int error);
 // Nothing has been recorded in a record that is not there yet: the
 // commands say so with what they print, and only a file named on the
 // command line also gets a line of its own, in case the name is wrong.

@@ -25,6 +25,28 @@ TrainedMachine machineOf(const Options &options)
                         corpusToUse(options.corpusFile, settings));
 }
 
+// The exit status of a command: 0 done; else the reason on `err`, and 2
+// when the command line named something that cannot be used, 1 otherwise.
+int exitStatus(const Result<> &done, std::FILE *err)
+{
+    if (done)
+        return 0;
+    fail(err, done.message());
+    return done.failure() == Failure::Usage ? 2 : 1;
+}
+
+// The people's report: the server's when one is used, else the local
+// record's.
+Result<RecordReport> peopleReport(const Options &options)
+{
+    if (!options.server.useServer())
+        return reportText(options.database);
+    Result<QString> text = serverReportText(options.server);
+    if (!text)
+        return text.error();
+    return RecordReport{std::move(*text)};
+}
+
 } // namespace
 
 int runCommand(const Options &options, std::FILE *out, std::FILE *err)
@@ -46,46 +68,44 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
                               .toUtf8());
         return 2;
     case Options::Command::Export:
-        return runExport(options, out, err);
+        return exitStatus(runExport(options, out, err), err);
     case Options::Command::ExportModel: {
         const TrainedMachine machine = machineOf(options);
         if (!machine.error.isEmpty())
             return fail(err, machine.error);
-        return runModelExport(options.database, options.exportModelFile, machine, out, err);
+        return exitStatus(runModelExport(options.database, options.exportModelFile, machine, out),
+                          err);
     }
     case Options::Command::CheckPassages:
-        return runPassageCheck(options.checkPassagesFile, out, err);
+        return exitStatus(runPassageCheck(options.checkPassagesFile, out), err);
     case Options::Command::InitServer:
-        return runInitServer(options.server.initServer, out, err);
+        return exitStatus(runInitServer(options.server.initServer, out), err);
     case Options::Command::Roster:
-        return runRosterCommand(options.server, out, err);
+        return exitStatus(runRosterCommand(options.server, out, err), err);
     case Options::Command::Report: {
-        QString error;
-        bool missing = false;
-        QString text = options.server.useServer() ? serverReportText(options.server, &error)
-                                                  : reportText(options.database, &error, &missing);
-        if (text.isEmpty())
-            return fail(err, error);
-        if (missing)
+        const Result<RecordReport> report = peopleReport(options);
+        if (!report)
+            return fail(err, report.message());
+        QString text = report->text;
+        if (report->missing)
             noteMissing(options, err);
-        if (options.server.useServer() || !missing) {
+        if (options.server.useServer() || !report->missing) {
             // The machine beside the people, on the same letters.
             const TrainedMachine machine = machineOf(options);
             if (!machine.error.isEmpty())
                 return fail(err, machine.error);
-            const QString machineText
-                    = options.server.useServer()
-                              ? serverMachineReportText(options.server, machine, &error)
-                              : machineReportText(options.database, machine, &error);
-            if (machineText.isEmpty())
-                return fail(err, error);
-            text += machineText;
+            const Result<QString> machineText
+                    = options.server.useServer() ? serverMachineReportText(options.server, machine)
+                                                 : machineReportText(options.database, machine);
+            if (!machineText)
+                return fail(err, machineText.message());
+            text += *machineText;
         }
         if (options.server.useServer())
             text += setAsideText(options.database);
         errno = 0;
         if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
-            return outputFailed(err, errno ? errno : EIO);
+            return exitStatus(outputFailure(errno ? errno : EIO), err);
         return 0;
     }
     }

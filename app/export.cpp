@@ -13,26 +13,26 @@
 
 namespace velmora::app {
 
-int runExport(const Options &options, std::FILE *out, std::FILE *err)
+Result<> runExport(const Options &options, std::FILE *out, std::FILE *err)
 {
     store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
-    RowSource source = [&record](const store::RowSink &sink, QString *error) {
+    RowSource source = [&record](const store::RowSink &sink) -> Result<> {
         const auto read = record.forEachGuess(sink);
         if (!read)
-            *error = read.message();
-        return read.ok();
+            return Error{Failure::Record, read.message()};
+        return {};
     };
-    QString sourceError;
     if (options.server.useServer()) {
-        source = serverRowSource(options.server, &sourceError);
-        if (!source)
-            return fail(err, sourceError);
+        Result<RowSource> fromServer = serverRowSource(options.server);
+        if (!fromServer)
+            return fromServer.error();
+        source = std::move(*fromServer);
     } else if (const auto opened = record.open(); !opened) {
         if (opened.failure() != store::Failure::Missing)
-            return fail(err, opened.message());
+            return Error{Failure::Record, opened.message()};
         noteMissing(options, err);
-        source = [](const store::RowSink &, QString *) {
-            return true;
+        source = [](const store::RowSink &) -> Result<> {
+            return {};
         };
     }
 
@@ -42,18 +42,20 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
     if (!toStdout) {
         const QFileInfo info(options.exportFile);
         if (info.isSymLink() && !info.exists())
-            return fail(err, QStringLiteral("%1 is a link to a file that does not exist; give "
-                                            "the file itself, or a new name")
-                                     .arg(target));
+            return Error{Failure::Output,
+                         QStringLiteral("%1 is a link to a file that does not exist; give the "
+                                        "file itself, or a new name")
+                                 .arg(target)};
         if (info.exists())
-            return fail(err, QStringLiteral("%1 already exists; give a new file name, or - for "
-                                            "standard output")
-                                     .arg(target));
+            return Error{Failure::Output,
+                         QStringLiteral("%1 already exists; give a new file name, or - for "
+                                        "standard output")
+                                 .arg(target)};
         errno = 0;
         if (!file.open(QIODevice::WriteOnly))
-            return fail(err, QStringLiteral("%1 cannot be written: %2")
-                                     .arg(target, errno ? store::systemErrorText(errno)
-                                                        : file.errorString()));
+            return Error{Failure::Output, QStringLiteral("%1 cannot be written: %2")
+                                                  .arg(target, errno ? store::systemErrorText(errno)
+                                                                     : file.errorString())};
     }
     // The first failure of the system, as it said it.
     int writeError = 0;
@@ -65,10 +67,15 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
         if (!ok)
             writeError = errno ? errno : EIO;
     };
+    Result<> rows;
     const bool read = store::writeCsv(
-            [&](const store::RowSink &sink) { return source(sink, &sourceError); }, write);
+            [&](const store::RowSink &sink) {
+                rows = source(sink);
+                return rows.ok();
+            },
+            write);
     if (!read)
-        return fail(err, sourceError); // the unfinished file is discarded
+        return rows; // the unfinished file is discarded
     if (!writeError) {
         errno = 0;
         if (toStdout ? std::fflush(out) != 0 : !file.commit())
@@ -76,12 +83,13 @@ int runExport(const Options &options, std::FILE *out, std::FILE *err)
     }
     if (writeError) {
         if (toStdout)
-            return outputFailed(err, writeError);
+            return outputFailure(writeError);
         file.cancelWriting();
-        return fail(err, QStringLiteral("%1 could not be written: %2; nothing was written there")
-                                 .arg(target, store::systemErrorText(writeError)));
+        return Error{Failure::Output,
+                     QStringLiteral("%1 could not be written: %2; nothing was written there")
+                             .arg(target, store::systemErrorText(writeError))};
     }
-    return 0;
+    return {};
 }
 
 } // namespace velmora::app

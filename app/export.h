@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commandresult.h"
+
 #include <cstdio>
 
 namespace velmora::app {
@@ -10,7 +12,7 @@ struct Options;
 // replaced, a link is never followed to make one, and a failed export
 // leaves no partial file behind. The rows come from the local record, or
 // from the shared server when one is configured and --local is not given.
-// Exit status 0 done, 1 failed (message on `err`).
-int runExport(const Options &options, std::FILE *out, std::FILE *err);
+// A record that is not there yet is noted on `err`.
+Result<> runExport(const Options &options, std::FILE *out, std::FILE *err);
 
 } // namespace velmora::app

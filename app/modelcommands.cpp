@@ -76,15 +76,14 @@ TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFil
     return machine;
 }
 
-QString machineReportText(const QString &database, const TrainedMachine &machine, QString *error)
+Result<QString> machineReportText(const QString &database, const TrainedMachine &machine)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = store::playedGames(record);
     if (!games) {
         if (games.failure() == store::Failure::Missing)
             return QStringLiteral("\n");
-        *error = games.message();
-        return {};
+        return Error{Failure::Record, games.message()};
     }
     return machineReportBody(*games, machine);
 }
@@ -150,13 +149,13 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
     return text;
 }
 
-int runModelExport(const QString &database, const QString &target, const TrainedMachine &machine,
-                   std::FILE *out, std::FILE *err)
+Result<> runModelExport(const QString &database, const QString &target,
+                        const TrainedMachine &machine, std::FILE *out)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = store::playedGames(record);
     if (!games && games.failure() != store::Failure::Missing)
-        return fail(err, games.message());
+        return Error{Failure::Record, games.message()};
     const std::vector<store::PlayedGame> none;
     const std::vector<store::PlayedGame> &list = games ? *games : none;
     const auto played = store::machinePlay(machine.model, list, machine.texts);
@@ -178,26 +177,29 @@ int runModelExport(const QString &database, const QString &target, const Trained
     if (target == QStringLiteral("-")) {
         errno = 0;
         if (!writeAll(out, bytes) || std::fflush(out) != 0)
-            return fail(err, QStringLiteral("The output could not be written: %1")
-                                     .arg(store::systemErrorText(errno ? errno : EIO)));
-        return 0;
+            return Error{Failure::Output,
+                         QStringLiteral("The output could not be written: %1")
+                                 .arg(store::systemErrorText(errno ? errno : EIO))};
+        return {};
     }
     const QString name = QDir::toNativeSeparators(target);
     const QFileInfo info(target);
     if (info.exists() || info.isSymLink())
-        return fail(err, QStringLiteral("%1 already exists; give a new file name, or - for "
-                                        "standard output")
-                                 .arg(name));
+        return Error{Failure::Output,
+                     QStringLiteral("%1 already exists; give a new file name, or - for "
+                                    "standard output")
+                             .arg(name)};
     QSaveFile file(target);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         const int error = errno;
         file.cancelWriting();
-        return fail(err,
-                    QStringLiteral("%1 could not be written: %2; nothing was written there")
-                            .arg(name, error ? store::systemErrorText(error) : file.errorString()));
+        return Error{
+                Failure::Output,
+                QStringLiteral("%1 could not be written: %2; nothing was written there")
+                        .arg(name, error ? store::systemErrorText(error) : file.errorString())};
     }
-    return 0;
+    return {};
 }
 
 } // namespace velmora::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandresult.h"
 #include "machinerecord.h"
 #include "velmora/charactermodel.h"
 
@@ -40,16 +41,15 @@ struct TrainedMachine
 TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFile);
 
 // The report's part on the machine: its rows beside the people's, and both
-// by the number of letters known before the guess. Empty on failure, with
-// `error` set.
-QString machineReportText(const QString &database, const TrainedMachine &machine, QString *error);
+// by the number of letters known before the guess.
+Result<QString> machineReportText(const QString &database, const TrainedMachine &machine);
 // The same for `games`, wherever they were read.
 QString machineReportBody(const std::vector<store::PlayedGame> &games,
                           const TrainedMachine &machine);
 
 // --export-model: per recorded game and position, the machine's rank of
 // the letter and -log2 of its probability, as CSV to `out` or a new file.
-int runModelExport(const QString &database, const QString &target, const TrainedMachine &machine,
-                   std::FILE *out, std::FILE *err);
+Result<> runModelExport(const QString &database, const QString &target,
+                        const TrainedMachine &machine, std::FILE *out);
 
 } // namespace velmora::app

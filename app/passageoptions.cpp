@@ -36,18 +36,16 @@ PassageOptions passageOptions(const QCommandLineParser &parser)
                           parser.isSet(kCheckOption)};
 }
 
-int runPassageCheck(const QString &path, std::FILE *out, std::FILE *err)
+Result<> runPassageCheck(const QString &path, std::FILE *out)
 {
     const passages::PassageFile file = passages::readPassageFile(path);
     // A file that could not be read has nothing to list.
     if (!file.passages.empty() || !file.skipped.empty())
         write(out, passages::checkListing(file));
     std::fflush(out);
-    if (!file.usable()) {
-        write(err, QStringLiteral("velmora: %1\n").arg(file.error));
-        return 1;
-    }
-    return 0;
+    if (!file.usable())
+        return Error{Failure::Invalid, file.error};
+    return {};
 }
 
 QSettings userSettings()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commandresult.h"
+
 #include <QCommandLineParser>
 #include <QSettings>
 #include <QString>
@@ -24,10 +26,9 @@ struct PassageOptions
 PassageOptions passageOptions(const QCommandLineParser &parser);
 
 // --check-passages: prints the file's passages as the game will play them
-// on `out`, and the reason the file cannot be played, if so, on `err`.
-// Returns the exit status: 0, or 1 when nothing in the file can be played.
-// Needs no display.
-int runPassageCheck(const QString &path, std::FILE *out, std::FILE *err);
+// on `out`; fails, with the reason, when nothing in the file can be
+// played. Needs no display.
+Result<> runPassageCheck(const QString &path, std::FILE *out);
 
 // The user's settings of the program (~/.config/Velmora/Velmora.conf on
 // Linux), named outright so that they do not depend on the application's

@@ -20,21 +20,16 @@ std::vector<ReportRow> reportRowsByText(const TextGroups &groups)
     return rows;
 }
 
-QString reportText(const QString &database, QString *error, bool *missing)
+Result<RecordReport> reportText(const QString &database)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = record.gameCounts();
     const QString title
             = QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database));
-    if (games.failure() == store::Failure::Missing) {
-        if (missing)
-            *missing = true;
-        return title + QStringLiteral("\nNo games are recorded.\n");
-    }
-    if (!games) {
-        *error = games.message();
-        return {};
-    }
+    if (games.failure() == store::Failure::Missing)
+        return RecordReport{title + QStringLiteral("\nNo games are recorded.\n"), true};
+    if (!games)
+        return Error{Failure::Record, games.message()};
     TextGroups byText;
     for (const store::GameCounts &game : *games)
         byText.add(game.textIndex, game.counts);
@@ -46,7 +41,7 @@ QString reportText(const QString &database, QString *error, bool *missing)
         rows.push_back({set.name.isEmpty() ? QStringLiteral("built-in texts")
                                            : QStringLiteral("passages of ") + set.name,
                         set.games, set.passages.size()});
-    return reportTable(title, rows) + setAsideText(database);
+    return RecordReport{reportTable(title, rows) + setAsideText(database)};
 }
 
 QString setAsideText(const QString &database)

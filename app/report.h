@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandresult.h"
 #include "velmora/statistics.h"
 #include "velmora/textgroups.h"
 
@@ -10,10 +11,14 @@
 namespace velmora::app {
 
 // The statistics of every game in the record as an aligned plain-text
-// table: overall and per text 0, 1, 2. Empty on failure, with `error` set.
-// A record that does not exist has no games: the report says so, and
-// `missing` is set.
-QString reportText(const QString &database, QString *error, bool *missing = nullptr);
+// table: overall and per text 0, 1, 2. A record that does not exist has no
+// games: the report says so, and `missing` is set.
+struct RecordReport
+{
+    QString text;
+    bool missing = false;
+};
+Result<RecordReport> reportText(const QString &database);
 
 // One line of the report: the games it covers, each as its counts.
 struct ReportRow

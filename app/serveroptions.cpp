@@ -42,22 +42,29 @@ void writeLine(std::FILE *file, const QString &line)
 }
 
 // A connection to the configured server that is set up and lets this login
-// in, or null with *error set.
-std::shared_ptr<server::ServerConnection> connectToServer(const ServerOptions &options,
-                                                          QString *error)
+// in.
+Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOptions &options)
 {
     const auto url = server::ServerUrl::parse(options.url);
-    if (!url) {
-        *error = url.message() + QStringLiteral(" (from %1)").arg(options.origin);
-        return nullptr;
-    }
+    if (!url)
+        return Error{Failure::Invalid,
+                     url.message() + QStringLiteral(" (from %1)").arg(options.origin)};
     auto connection = std::make_shared<server::ServerConnection>(*url);
     const server::ServerState state = connection->open();
     if (state == server::ServerState::Reachable)
         return connection;
-    *error = QStringLiteral("the server %1 is %2: %3; --local reads this machine's record instead")
-                     .arg(url->redacted(), server::describe(state), connection->message());
-    return nullptr;
+    return Error{Failure::Server,
+                 QStringLiteral("the server %1 is %2: %3; --local reads this machine's record "
+                                "instead")
+                         .arg(url->redacted(), server::describe(state), connection->message())};
+}
+
+// What a failed read from the server says.
+Error readFailed(const server::ServerConnection &connection, const QSqlError &error)
+{
+    return Error{
+            Failure::Server,
+            QStringLiteral("reading from the server failed: %1").arg(connection.errorText(error))};
 }
 
 } // namespace
@@ -274,88 +281,73 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
     return true;
 }
 
-int runInitServer(const QString &text, std::FILE *out, std::FILE *err)
+Result<> runInitServer(const QString &text, std::FILE *out)
 {
     const auto url = server::ServerUrl::parse(text);
-    if (!url) {
-        writeLine(err, QStringLiteral("velmora: ") + url.message());
-        return 2;
-    }
+    if (!url)
+        return Error{Failure::Usage, url.message()};
     server::ServerConnection connection(*url);
-    if (!connection.openWithoutCheck()) {
-        writeLine(err, QStringLiteral("velmora: cannot log in to %1: %2")
-                               .arg(url->redacted(), connection.message()));
-        return 1;
-    }
-    const QString error = connection.url().scrub(server::initServerSchema(connection.database()));
-    if (!error.isEmpty()) {
-        writeLine(err, QStringLiteral("velmora: the server %1 was not set up: %2")
-                               .arg(url->redacted(), error));
-        return 1;
-    }
+    if (!connection.openWithoutCheck())
+        return Error{Failure::Server, QStringLiteral("cannot log in to %1: %2")
+                                              .arg(url->redacted(), connection.message())};
+    const server::Result<> init = server::initServerSchema(connection.database());
+    if (!init)
+        return Error{Failure::Server,
+                     QStringLiteral("the server %1 was not set up: %2")
+                             .arg(url->redacted(), connection.url().scrub(init.message()))};
     writeLine(out, QStringLiteral("The server %1 is set up (tables of version %2 in the schema "
                                   "\"%3\"). Make the players' logins with --add-players.")
                            .arg(url->redacted(), QString::number(server::schema::kVersion),
                                 server::schema::kName));
-    return 0;
+    return {};
 }
 
 namespace {
 
-// The owner's connection for a teacher's command, or null with the message
-// written and *code set.
-std::unique_ptr<server::ServerConnection> ownerConnection(const QString &text, std::FILE *err,
-                                                          int *code)
+// The owner's connection for a teacher's command.
+Result<std::unique_ptr<server::ServerConnection>> ownerConnection(const QString &text)
 {
     const auto url = server::ServerUrl::parse(text);
-    if (!url) {
-        writeLine(err, QStringLiteral("velmora: ") + url.message());
-        *code = 2;
-        return nullptr;
-    }
+    if (!url)
+        return Error{Failure::Usage, url.message()};
     auto connection = std::make_unique<server::ServerConnection>(*url);
     const server::ServerState state = connection->open();
-    if (state != server::ServerState::Reachable) {
-        writeLine(err,
-                  QStringLiteral("velmora: the server %1 is %2: %3")
-                          .arg(url->redacted(), server::describe(state), connection->message()));
-        *code = 1;
-        return nullptr;
-    }
+    if (state != server::ServerState::Reachable)
+        return Error{Failure::Server,
+                     QStringLiteral("the server %1 is %2: %3")
+                             .arg(url->redacted(), server::describe(state), connection->message())};
     return connection;
 }
 
 } // namespace
 
-int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err)
+Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err)
 {
-    int code = 0;
-    const auto connection = ownerConnection(options.rosterUrl, err, &code);
-    if (!connection)
-        return code;
+    Result<std::unique_ptr<server::ServerConnection>> owner = ownerConnection(options.rosterUrl);
+    if (!owner)
+        return owner.error();
+    const std::unique_ptr<server::ServerConnection> connection = std::move(*owner);
     const QString server = connection->url().redacted();
     server::ClassRoster roster(connection->database());
     const auto failed = [&](const QString &what) {
-        writeLine(err, QStringLiteral("velmora: %1 on the server %2: %3")
-                               .arg(what, server, connection->url().scrub(roster.error())));
-        return 1;
+        return Error{Failure::Server,
+                     QStringLiteral("%1 on the server %2: %3")
+                             .arg(what, server, connection->url().scrub(roster.error()))};
     };
+    const Error noCommand{Failure::Usage, QStringLiteral("no command on the class's logins")};
     switch (options.roster) {
     case ServerOptions::Roster::None:
-        return 2;
+        return noCommand;
     case ServerOptions::Roster::AddPlayers: {
         QFile file(options.rosterArgument);
-        if (!file.open(QIODevice::ReadOnly)) {
-            writeLine(err, QStringLiteral("velmora: cannot read the list of players %1: %2")
-                                   .arg(options.rosterArgument, file.errorString()));
-            return 1;
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            return Error{Failure::Invalid,
+                         QStringLiteral("cannot read the list of players %1: %2")
+                                 .arg(options.rosterArgument, file.errorString())};
         const auto names = server::ClassRoster::readNames(file.readAll());
-        if (!names) {
-            writeLine(err, QStringLiteral("velmora: in %1, %2; no login was made.")
-                                   .arg(options.rosterArgument, names.message()));
-            return 1;
-        }
+        if (!names)
+            return Error{Failure::Invalid, QStringLiteral("in %1, %2; no login was made.")
+                                                   .arg(options.rosterArgument, names.message())};
         const auto entries = roster.addPlayers(*names);
         if (!entries)
             return failed(QStringLiteral("no login was made"));
@@ -377,7 +369,7 @@ int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *er
             writeLine(err, QStringLiteral("velmora: these players had a login already, left as "
                                           "it was (--reset-password gives a new password): %1")
                                    .arg(kept.join(QStringLiteral(", "))));
-        return 0;
+        return {};
     }
     case ServerOptions::Roster::RemovePlayer: {
         bool removed = false;
@@ -389,7 +381,7 @@ int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *er
                                : QStringLiteral("velmora: the server %2 has no login for %1; "
                                                 "nothing to remove.")
                                          .arg(options.rosterArgument, server));
-        return 0;
+        return {};
     }
     case ServerOptions::Roster::ResetPassword: {
         const auto entry = roster.resetPassword(options.rosterArgument);
@@ -398,18 +390,18 @@ int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *er
         const QByteArray csv = server::ClassRoster::csv({*entry}).toUtf8();
         std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
         std::fflush(out);
-        return 0;
+        return {};
     }
     }
-    return 1;
+    return noCommand;
 }
 
-RowSource serverRowSource(const ServerOptions &options, QString *error)
+Result<RowSource> serverRowSource(const ServerOptions &options)
 {
-    std::shared_ptr<server::ServerConnection> connection = connectToServer(options, error);
-    if (!connection)
-        return nullptr;
-    return [connection](const RowSink &sink, QString *failure) {
+    Result<std::shared_ptr<server::ServerConnection>> connected = connectToServer(options);
+    if (!connected)
+        return connected.error();
+    return RowSource([connection = std::move(*connected)](const RowSink &sink) -> Result<> {
         QSqlError sqlError;
         store::ExportRow row;
         const bool read = server::fetchServerGuesses(
@@ -427,24 +419,21 @@ RowSource serverRowSource(const ServerOptions &options, QString *error)
                 },
                 &sqlError);
         if (!read)
-            *failure = QStringLiteral("reading from the server failed: %1")
-                               .arg(connection->errorText(sqlError));
-        return read;
-    };
+            return readFailed(*connection, sqlError);
+        return {};
+    });
 }
 
-QString serverReportText(const ServerOptions &options, QString *error)
+Result<QString> serverReportText(const ServerOptions &options)
 {
-    const auto connection = connectToServer(options, error);
-    if (!connection)
-        return {};
+    const auto connected = connectToServer(options);
+    if (!connected)
+        return connected.error();
+    server::ServerConnection &connection = **connected;
     server::ServerCounts counts;
     QSqlError sqlError;
-    if (!server::fetchServerCounts(connection->database(), &counts, &sqlError)) {
-        *error = QStringLiteral("reading from the server failed: %1")
-                         .arg(connection->errorText(sqlError));
-        return {};
-    }
+    if (!server::fetchServerCounts(connection.database(), &counts, &sqlError))
+        return readFailed(connection, sqlError);
     // A text is known by its passage key, else (older rows) by its index.
     const auto textOf = [](const server::GameCounts &game) {
         return game.passage.isEmpty() ? QStringLiteral("#%1").arg(game.textIndex) : game.passage;
@@ -466,23 +455,20 @@ QString serverReportText(const ServerOptions &options, QString *error)
         rows.push_back({QStringLiteral("player %1").arg(player), std::move(games),
                         textsByPlayer[player].size()});
     return reportTable(QStringLiteral("Class server: %1, %2 players")
-                               .arg(connection->url().redacted(), QString::number(byPlayer.size())),
+                               .arg(connection.url().redacted(), QString::number(byPlayer.size())),
                        rows);
 }
 
-QString serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine,
-                                QString *error)
+Result<QString> serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine)
 {
-    const auto connection = connectToServer(options, error);
-    if (!connection)
-        return {};
+    const auto connected = connectToServer(options);
+    if (!connected)
+        return connected.error();
+    server::ServerConnection &connection = **connected;
     std::vector<store::PlayedGame> games;
     QSqlError sqlError;
-    if (!server::fetchServerPlayed(connection->database(), &games, &sqlError)) {
-        *error = QStringLiteral("reading from the server failed: %1")
-                         .arg(connection->errorText(sqlError));
-        return {};
-    }
+    if (!server::fetchServerPlayed(connection.database(), &games, &sqlError))
+        return readFailed(connection, sqlError);
     return machineReportBody(games, machine);
 }
 

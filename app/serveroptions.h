@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandresult.h"
 #include "csv.h"
 #include "modelcommands.h"
 #include "store.h"
@@ -81,27 +82,28 @@ struct SecretStore
 bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
                     const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets = {});
 
-// Sets up the server's tables with the rights of the URL's login; 0 done,
-// 1 failed (message on `err`), 2 a URL that cannot be used.
-int runInitServer(const QString &url, std::FILE *out, std::FILE *err);
+// Sets up the server's tables with the rights of the URL's login, and says
+// so on `out`; a URL that cannot be used fails as Usage.
+Result<> runInitServer(const QString &url, std::FILE *out);
 
 // Runs --add-players, --remove-player or --reset-password with the rights of
-// the URL's login: 0 done, 1 failed (message on `err`), 2 a URL that cannot
-// be used. New passwords go to `out` as CSV (player,login,password) only.
-int runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err);
+// the URL's login; a URL that cannot be used fails as Usage. New passwords
+// go to `out` as CSV (player,login,password) only, what was done to `err`.
+Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FILE *err);
 
 using store::RowSink;
-using RowSource = std::function<bool(const RowSink &, QString *error)>;
-// Every guess on the server, as the export writes it; null with *error set
-// when the server cannot be used.
-RowSource serverRowSource(const ServerOptions &options, QString *error);
+// Gives every row to the sink, or says why the rows could not be read.
+using RowSource = std::function<Result<>(const RowSink &)>;
+// Every guess on the server, as the export writes it, once the server can
+// be used.
+Result<RowSource> serverRowSource(const ServerOptions &options);
 
 // The report over every player's games on the server: overall, per text
-// and per player. Empty on failure, with *error set.
-QString serverReportText(const ServerOptions &options, QString *error);
+// and per player.
+Result<QString> serverReportText(const ServerOptions &options);
 
 // The machine's rows beside the class's, played on the server's letters.
-QString serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine,
-                                QString *error);
+Result<QString> serverMachineReportText(const ServerOptions &options,
+                                        const TrainedMachine &machine);
 
 } // namespace velmora::app

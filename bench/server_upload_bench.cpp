@@ -114,14 +114,13 @@ void initDatabase(PostgresCluster &cluster, const QString &name)
 {
     if (!cluster.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name)))
         die(cluster.error());
-    QString error;
     server::ServerConnection admin(
             *server::ServerUrl::parse(cluster.socketUrl(PostgresCluster::kAdmin, name)));
     if (!admin.openWithoutCheck())
         die(admin.message());
-    error = server::initServerSchema(admin.database());
-    if (!error.isEmpty())
-        die(error);
+    const server::Result<> init = server::initServerSchema(admin.database());
+    if (!init)
+        die(init.message());
 }
 
 } // namespace

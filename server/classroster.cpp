@@ -187,12 +187,12 @@ std::optional<QString> ClassRoster::verifier(const QString &login, const QString
         fail(QStringLiteral("the connection is not a PostgreSQL connection"));
         return std::nullopt;
     }
-    QString missing;
-    const PostgresClient *client = PostgresClient::get(&missing);
-    if (!client) {
-        fail(QStringLiteral("the password could not be encrypted: %1").arg(missing));
+    const Result<const PostgresClient *> found = PostgresClient::get();
+    if (!found) {
+        fail(QStringLiteral("the password could not be encrypted: %1").arg(found.message()));
         return std::nullopt;
     }
+    const PostgresClient *client = *found;
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
     char *encrypted = client->encryptPasswordConn(connection, password.toUtf8().constData(),
                                                   login.toUtf8().constData(), "scram-sha-256");

@@ -6,7 +6,7 @@
 
 namespace velmora::server {
 
-const PostgresClient *PostgresClient::get(QString *error)
+Result<const PostgresClient *> PostgresClient::get()
 {
     static std::once_flag once;
     static PostgresClient calls;
@@ -26,11 +26,8 @@ const PostgresClient *PostgresClient::get(QString *error)
         if (!calls.encryptPasswordConn || !calls.errorMessage || !calls.freemem)
             failure = QStringLiteral("%1 lacks the calls needed here").arg(library.fileName());
     });
-    if (!failure.isEmpty()) {
-        if (error)
-            *error = failure;
-        return nullptr;
-    }
+    if (!failure.isEmpty())
+        return Error{Failure::Server, failure};
     return &calls;
 }
 

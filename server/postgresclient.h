@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serverresult.h"
+
 #include <QString>
 
 #include <libpq-fe.h>
@@ -19,9 +21,8 @@ struct PostgresClient
     char *(*errorMessage)(const PGconn *connection) = nullptr;
     void (*freemem)(void *pointer) = nullptr;
 
-    // The calls, or null with the reason in `error` when the library or one
-    // of them cannot be found.
-    static const PostgresClient *get(QString *error);
+    // The calls, or why the library or one of them cannot be found.
+    static Result<const PostgresClient *> get();
 };
 
 } // namespace velmora::server

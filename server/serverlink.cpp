@@ -1,14 +1,19 @@
 #include "serverlink.h"
 
-#include <QThread>
+#include <QEventLoop>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <utility>
+
+#ifdef __linux__
+#    include <pthread.h>
+#endif
 
 namespace velmora::server {
 
 namespace {
-
-constexpr unsigned long kStopWaitMs = 10000;
 
 void printToStandardError(const QString &line)
 {
@@ -45,25 +50,62 @@ QString noticeFor(const ServerUrl &url, const ServerStatus &status)
     return {};
 }
 
+struct ServerLink::Worker
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    // While the thread runs its event loop: the uploader, which lives in the
+    // thread, and the loop. Cleared before either goes.
+    Uploader *uploader = nullptr;
+    QEventLoop *loop = nullptr;
+    bool connected = false; // the link has connected to the uploader's signals
+    bool ended = false; // the uploader has closed its connection and is gone
+
+    // The worker thread: makes the uploader in this thread, waits until the
+    // link listens to it, runs it until the link asks the loop to quit, and
+    // closes its connection in the thread that opened it.
+    static void run(const std::shared_ptr<Worker> &worker, ServerUrl url,
+                    PendingRecordsFactory pending, UploaderTiming timing)
+    {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "velmora-upload");
+#endif
+        {
+            QEventLoop loop;
+            Uploader uploader(std::move(url), std::move(pending), timing);
+            {
+                std::unique_lock lock(worker->mutex);
+                worker->uploader = &uploader;
+                worker->loop = &loop;
+                worker->changed.notify_all();
+                worker->changed.wait(lock, [&] { return worker->connected; });
+            }
+            uploader.start();
+            loop.exec();
+            {
+                const std::lock_guard lock(worker->mutex);
+                worker->uploader = nullptr;
+                worker->loop = nullptr;
+            }
+            uploader.stop();
+        }
+        const std::lock_guard lock(worker->mutex);
+        worker->ended = true;
+        worker->changed.notify_all();
+    }
+};
+
 ServerLink::ServerLink(ServerUrl url, PendingRecordsFactory pending, UploaderTiming timing,
                        QObject *parent)
-    : QObject(parent), m_url(url), m_report(printToStandardError)
+    : QObject(parent),
+      m_url(std::move(url)),
+      m_pending(std::move(pending)),
+      m_timing(timing),
+      m_report(printToStandardError)
 {
     qRegisterMetaType<ServerStatus>();
     qRegisterMetaType<ServerCounts>();
     m_status.state = ServerState::Connecting;
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(QStringLiteral("velmora-uploader"));
-    m_uploader = std::make_unique<Uploader>(std::move(url), std::move(pending), timing);
-    m_uploader->moveToThread(m_thread.get());
-    connect(m_thread.get(), &QThread::started, m_uploader.get(), &Uploader::start);
-    // Runs in the worker thread once its event loop has ended, so that the
-    // connection is closed in the thread that opened it.
-    connect(m_thread.get(), &QThread::finished, m_uploader.get(), &Uploader::stop,
-            Qt::DirectConnection);
-    connect(m_uploader.get(), &Uploader::statusChanged, this, &ServerLink::onStatus);
-    connect(m_uploader.get(), &Uploader::countsReady, this, &ServerLink::countsReady);
-    connect(m_uploader.get(), &Uploader::countsFailed, this, &ServerLink::countsFailed);
 }
 
 ServerLink::~ServerLink()
@@ -78,49 +120,75 @@ void ServerLink::setNoticeReporter(std::function<void(const QString &)> reporter
 
 void ServerLink::start()
 {
-    if (m_thread && !m_thread->isRunning())
-        m_thread->start();
+    if (m_started)
+        return;
+    m_started = true;
+    auto worker = std::make_shared<Worker>();
+    m_thread = std::thread(&Worker::run, worker, m_url, std::move(m_pending), m_timing);
+    std::unique_lock lock(worker->mutex);
+    worker->changed.wait(lock, [&] { return worker->uploader != nullptr; });
+    // Made in the worker thread, so its signals come here queued.
+    Uploader *uploader = worker->uploader;
+    connect(uploader, &Uploader::statusChanged, this, &ServerLink::onStatus);
+    connect(uploader, &Uploader::countsReady, this, &ServerLink::countsReady);
+    connect(uploader, &Uploader::countsFailed, this, &ServerLink::countsFailed);
+    worker->connected = true;
+    worker->changed.notify_all();
+    m_worker = std::move(worker);
+    lock.unlock();
+    for (const auto slot : std::exchange(m_beforeStart, {}))
+        post(slot);
 }
 
 bool ServerLink::stop()
 {
-    if (!m_thread)
+    if (!m_worker)
         return true;
-    if (m_thread->isRunning()) {
-        m_thread->quit();
-        if (!m_thread->wait(kStopWaitMs)) {
-            // A login or a statement that the network holds up: leave the
-            // thread to end with the process rather than block it. What
-            // it was sending stays recorded here and goes next time.
-            m_report(QStringLiteral("velmora: the server %1 did not answer in time; unsent "
-                                    "guesses stay on this machine.")
-                             .arg(m_url.redacted()));
-            // Neither may be destroyed while the thread runs: the thread
-            // takes the uploader with it once it ends, after the
-            // uploader's stop, and the thread object itself is left to the
-            // end of the process, which is what stops it.
-            connect(
-                    m_thread.get(), &QThread::finished, m_thread.get(),
-                    [uploader = m_uploader.release()] { delete uploader; }, Qt::DirectConnection);
-            (void)m_thread.release();
-            return false;
-        }
+    const std::shared_ptr<Worker> worker = std::move(m_worker);
+    std::unique_lock lock(worker->mutex);
+    // Run when the loop is back from a try under way, or at once.
+    if (worker->loop)
+        QMetaObject::invokeMethod(worker->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    if (!worker->changed.wait_for(lock, m_timing.stopWait, [&] { return worker->ended; })) {
+        lock.unlock();
+        // A login or a statement that the network holds up: the thread is
+        // let go rather than block the close. It keeps what it shares with
+        // the link, and frees the uploader and its connection once the try
+        // ends. What it was sending stays recorded here and goes next time.
+        m_thread.detach();
+        m_report(QStringLiteral("velmora: the server %1 did not answer in time; unsent "
+                                "guesses stay on this machine.")
+                         .arg(m_url.redacted()));
+        return false;
     }
-    m_uploader.reset();
-    m_thread.reset();
+    lock.unlock();
+    m_thread.join();
     return true;
+}
+
+void ServerLink::post(void (Uploader::*slot)())
+{
+    if (!m_started) {
+        m_beforeStart.push_back(slot);
+        return;
+    }
+    if (!m_worker)
+        return;
+    // The uploader is cleared under the lock before it goes, and an event
+    // posted to it before then goes with it.
+    const std::lock_guard lock(m_worker->mutex);
+    if (m_worker->uploader)
+        QMetaObject::invokeMethod(m_worker->uploader, slot, Qt::QueuedConnection);
 }
 
 void ServerLink::recordsAdded()
 {
-    if (m_uploader)
-        QMetaObject::invokeMethod(m_uploader.get(), &Uploader::wake, Qt::QueuedConnection);
+    post(&Uploader::wake);
 }
 
 void ServerLink::refreshCounts()
 {
-    if (m_uploader)
-        QMetaObject::invokeMethod(m_uploader.get(), &Uploader::fetchCounts, Qt::QueuedConnection);
+    post(&Uploader::fetchCounts);
 }
 
 void ServerLink::onStatus(const ServerStatus &status)

@@ -11,15 +11,20 @@
 
 #include <functional>
 #include <memory>
-
-#include <QThread>
+#include <thread>
+#include <vector>
 
 namespace velmora::server {
 
-// The program's side of the uploader: starts it in a worker thread of its
+// The program's side of the uploader: runs it in a worker thread of its
 // own, passes on what it says, and says once on standard error (or through
 // the given reporter) when the server refuses the login, is not set up or
 // cannot be reached. Stopping waits a bounded time for a try under way.
+//
+// The thread owns the uploader and its connection, and frees them when it
+// ends. The link owns the thread and joins it when it stops; a thread that
+// a held-up try keeps past the wait is let go, and ends, freeing what it
+// holds, once that try fails or finishes.
 class ServerLink : public QObject
 {
     Q_OBJECT
@@ -31,6 +36,7 @@ public:
     // Where the once-per-run notices go (standard error by default).
     void setNoticeReporter(std::function<void(const QString &)> reporter);
 
+    // Starts the uploader's thread; once only.
     void start();
     // Stops the uploader; true when its thread ended in time.
     bool stop();
@@ -50,12 +56,21 @@ signals:
     void countsFailed(const QString &message);
 
 private:
+    // What the link and its thread share, kept by both.
+    struct Worker;
+
     void onStatus(const ServerStatus &status);
+    // Asks the uploader, once it runs, to call `slot` in its thread.
+    void post(void (Uploader::*slot)());
 
     ServerUrl m_url;
-    // The uploader lives in the worker thread; both go when it has ended.
-    std::unique_ptr<QThread> m_thread;
-    std::unique_ptr<Uploader> m_uploader;
+    PendingRecordsFactory m_pending; // handed to the uploader at the start
+    UploaderTiming m_timing;
+    std::shared_ptr<Worker> m_worker; // from start() to stop()
+    std::thread m_thread;
+    bool m_started = false;
+    // Asked of the uploader before the start: passed on once it runs.
+    std::vector<void (Uploader::*)()> m_beforeStart;
     ServerStatus m_status;
     QSet<int> m_noticed;
     QSet<QUuid> m_noticedGames;

@@ -283,24 +283,25 @@ SchemaCheck checkServerSchema(QSqlDatabase &database)
     return check;
 }
 
-QString initServerSchema(QSqlDatabase &database)
+Result<> initServerSchema(QSqlDatabase &database)
 {
     const SchemaCheck before = checkServerSchema(database);
     if (before.state == SchemaState::Newer) {
-        return QStringLiteral("The server's tables are of version %1, newer than this "
-                              "program's %2; they were left as they are.")
-                .arg(before.version)
-                .arg(schema::kVersion);
+        return Error{Failure::Server,
+                     QStringLiteral("The server's tables are of version %1, newer than this "
+                                    "program's %2; they were left as they are.")
+                             .arg(before.version)
+                             .arg(schema::kVersion)};
     }
     const auto group = playersGroup(database);
     if (!group)
-        return group.message();
+        return group.error();
     if (!database.transaction())
-        return driverText(database.lastError());
+        return Error{Failure::Server, driverText(database.lastError())};
     QSqlQuery query(database);
     const auto fail = [&](const QString &why) {
         database.rollback();
-        return why;
+        return Error{Failure::Server, why};
     };
     for (const QString &statement : kCreateStatements) {
         if (!query.exec(statement))
@@ -350,7 +351,7 @@ QString initServerSchema(QSqlDatabase &database)
             return fail(driverText(query.lastError()));
     }
     if (!database.commit())
-        return driverText(database.lastError());
+        return Error{Failure::Server, driverText(database.lastError())};
     return {};
 }
 

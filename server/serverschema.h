@@ -53,8 +53,8 @@ SchemaCheck checkServerSchema(QSqlDatabase &database);
 // with its rights and the version if missing, in one transaction; running
 // it again changes nothing, and it takes a server of an older version to
 // this one. Refuses a server whose schema is newer. Needs the rights of the
-// tables' owner, with CREATEROLE. Returns an empty string or the error.
-QString initServerSchema(QSqlDatabase &database);
+// tables' owner, with CREATEROLE.
+Result<> initServerSchema(QSqlDatabase &database);
 
 // The name of the players' group role of the connected database:
 // "<database>_players".

@@ -27,6 +27,9 @@ struct UploaderTiming
     // ones (another program may share the local file).
     std::chrono::milliseconds poll{5000};
     int batchGuesses = 10000;
+    // How long stopping waits for a try under way (a login or a statement
+    // that the network holds up) before leaving it to end by itself.
+    std::chrono::milliseconds stopWait{10000};
 };
 
 // Sends the records that wait on this machine to the server. Lives in a

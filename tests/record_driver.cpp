@@ -51,8 +51,7 @@ int main(int argc, char *argv[])
     // A 24-hour clock, so that the text is the one asked for; the decimal
     // separator is the user's.
     environment.regionalSettings = [] {
-        return RegionalSettings{.decimalSeparator
-                                = ui::Environment::system().regionalSettings().decimalSeparator};
+        return RegionalSettings{.decimalSeparator = ui::Environment::system().decimalSeparator()};
     };
     environment.reportError = reportError;
     environment.createStatistics = ui::createStatisticsWindow;

@@ -142,7 +142,7 @@ void ServerClassTest::initTestCase()
     ServerConnection admin(
             urlOf(m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("class"))));
     QVERIFY(admin.openWithoutCheck());
-    QCOMPARE(initServerSchema(admin.database()), QString());
+    QCOMPARE(initServerSchema(admin.database()).message(), QString());
     QStringList players;
     for (int c = 0; c < 30; ++c)
         players << QStringLiteral("player%1").arg(c);

@@ -9,13 +9,83 @@
 #include "store.h"
 #include "storerecords.h"
 
+#include <QDir>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace velmora::server;
+
+namespace {
+
+// A server on 127.0.0.1 that takes a connection and never answers: a login
+// to it waits until the server hangs up.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 4) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            hangUp();
+        else
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { hangUp(); }
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    int port() const { return m_port; }
+
+    // Waits up to `ms` for a connection and takes it.
+    bool take(int ms)
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        if (m_listener < 0 || ::poll(&waiting, 1, ms) != 1)
+            return false;
+        m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_client >= 0;
+    }
+
+    // Closes the connection taken, and refuses any more.
+    void hangUp()
+    {
+        for (int *fd : {&m_client, &m_listener}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+private:
+    int m_listener = -1;
+    int m_client = -1;
+    int m_port = 0;
+};
+
+// The threads of this process.
+qsizetype threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+}
+
+} // namespace
 
 class ServerConfigTest : public QObject
 {
@@ -37,6 +107,7 @@ private slots:
     void loginRefusal();
     void noticesHidePassword();
     void unknownHost();
+    void stopLetsGoOfALoginTheServerHoldsUp();
 };
 
 void ServerConfigTest::parse_data()
@@ -428,6 +499,51 @@ void ServerConfigTest::unknownHost()
     int rows = 0;
     QVERIFY(record.forEachGuess([&](const velmora::store::ExportRow &) { ++rows; }));
     QCOMPARE(rows, 7);
+}
+
+void ServerConfigTest::stopLetsGoOfALoginTheServerHoldsUp()
+{
+    SilentServer server;
+    QVERIFY(server.port() > 0);
+    const auto url = ServerUrl::parse(
+            QStringLiteral("postgresql://lab:hunter2@127.0.0.1:%1/velmora?connect_timeout=600")
+                    .arg(server.port()));
+    QVERIFY(url);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("record.sqlite"));
+    {
+        velmora::store::Store record(path);
+        velmora::store::GameStart game;
+        game.player = QStringLiteral("p");
+        for (int position = 0; position < 3; ++position)
+            QVERIFY(record.recordGuess(game, position, QStringLiteral("Α"), 1));
+    }
+    const qsizetype threadsBefore = threadCount();
+    UploaderTiming timing;
+    timing.stopWait = std::chrono::milliseconds(100);
+    QStringList notices;
+    {
+        ServerLink link(*url, StoreRecords::factory(path), timing);
+        link.setNoticeReporter([&](const QString &line) { notices << line; });
+        link.start();
+        // The login is under way, and the server says nothing.
+        QVERIFY(server.take(20000));
+        QVERIFY(!link.stop());
+        QCOMPARE(notices.size(), qsizetype(1));
+        QVERIFY2(notices.first().contains(QStringLiteral("did not answer in time")),
+                 qPrintable(notices.first()));
+        QVERIFY(!notices.first().contains(QStringLiteral("hunter2")));
+    }
+    // The link is gone and its thread held up. Once the server hangs up,
+    // the login fails and the thread ends, freeing the uploader and the
+    // record it held.
+    server.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 20000);
+    QCOMPARE(notices.size(), qsizetype(1));
+    // Nothing was sent: every guess still waits here.
+    const auto pending = StoreRecords::factory(path)();
+    QVERIFY(pending);
+    QCOMPARE(pending->pendingGuesses(), qint64(3));
 }
 
 QTEST_GUILESS_MAIN(ServerConfigTest)

@@ -134,7 +134,7 @@ void ServerPostgresTest::initTestCase()
     ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
                                                   QStringLiteral("class"))));
     QVERIFY2(owner.openWithoutCheck(), qPrintable(owner.message()));
-    QCOMPARE(initServerSchema(owner.database()), QString());
+    QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"),
                            {QStringLiteral("velmora_player"), QStringLiteral("rival")},
                            kPlayerPassword),
@@ -158,7 +158,7 @@ void ServerPostgresTest::initServerIsIdempotent()
     ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
                                                   QStringLiteral("class"))));
     QVERIFY(owner.openWithoutCheck());
-    QCOMPARE(initServerSchema(owner.database()), QString());
+    QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(QStringLiteral("class"), catalog), before);
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
@@ -176,11 +176,12 @@ void ServerPostgresTest::initServerRefusesNewerTables()
     ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
                                                   QStringLiteral("newer"))));
     QVERIFY(owner.openWithoutCheck());
-    QCOMPARE(initServerSchema(owner.database()), QString());
+    QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QVERIFY(m_cluster.psql(QStringLiteral("newer"),
                            QStringLiteral("INSERT INTO velmora.schema_version VALUES (3)")));
-    const QString error = initServerSchema(owner.database());
-    QVERIFY2(error.contains(QStringLiteral("newer")), qPrintable(error));
+    const Result<> refused = initServerSchema(owner.database());
+    QCOMPARE(refused.failure(), Failure::Server);
+    QVERIFY2(refused.message().contains(QStringLiteral("newer")), qPrintable(refused.message()));
     QCOMPARE(owner.open(), ServerState::SchemaNewer);
 }
 
@@ -229,7 +230,7 @@ void ServerPostgresTest::initServerTakesAVersionOneServerOver()
 
     ServerConnection owner(urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), spare)));
     QVERIFY(owner.openWithoutCheck());
-    QCOMPARE(initServerSchema(owner.database()), QString());
+    QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
                                                    "velmora.schema_version")),
              QStringLiteral("2"));

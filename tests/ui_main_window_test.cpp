@@ -147,6 +147,7 @@ private slots:
     void failedTextChoiceIsReportedAndTheGameStillResets_data();
     void failedTextChoiceIsReportedAndTheGameStillResets();
     void settingsChangedWhileRunning();
+    void unreadableSettingsAreReportedAndTheGameKeepsItsOwn();
 
     void accessibleDescriptionsFollowTheGame();
     void keysAreDescribedByTheirLetters_data();
@@ -159,7 +160,7 @@ private slots:
     void creditLabel_data();
     void creditLabel();
     void closingEmitsClosed();
-    void exceptionInAHandlerIsReportedAndPlayGoesOn();
+    void unreadableClockIsReportedAndPlayGoesOn();
     void longEstimateIsCutOffAtItsCap();
 
 private:
@@ -1074,6 +1075,40 @@ void MainWindowTest::settingsChangedWhileRunning()
     QCOMPARE(caption("Entropy"), QStringLiteral("0.91829583405449"));
 }
 
+void MainWindowTest::unreadableSettingsAreReportedAndTheGameKeepsItsOwn()
+{
+    // Unreadable from the start: the engine's own settings, a 24-hour clock
+    // and a decimal point.
+    m_env.settingsFail = true;
+    open(0);
+    QCOMPARE(m_env.errors, QStringList{FakeEnvironment::kSettingsFailure});
+    for (int presses : {1, 1, 2})
+        solve(presses);
+    verifyMasks();
+    QCOMPARE(caption("Entropy"), QStringLiteral("0.91829583405449"));
+
+    // Readable at the next change of locale: the decimal comma.
+    m_env.settingsFail = false;
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(m_form.get(), &localeChange);
+    resetTo(1);
+    for (int presses : {1, 1, 2})
+        solve(presses);
+    QCOMPARE(caption("Entropy"), QStringLiteral("0,91829583405449"));
+
+    // Unreadable at a later change: the game keeps the settings it has.
+    m_env.settingsFail = true;
+    QCoreApplication::sendEvent(m_form.get(), &localeChange);
+    QCOMPARE(m_env.errors,
+             (QStringList{FakeEnvironment::kSettingsFailure, FakeEnvironment::kSettingsFailure}));
+    resetTo(2);
+    for (int presses : {1, 1, 2})
+        solve(presses);
+    verifyMasks();
+    QCOMPARE(caption("Entropy"), QStringLiteral("0,91829583405449"));
+    QCOMPARE(m_env.errors.size(), 2);
+}
+
 // --- Screen readers -------------------------------------------------------
 
 void MainWindowTest::accessibleDescriptionsFollowTheGame()
@@ -1255,7 +1290,7 @@ void MainWindowTest::closingEmitsClosed()
     QVERIFY(!m_form->isVisible());
 }
 
-void MainWindowTest::exceptionInAHandlerIsReportedAndPlayGoesOn()
+void MainWindowTest::unreadableClockIsReportedAndPlayGoesOn()
 {
     open(0);
     solve(2);
@@ -1263,8 +1298,8 @@ void MainWindowTest::exceptionInAHandlerIsReportedAndPlayGoesOn()
     const QString mask = caption("Label1");
     m_env.clockFails = true;
     click("Button1");
-    QCOMPARE(m_env.errors, QStringList{QStringLiteral("Clock unavailable")});
-    // The handler stopped before touching the game: it goes on as it was.
+    QCOMPARE(m_env.errors, QStringList{FakeEnvironment::kClockFailure});
+    // The reset stopped before touching the game: it goes on as it was.
     // A reset would have blanked the history and the mask.
     QCOMPARE(history()->toPlainText().split(u'\n').first(), QStringLiteral(",2  "));
     QCOMPARE(caption("Label1"), mask);

@@ -219,14 +219,14 @@ private slots:
         QCOMPARE(*counts, (std::map<QString, std::int64_t>{{firstKey, 1}, {secondKey, 1}}));
 
         // The report and the statistics window pool the passages as one set.
-        QString error;
-        const QString report = app::reportText(database, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QStringList reportLines = report.split(u'\n');
+        const app::Result<app::RecordReport> report = app::reportText(database);
+        QVERIFY2(report, qPrintable(report.message()));
+        QVERIFY(!report->missing);
+        const QStringList reportLines = report->text.split(u'\n');
         const auto row = std::find_if(reportLines.begin(), reportLines.end(), [](const QString &l) {
             return l.startsWith(QStringLiteral("passages of passages.txt"));
         });
-        QVERIFY2(row != reportLines.end(), qPrintable(report));
+        QVERIFY2(row != reportLines.end(), qPrintable(report->text));
         // games, passages, letters
         QCOMPARE(row->split(u' ', Qt::SkipEmptyParts).mid(3, 3),
                  QStringList({"4", "2", QString::number(3 + kSecond.size())}));
@@ -331,6 +331,36 @@ private slots:
 
         Program program(environment);
         QCOMPARE(program.mainWindow()->game().text(), PlayText::builtIn(2));
+        QCOMPARE(fake.errors.size(), 1);
+    }
+
+    // A passage that cannot be had is reported and the clock chooses a
+    // built-in text instead; once the source gives passages again, they play.
+    void aPassageThatCannotBeHadIsReportedAndTheClockChooses()
+    {
+        const passages::PassageFile file = passages::readPassageFile(writeFile(kFile));
+        QVERIFY2(file.usable(), qPrintable(file.error));
+        FakeEnvironment fake;
+        fake.chooseText(2);
+        Environment environment = fake.environment();
+        const QString failure = QStringLiteral("The passages cannot be read");
+        bool fails = true;
+        environment.nextPassage = [&]() -> SourceResult<std::optional<PlayText>> {
+            if (fails)
+                return Error<SourceFailure>{SourceFailure::Unavailable, failure};
+            return std::optional<PlayText>(file.passages.front().text);
+        };
+
+        Program program(environment);
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow()));
+        QCOMPARE(program.mainWindow()->game().text(), PlayText::builtIn(2));
+        QCOMPARE(fake.errors, QStringList{failure});
+
+        fails = false;
+        QTest::mouseClick(program.mainWindow()->resetButton(), Qt::LeftButton);
+        QCOMPARE(q(program.mainWindow()->game().text().whole()), kFirst + u'.');
+        QCOMPARE(shownMasks(program.mainWindow()), masksOf(kFirst, 0));
         QCOMPARE(fake.errors.size(), 1);
     }
 

@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string_view>
 
 namespace velmora::test {
@@ -26,8 +25,12 @@ struct FakeEnvironment
     ClockTime now{14, 7, 5}; // 24-hour, leading zero: the tens of the seconds pick the text
     RegionalSettings settings{.decimalSeparator = U','};
     QStringList errors;
-    // When set, reading the clock throws, as a broken platform call would.
+    // When set, the clock or the regional settings cannot be read, as when a
+    // platform call fails; the failure's message is the one given here.
     bool clockFails = false;
+    bool settingsFail = false;
+    static inline const QString kClockFailure = QStringLiteral("Clock unavailable");
+    static inline const QString kSettingsFailure = QStringLiteral("Regional settings unavailable");
 
     // Sets the clock so that the next reset chooses text `text` (0..2).
     void chooseText(int text) { now = {14, 7, 10 * text + 5}; }
@@ -36,12 +39,14 @@ struct FakeEnvironment
     ui::Environment environment()
     {
         ui::Environment e;
-        e.clock = [this] {
+        e.clock = [this]() -> ui::SourceResult<ClockTime> {
             if (clockFails)
-                throw std::runtime_error("Clock unavailable");
+                return Error<ui::SourceFailure>{ui::SourceFailure::Unavailable, kClockFailure};
             return now;
         };
-        e.regionalSettings = [this] {
+        e.regionalSettings = [this]() -> ui::SourceResult<RegionalSettings> {
+            if (settingsFail)
+                return Error<ui::SourceFailure>{ui::SourceFailure::Unavailable, kSettingsFailure};
             return settings;
         };
         e.reportError = [this](const QString &message) {

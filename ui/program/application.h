@@ -7,9 +7,12 @@
 
 namespace velmora::ui {
 
-// The application object: catches any exception that escapes an event
-// handler, reports it through `reportError` (the environment's reporter, so
-// that one path shows every error) and lets the event loop go on.
+// The application object. The windows' handlers do not throw: what can
+// fail gives its failure as a value, which they report. This is the one
+// last resort for what no handler expects (memory running out, a fault in
+// a library): an exception that escapes an event handler is reported
+// through `reportError` (the environment's reporter, so that one path shows
+// every error) and the event loop goes on.
 class Application : public QApplication
 {
 public:

@@ -10,11 +10,14 @@ namespace velmora::ui {
 Environment Environment::system()
 {
     Environment environment;
-    environment.clock = [] {
+    environment.clock = []() -> SourceResult<ClockTime> {
         const QTime now = QTime::currentTime();
+        if (!now.isValid())
+            return Error<SourceFailure>{SourceFailure::Unavailable,
+                                        QStringLiteral("The clock cannot be read")};
         return ClockTime{now.hour(), now.minute(), now.second()};
     };
-    environment.regionalSettings = [] {
+    environment.regionalSettings = []() -> SourceResult<RegionalSettings> {
         return regionalSettingsFor(QLocale::system());
     };
     environment.reportError = showErrorBox;

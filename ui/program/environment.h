@@ -1,5 +1,6 @@
 #pragma once
 
+#include "result.h"
 #include "statisticspanel.h"
 #include "velmora/playtext.h"
 #include "velmora/textchoice.h"
@@ -12,17 +13,30 @@
 
 namespace velmora::ui {
 
+// Why something the windows take from outside could not be had; the
+// error's message says what to tell the user.
+enum class SourceFailure {
+    None,
+    Unavailable,
+};
+
+template<typename T>
+using SourceResult = velmora::Result<T, SourceFailure>;
+
 // What the windows take from outside: the clock, the regional settings,
 // the way errors reach the user, the player's own passages and the
-// statistics window. Tests pass their own.
+// statistics window. Tests pass their own. What can fail gives its failure
+// as a value, which the windows report through `reportError` before going
+// on; nothing here throws into a window.
 struct Environment
 {
-    std::function<ClockTime()> clock;
-    std::function<RegionalSettings()> regionalSettings;
+    std::function<SourceResult<ClockTime>()> clock;
+    std::function<SourceResult<RegionalSettings>()> regionalSettings;
     std::function<void(const QString &)> reportError;
     // The passage the next game plays; unset, or giving nothing, leaves the
-    // choice of a built-in text to the clock.
-    std::function<std::optional<PlayText>()> nextPassage;
+    // choice of a built-in text to the clock, as does a failure, which is
+    // reported.
+    std::function<SourceResult<std::optional<PlayText>>()> nextPassage;
     // Called when the statistics are first opened. The program loads the
     // window from a module of its own, so that Qt Charts is loaded only
     // then; tests link it in. Unset, the statistics cannot be opened.
@@ -34,32 +48,15 @@ struct Environment
 
     // The local clock, the user's locale and the error box.
     static Environment system();
-};
 
-// Runs one event handler; an exception escaping it is reported instead of
-// unwinding through the toolkit, and the program goes on.
-template<typename Handler>
-void runHandler(const Environment &environment, Handler &&handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        environment.reportError(QString::fromUtf8(error.what()));
-    } catch (...) {
-        environment.reportError(QStringLiteral("Unexpected error"));
+    // The decimal separator of the regional settings, for the figures of
+    // the statistics; a point while the settings cannot be read (the main
+    // window reports that).
+    char32_t decimalSeparator() const
+    {
+        const SourceResult<RegionalSettings> settings = regionalSettings();
+        return settings.value_or(RegionalSettings{}).decimalSeparator;
     }
-}
-
-// Connects `signal` of `sender` to `handler`, run through runHandler for as
-// long as `context` lives; the signal's arguments are not passed on.
-// `environment` must live as long as `context`, as a window's own does.
-template<typename Sender, typename Signal, typename Handler>
-QMetaObject::Connection connectHandler(const Sender *sender, Signal signal, const QObject *context,
-                                       const Environment &environment, Handler handler)
-{
-    return QObject::connect(sender, signal, context, [&environment, handler = std::move(handler)] {
-        runHandler(environment, handler);
-    });
-}
+};
 
 } // namespace velmora::ui

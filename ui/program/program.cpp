@@ -11,7 +11,7 @@ namespace velmora::ui {
 
 Program::Program(Environment environment, store::Recorder *recorder)
     : m_mainWindow(std::make_unique<MainWindow>(environment)),
-      m_resultWindow(new ResultWindow(environment, m_mainWindow.get())),
+      m_resultWindow(new ResultWindow(m_mainWindow.get())),
       m_aboutWindow(new AboutWindow(m_mainWindow.get())),
       m_environment(std::move(environment)),
       m_recorder(recorder)

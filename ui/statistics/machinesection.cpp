@@ -226,7 +226,7 @@ void MachineSection::setFigure(const QString &name, const QString &text)
 
 QString MachineSection::number(long double value) const
 {
-    return figureText(value, m_environment.regionalSettings().decimalSeparator);
+    return figureText(value, m_environment.decimalSeparator());
 }
 
 void MachineSection::refresh()
@@ -347,7 +347,7 @@ void MachineSection::showGameScored(const GameScored &scored)
     const MachineFigures &f = scored.figures;
     const QString none = QString::fromUtf16(kNoFigure);
     const bool any = f.bounds.letters > 0;
-    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
+    const char32_t separator = m_environment.decimalSeparator();
     setFigure(QStringLiteral("machineGameLetters"), QString::number(f.bounds.letters));
     setFigure(QStringLiteral("machineGameUpper"), any ? number(f.bounds.upper) : none);
     setFigure(QStringLiteral("machineGameLower"), any ? number(f.bounds.lower) : none);
@@ -468,7 +468,7 @@ void MachineSection::scoreClassNow()
 void MachineSection::showScored(const Scored &scored)
 {
     const QString none = QString::fromUtf16(kNoFigure);
-    const char32_t separator = m_environment.regionalSettings().decimalSeparator;
+    const char32_t separator = m_environment.decimalSeparator();
     for (std::size_t g = 0; g < scored.groups.size(); ++g) {
         const QString prefix = QString::fromLatin1(kRows[g + 1].prefix);
         const MachineFigures &f = scored.groups[g];

@@ -150,12 +150,12 @@ QString ServerSection::figure(const QString &name) const
 
 QString ServerSection::number(long double value) const
 {
-    return figureText(value, m_environment.regionalSettings().decimalSeparator);
+    return figureText(value, m_environment.decimalSeparator());
 }
 
 QString ServerSection::interval(const std::optional<Interval> &interval) const
 {
-    return intervalText(interval, m_environment.regionalSettings().decimalSeparator);
+    return intervalText(interval, m_environment.decimalSeparator());
 }
 
 void ServerSection::showStatus(const server::ServerStatus &status)

@@ -151,8 +151,7 @@ void StatisticsWindow::buildControls()
     buttons->addStretch();
     m_export = new QPushButton(QStringLiteral("Εξαγωγή…"), this);
     m_export->setObjectName(QStringLiteral("exportButton"));
-    connectHandler(m_export, &QPushButton::clicked, this, m_environment,
-                   [this] { exportRecord(); });
+    connect(m_export, &QPushButton::clicked, this, &StatisticsWindow::exportRecord);
     buttons->addWidget(m_export);
     layout->addLayout(buttons);
 }
@@ -311,12 +310,12 @@ void StatisticsWindow::setFigure(const QString &name, const QString &text)
 
 QString StatisticsWindow::number(long double value) const
 {
-    return figureText(value, m_environment.regionalSettings().decimalSeparator);
+    return figureText(value, m_environment.decimalSeparator());
 }
 
 QString StatisticsWindow::interval(const std::optional<Interval> &interval) const
 {
-    return intervalText(interval, m_environment.regionalSettings().decimalSeparator);
+    return intervalText(interval, m_environment.decimalSeparator());
 }
 
 void StatisticsWindow::setInterval(const QString &name, std::span<const PressCounts> games,

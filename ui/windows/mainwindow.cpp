@@ -88,7 +88,7 @@ MainWindow::MainWindow(Environment environment, QWidget *parent)
     // The history box's designed lines go to the game, which blanks them in
     // the reset; the box is filled once, by the refresh.
     m_game.setHistoryText(designHistory().toStdU32String());
-    m_game.setRegionalSettings(m_environment.regionalSettings());
+    applyRegionalSettings();
     newGame();
     m_keys.at(*keyIndex("ButA"))->setFocus();
 }
@@ -111,8 +111,7 @@ void MainWindow::buildControls()
     credit->setCaption(QStringLiteral("By Tamirovel"));
     credit->setAccessibleDescription(QStringLiteral("Δημιουργός· ανοίγει το παράθυρο πληροφοριών"));
     credit->setCursor(Qt::PointingHandCursor);
-    connectHandler(credit, &ClickableLabel::clicked, this, m_environment,
-                   [this] { emit creditClicked(); });
+    connect(credit, &ClickableLabel::clicked, this, &MainWindow::creditClicked);
 
     // The attempts panel: the counter and the history of counts.
     auto *attemptsPanel = makePanel(QStringLiteral("GroupBox3"), QStringLiteral("ΠΡΟΣΠΑΘΕΙΕΣ"),
@@ -137,8 +136,7 @@ void MainWindow::buildControls()
     m_history->setTabChangesFocus(true);
     m_history->document()->setDocumentMargin(1);
     paint(m_history, {.editText = colour::yellow, .editBase = colour::hotLight});
-    connectHandler(m_history, &QPlainTextEdit::textChanged, this, m_environment,
-                   [this] { historyEdited(); });
+    connect(m_history, &QPlainTextEdit::textChanged, this, &MainWindow::historyEdited);
 
     // The entropy panel.
     auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
@@ -154,8 +152,7 @@ void MainWindow::buildControls()
     // Either one opens the statistics.
     for (ClickableLabel *label : {entropyTitle, m_entropy}) {
         label->setCursor(Qt::PointingHandCursor);
-        connectHandler(label, &ClickableLabel::clicked, this, m_environment,
-                       [this] { emit statisticsRequested(); });
+        connect(label, &ClickableLabel::clicked, this, &MainWindow::statisticsRequested);
     }
 
     auto *keyboard
@@ -179,8 +176,7 @@ void MainWindow::buildKeyboard(QGroupBox *keyboard)
                 {place.left, place.top, place.width, place.height}, keyFont, keyboard);
         m_keys[index] = button;
         button->setAccessibleDescription(letterName(index));
-        connectHandler(button, &QPushButton::clicked, this, m_environment,
-                       [this, index] { keyClicked(index); });
+        connect(button, &QPushButton::clicked, this, [this, index] { keyClicked(index); });
         connect(button, &KeyButton::arrowPressed, this,
                 [this, button](bool forward) { moveFocus(button, forward, true); });
     }
@@ -189,8 +185,7 @@ void MainWindow::buildKeyboard(QGroupBox *keyboard)
                                   {400, 128, 89, 89}, keyboard->font(), keyboard);
     m_resetButton->setAccessibleDescription(
             QStringLiteral("Νέο παιχνίδι: κρύβει ξανά το κείμενο και μηδενίζει τις μετρήσεις"));
-    connectHandler(m_resetButton, &QPushButton::clicked, this, m_environment,
-                   [this] { newGame(); });
+    connect(m_resetButton, &QPushButton::clicked, this, &MainWindow::newGame);
     connect(m_resetButton, &KeyButton::arrowPressed, this,
             [this](bool forward) { moveFocus(m_resetButton, forward, true); });
 
@@ -202,14 +197,24 @@ void MainWindow::buildKeyboard(QGroupBox *keyboard)
 void MainWindow::newGame()
 {
     if (m_environment.nextPassage) {
-        if (const std::optional<PlayText> passage = m_environment.nextPassage()) {
-            m_game.reset(*passage);
+        const SourceResult<std::optional<PlayText>> passage = m_environment.nextPassage();
+        if (!passage) {
+            // The clock chooses a built-in text instead.
+            m_environment.reportError(passage.message());
+        } else if (*passage) {
+            m_game.reset(**passage);
             refresh();
             emit gameStarted(m_game.newGame());
             return;
         }
     }
-    const auto failure = m_game.reset(m_environment.clock());
+    const SourceResult<ClockTime> now = m_environment.clock();
+    if (!now) {
+        // Nothing is reset: the game goes on as it was.
+        m_environment.reportError(now.message());
+        return;
+    }
+    const auto failure = m_game.reset(*now);
     refresh();
     emit gameStarted(m_game.newGame());
     if (failure)
@@ -240,6 +245,16 @@ void MainWindow::historyEdited()
     m_game.setHistoryText(m_history->toPlainText().toStdU32String());
     m_shownHistoryRevision = m_game.lastHistoryChange().revision;
     refresh();
+}
+
+void MainWindow::applyRegionalSettings()
+{
+    // Settings that cannot be read leave the game with those it has.
+    const SourceResult<RegionalSettings> settings = m_environment.regionalSettings();
+    if (settings)
+        m_game.setRegionalSettings(*settings);
+    else
+        m_environment.reportError(settings.message());
 }
 
 void MainWindow::refresh()
@@ -339,8 +354,7 @@ bool MainWindow::focusNextPrevChild(bool next)
 void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LocaleChange)
-        runHandler(m_environment,
-                   [this] { m_game.setRegionalSettings(m_environment.regionalSettings()); });
+        applyRegionalSettings();
     DesignedWindow::changeEvent(event);
 }
 

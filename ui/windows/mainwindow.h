@@ -69,6 +69,9 @@ private:
     void buildKeyboard(QGroupBox *keyboard);
     void keyClicked(std::size_t index);
     void historyEdited();
+    // Gives the game the environment's regional settings; a failure to read
+    // them is reported.
+    void applyRegionalSettings();
     void refresh();
     void refreshHistory();
     void refreshDescriptions(ShownDisplays::Changes changes);

@@ -8,10 +8,9 @@
 
 namespace velmora::ui {
 
-ResultWindow::ResultWindow(Environment environment, QWidget *parent)
+ResultWindow::ResultWindow(QWidget *parent)
     : DesignedWindow(QStringLiteral("Form2"), QStringLiteral("Form2"), {469, 174}, {431, 441},
-                     colour::red, parent),
-      m_environment(std::move(environment))
+                     colour::red, parent)
 {
     setFont(designFont(Face::SansSerif, 11));
 
@@ -46,9 +45,8 @@ ResultWindow::ResultWindow(Environment environment, QWidget *parent)
             QStringLiteral("Νέο παιχνίδι με κείμενο που επιλέγεται ξανά"));
     close->setAccessibleDescription(QStringLiteral("Κλείνει το πρόγραμμα"));
     setTabOrder(playAgain, close);
-    connectHandler(playAgain, &QPushButton::clicked, this, m_environment,
-                   [this] { playAgainClicked(); });
-    connectHandler(close, &QPushButton::clicked, this, m_environment, [this] { closeClicked(); });
+    connect(playAgain, &QPushButton::clicked, this, &ResultWindow::playAgainClicked);
+    connect(close, &QPushButton::clicked, this, &ResultWindow::closeClicked);
     // The arrow keys move between the two buttons, as Tab does.
     for (KeyButton *button : {playAgain, close}) {
         connect(button, &KeyButton::arrowPressed, this, [playAgain, close, button] {
@@ -74,7 +72,7 @@ bool ResultWindow::eventFilter(QObject *watched, QEvent *event)
         m_valuePressed = false;
         mouse->accept();
         if (click)
-            runHandler(m_environment, [this] { emit valueClicked(); });
+            emit valueClicked();
         return true;
     }
     return DesignedWindow::eventFilter(watched, event);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "designedwindow.h"
-#include "environment.h"
 
 #include <QLabel>
 
@@ -12,7 +11,7 @@ class ResultWindow : public DesignedWindow
 {
     Q_OBJECT
 public:
-    explicit ResultWindow(Environment environment, QWidget *parent = nullptr);
+    explicit ResultWindow(QWidget *parent = nullptr);
 
     QString value() const;
 
@@ -35,7 +34,6 @@ private:
     void playAgainClicked();
     void closeClicked();
 
-    Environment m_environment;
     QLabel *m_value;
     bool m_valuePressed = false;
 };

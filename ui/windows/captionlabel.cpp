@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextLine>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -26,6 +27,7 @@ void CaptionLabel::setCaption(const QString &caption)
 {
     if (caption == text())
         return;
+    m_laidOut = false;
     setText(caption);
     if (testAttribute(Qt::WA_WState_Polished))
         fitToCaption();
@@ -37,6 +39,14 @@ bool CaptionLabel::event(QEvent *event)
 {
     if (m_renders)
         m_renders->forgetOn(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+        m_laidOut = false;
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Polish && m_fitPending) {
         m_fitPending = false;
         fitToCaption();
@@ -52,7 +62,8 @@ void CaptionLabel::keepRenders(int count)
 void CaptionLabel::paintEvent(QPaintEvent *event)
 {
     if (!m_renders) {
-        QLabel::paintEvent(event);
+        if (!paintLaidOutCaption())
+            QLabel::paintEvent(event);
         return;
     }
     // As QLabel paints a plain-text caption with no frame, margin or indent.
@@ -60,18 +71,78 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     m_renders->paint(this, painter, text(), [this](QPainter &imagePainter) {
         QStyleOption option;
         option.initFrom(this);
-        const int flags
-                = QStyle::visualAlignment(layoutDirection(), alignment())
-                  | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-        style()->drawItemText(&imagePainter, contentsRect(), flags, option.palette, isEnabled(),
+        style()->drawItemText(&imagePainter, contentsRect(), textFlags(), option.palette, isEnabled(),
                               text(), foregroundRole());
     });
+}
+
+// Flags as QLabel hands them to the style for a plain-text caption.
+int CaptionLabel::textFlags() const
+{
+    return QStyle::visualAlignment(layoutDirection(), alignment())
+           | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+}
+
+bool CaptionLabel::layOutCaption()
+{
+    if (m_laidOut)
+        return true;
+    const QString caption = text();
+    // Line breaks, tabs and mnemonics take QPainter's own handling.
+    for (const QChar c : caption) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator)
+            return false;
+    }
+    m_layout.setText(caption);
+    m_layout.setFont(QFont(font(), this));
+    QTextOption option;
+    option.setTextDirection(caption.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    QTextLine line = m_layout.createLine();
+    if (line.isValid()) {
+        // As wide as QPainter lets a line be that it does not wrap.
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    m_layout.endLayout();
+    m_laidOut = true;
+    return true;
+}
+
+bool CaptionLabel::paintLaidOutCaption()
+{
+    if (!isEnabled() || (alignment() & (Qt::AlignLeft | Qt::AlignTop)) != (Qt::AlignLeft | Qt::AlignTop)
+        || layoutDirection() != Qt::LeftToRight || !layOutCaption())
+        return false;
+    if (m_layout.lineCount() == 0)
+        return true;
+    QPainter painter(this);
+    // As QStyle::drawItemText sets the pen and QPainter::drawText clips a
+    // caption that does not fit.
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    const QRect area = contentsRect();
+    const QTextLine line = m_layout.lineAt(0);
+    const QRectF bounds(area.x(), area.y(), line.naturalTextWidth(), line.height());
+    if (!QRectF(area).contains(bounds))
+        painter.setClipRect(area, Qt::IntersectClip);
+    line.draw(&painter, QPointF(area.x(), area.y()));
+    return true;
 }
 
 void CaptionLabel::fitToCaption()
 {
     const QFontMetrics metrics(font());
-    const int width = std::min(metrics.horizontalAdvance(text()), m_maxWidth);
+    const QString caption = text();
+    // The laid-out line's advance is the caption's width unless trailing
+    // spaces, which the line leaves out, end it.
+    const bool measured = !caption.isEmpty() && !caption.back().isSpace() && layOutCaption()
+                          && m_layout.lineCount() == 1;
+    const int width = std::min(measured ? qRound(m_layout.lineAt(0).horizontalAdvance())
+                                        : metrics.horizontalAdvance(caption),
+                               m_maxWidth);
     const int height = metrics.height();
     resize(width, height);
     if (m_anchor == Anchor::Right)

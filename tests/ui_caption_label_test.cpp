@@ -43,6 +43,8 @@ private slots:
     void aCaptionLooksAsAPlainLabel_data();
     void aCaptionLooksAsAPlainLabel();
     void aDisabledCaptionLooksAsAPlainLabel();
+    void aCaptionChangedOnScreenLooksAsAPlainLabel_data();
+    void aCaptionChangedOnScreenLooksAsAPlainLabel();
 };
 
 void CaptionLabelTest::aCaptionLooksAsAPlainLabel_data()
@@ -122,6 +124,71 @@ void CaptionLabelTest::aDisabledCaptionLooksAsAPlainLabel()
     label->setEnabled(false);
     plain->setEnabled(false);
     QVERIFY(label->grab().toImage() == plain->grab().toImage());
+}
+
+void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("maxWidth");
+
+    const QFont mask = designFont(Face::SansSerif, 21);
+    const QFont estimate = designFont(Face::Dotum, 37, Weight::Bold);
+    // A line's letters found one by one, narrower and wider than the
+    // underscores they replace, at the start, the middle and the end.
+    QTest::newRow("letters found")
+            << QStringList{QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),
+                           QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
+                           QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),
+                           QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
+                           QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),
+                           QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
+                           QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),
+                           QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
+                           QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")}
+            << mask << QWIDGETSIZE_MAX;
+    // Estimates whose first digits stay, longer and shorter, and cut off.
+    QTest::newRow("estimates")
+            << QStringList{QStringLiteral("4,7548875"), QStringLiteral("4,7512"),
+                           QStringLiteral("4,75123456789"), QStringLiteral("4,1"),
+                           QStringLiteral("4,12345678901234567890123"),
+                           QStringLiteral("4,12345678901234567890999"), QStringLiteral("3")}
+            << estimate << 369;
+}
+
+void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QFont, font);
+    QFETCH(int, maxWidth);
+
+    // The label stands on a panel of another colour, which shows where the
+    // label shrinks.
+    QWidget window;
+    paint(&window, {.background = kHotLight});
+    auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, kWhite,
+                                   kBackground, CaptionLabel::Anchor::Left, maxWidth);
+    window.resize(800, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What the screen shows of the panel's top, where the label stands,
+    // against a plain label on the same panel.
+    QWidget panel;
+    paint(&panel, {.background = kHotLight});
+    panel.resize(800, 100);
+    for (const QString &caption : captions) {
+        label->setCaption(caption);
+        QCoreApplication::processEvents();
+        const QImage shown = window.screen()
+                                     ->grabWindow(window.winId(), 0, 0, 800, 100)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+        QLabel *plain = plainLabel(caption, &panel, {0, 0}, font, kWhite, kBackground, maxWidth);
+        const QImage expected = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        delete plain;
+        QVERIFY2(shown == expected, qPrintable(caption));
+    }
 }
 
 QTEST_MAIN(CaptionLabelTest)

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextLine>
+
+#include <algorithm>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -25,14 +27,47 @@ CaptionLabel::CaptionLabel(const QString &objectName, QWidget *parent, QPoint pl
 
 void CaptionLabel::setCaption(const QString &caption)
 {
-    if (caption == text())
+    const QString shown = text();
+    if (caption == shown)
         return;
+    const int kept = keptWidth(shown, caption);
     m_laidOut = false;
+    if (kept == 0) {
+        setText(caption);
+        if (testAttribute(Qt::WA_WState_Polished))
+            fitToCaption();
+        else
+            m_fitPending = true;
+        return;
+    }
+    // Only the part from where the captions differ is repainted: QLabel
+    // would repaint all of it, and a resize all of the label.
+    const int shownWidth = width();
+    setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(caption);
-    if (testAttribute(Qt::WA_WState_Polished))
-        fitToCaption();
-    else
-        m_fitPending = true;
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    setAttribute(Qt::WA_StaticContents, true);
+    fitToCaption();
+    setAttribute(Qt::WA_StaticContents, false);
+    update(QRect(kept, 0, std::max(shownWidth, width()) - kept, height()));
+}
+
+int CaptionLabel::keptWidth(const QString &shown, const QString &caption) const
+{
+    if (m_renders || !m_laidOut || !isVisible() || !updatesEnabled()
+        || m_anchor != Anchor::Left || m_layout.lineCount() != 1 || m_layout.text() != shown
+        || caption.isRightToLeft() || shown.isRightToLeft())
+        return 0;
+    const auto [shownEnd, captionEnd] = std::mismatch(shown.begin(), shown.end(),
+                                                      caption.begin(), caption.end());
+    const auto common = static_cast<int>(shownEnd - shown.begin());
+    if (common < 2)
+        return 0;
+    // Up to the start of the last glyph in common, whose advance may depend
+    // on the glyph after it, less a line's height for ink that reaches left
+    // of where a glyph starts.
+    const qreal start = m_layout.lineAt(0).cursorToX(common - 1);
+    return std::max(0, static_cast<int>(start) - fontMetrics().height());
 }
 
 bool CaptionLabel::event(QEvent *event)

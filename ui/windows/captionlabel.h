@@ -37,6 +37,9 @@ protected:
 private:
     void fitToCaption();
     int textFlags() const;
+    // How much of the label, from its left, shows the same pixels when
+    // `caption` replaces the `shown` one; 0 when all of it is repainted.
+    int keptWidth(const QString &shown, const QString &caption) const;
     // Shapes and lays out the caption as QPainter::drawText lays out one
     // line; false when the caption needs more than one line's handling.
     bool layOutCaption();

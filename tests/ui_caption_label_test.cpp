@@ -28,8 +28,8 @@ QLabel *plainLabel(const QString &caption, QWidget *parent, QPoint place, const 
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(caption);
     const QFontMetrics metrics(font);
-    label->setGeometry(place.x(), place.y(),
-                       std::min(metrics.horizontalAdvance(caption), maxWidth), metrics.height());
+    label->setGeometry(place.x(), place.y(), std::min(metrics.horizontalAdvance(caption), maxWidth),
+                       metrics.height());
     return label;
 }
 
@@ -66,14 +66,13 @@ void CaptionLabelTest::aCaptionLooksAsAPlainLabel_data()
                            QStringLiteral(" Τ Ο   Ε Ι Δ Ο Σ   Τ Ο Υ  "),
                            QStringLiteral(" Α Β Γ Δ Ε Ζ Η Θ Ι Κ Λ Μ Ν Ξ Ο Π Ρ Σ Τ Υ Φ Χ Ψ Ω .")}
             << mask << kWhite << kBackground << QWIDGETSIZE_MAX;
-    QTest::newRow("estimates")
-            << QStringList{QStringLiteral("0"), QStringLiteral("4,7548875"),
-                           QStringLiteral("1,23456789"), QStringLiteral("3.14159")}
-            << estimate << kYellow << kRed << 369;
+    QTest::newRow("estimates") << QStringList{QStringLiteral("0"), QStringLiteral("4,7548875"),
+                                              QStringLiteral("1,23456789"),
+                                              QStringLiteral("3.14159")}
+                               << estimate << kYellow << kRed << 369;
     // Wider than its cap: cut off at the cap.
-    QTest::newRow("estimate cut off")
-            << QStringList{QStringLiteral("12345678901234567890,123")} << estimate << kYellow
-            << kRed << 369;
+    QTest::newRow("estimate cut off") << QStringList{QStringLiteral("12345678901234567890,123")}
+                                      << estimate << kYellow << kRed << 369;
     QTest::newRow("captions") << QStringList{QStringLiteral("ΕΝΤΡΟΠΙΑ:"),
                                              QStringLiteral("By Tamirovel"), QString()}
                               << designFont(Face::Dotum, 29, Weight::Bold) << kYellow << kHotLight
@@ -114,8 +113,8 @@ void CaptionLabelTest::aDisabledCaptionLooksAsAPlainLabel()
     const QString caption = QStringLiteral(" Τ Ο _ _ _");
     auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, kWhite,
                                    kBackground);
-    QLabel *plain = plainLabel(caption, &window, {0, 100}, font, kWhite, kBackground,
-                               QWIDGETSIZE_MAX);
+    QLabel *plain
+            = plainLabel(caption, &window, {0, 100}, font, kWhite, kBackground, QWIDGETSIZE_MAX);
     window.resize(400, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -136,24 +135,25 @@ void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel_data()
     const QFont estimate = designFont(Face::Dotum, 37, Weight::Bold);
     // A line's letters found one by one, narrower and wider than the
     // underscores they replace, at the start, the middle and the end.
-    QTest::newRow("letters found")
-            << QStringList{QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),
-                           QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
-                           QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),
-                           QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
-                           QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),
-                           QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
-                           QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),
-                           QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
-                           QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")}
-            << mask << QWIDGETSIZE_MAX;
+    QTest::newRow("letters found") << QStringList{QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),
+                                                  QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
+                                                  QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")}
+                                   << mask << QWIDGETSIZE_MAX;
     // Estimates whose first digits stay, longer and shorter, and cut off.
-    QTest::newRow("estimates")
-            << QStringList{QStringLiteral("4,7548875"), QStringLiteral("4,7512"),
-                           QStringLiteral("4,75123456789"), QStringLiteral("4,1"),
-                           QStringLiteral("4,12345678901234567890123"),
-                           QStringLiteral("4,12345678901234567890999"), QStringLiteral("3")}
-            << estimate << 369;
+    QTest::newRow("estimates") << QStringList{QStringLiteral("4,7548875"),
+                                              QStringLiteral("4,7512"),
+                                              QStringLiteral("4,75123456789"),
+                                              QStringLiteral("4,1"),
+                                              QStringLiteral("4,12345678901234567890123"),
+                                              QStringLiteral("4,12345678901234567890999"),
+                                              QStringLiteral("3")}
+                               << estimate << 369;
 }
 
 void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()

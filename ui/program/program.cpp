@@ -34,12 +34,11 @@ Program::Program(Environment environment, store::Recorder *recorder)
     };
     QObject::connect(window, &MainWindow::statisticsRequested, window, openStatistics);
 
-    QObject::connect(window, &MainWindow::resultValueChanged, window,
-                     [this](const QString &value) {
-                         m_resultValue = value;
-                         if (m_resultWindow)
-                             m_resultWindow->setValue(value);
-                     });
+    QObject::connect(window, &MainWindow::resultValueChanged, window, [this](const QString &value) {
+        m_resultValue = value;
+        if (m_resultWindow)
+            m_resultWindow->setValue(value);
+    });
     QObject::connect(window, &MainWindow::textFinished, window,
                      [this] { resultWindow()->showResult(); });
     QObject::connect(window, &MainWindow::creditClicked, window,
@@ -64,8 +63,7 @@ ResultWindow *Program::resultWindow()
         });
         QObject::connect(m_resultWindow, &ResultWindow::playAgainRequested, window,
                          &MainWindow::newGame);
-        QObject::connect(m_resultWindow, &ResultWindow::closeRequested, window,
-                         &QWidget::close);
+        QObject::connect(m_resultWindow, &ResultWindow::closeRequested, window, &QWidget::close);
     }
     return m_resultWindow;
 }

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QTextLine>
 
-#include <algorithm>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace velmora::ui {
 
@@ -54,12 +54,12 @@ void CaptionLabel::setCaption(const QString &caption)
 
 int CaptionLabel::keptWidth(const QString &shown, const QString &caption) const
 {
-    if (m_renders || !m_laidOut || !isVisible() || !updatesEnabled()
-        || m_anchor != Anchor::Left || m_layout.lineCount() != 1 || m_layout.text() != shown
-        || caption.isRightToLeft() || shown.isRightToLeft())
+    if (m_renders || !m_laidOut || !isVisible() || !updatesEnabled() || m_anchor != Anchor::Left
+        || m_layout.lineCount() != 1 || m_layout.text() != shown || caption.isRightToLeft()
+        || shown.isRightToLeft())
         return 0;
-    const auto [shownEnd, captionEnd] = std::mismatch(shown.begin(), shown.end(),
-                                                      caption.begin(), caption.end());
+    const auto [shownEnd, captionEnd]
+            = std::mismatch(shown.begin(), shown.end(), caption.begin(), caption.end());
     const auto common = static_cast<int>(shownEnd - shown.begin());
     if (common < 2)
         return 0;
@@ -106,8 +106,8 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     m_renders->paint(this, painter, text(), [this](QPainter &imagePainter) {
         QStyleOption option;
         option.initFrom(this);
-        style()->drawItemText(&imagePainter, contentsRect(), textFlags(), option.palette, isEnabled(),
-                              text(), foregroundRole());
+        style()->drawItemText(&imagePainter, contentsRect(), textFlags(), option.palette,
+                              isEnabled(), text(), foregroundRole());
     });
 }
 
@@ -149,7 +149,8 @@ bool CaptionLabel::layOutCaption()
 
 bool CaptionLabel::paintLaidOutCaption()
 {
-    if (!isEnabled() || (alignment() & (Qt::AlignLeft | Qt::AlignTop)) != (Qt::AlignLeft | Qt::AlignTop)
+    if (!isEnabled()
+        || (alignment() & (Qt::AlignLeft | Qt::AlignTop)) != (Qt::AlignLeft | Qt::AlignTop)
         || layoutDirection() != Qt::LeftToRight || !layOutCaption())
         return false;
     if (m_layout.lineCount() == 0)

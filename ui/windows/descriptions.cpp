@@ -82,7 +82,9 @@ QString historyDescription(const std::u32string &history)
     }
     // The pieces between commas, trimmed, are read one by one up to one
     // past those told: only they are converted.
-    const auto isSpace = [](char32_t c) { return QChar::isSpace(c); };
+    const auto isSpace = [](char32_t c) {
+        return QChar::isSpace(c);
+    };
     QStringList counts;
     std::size_t start = 0;
     while (start <= first.size()) {

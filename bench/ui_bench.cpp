@@ -167,7 +167,7 @@ public:
 
     ui::MainWindow *form() const { return m_program.mainWindow(); }
     const Game &game() const { return form()->game(); }
-    bool resultShown() const { return m_program.resultWindow()->isVisible(); }
+    bool resultShown() const { return m_program.resultShown(); }
 
     // The key that enters the letter to be guessed now.
     std::size_t rightKey() const

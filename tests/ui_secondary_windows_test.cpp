@@ -226,6 +226,7 @@ private slots:
     void finishedGameShowsResult_data();
     void finishedGameShowsResult();
     void resultValueFollowsEveryRightGuess();
+    void resultWindowMadeLateShowsTheLatestEstimate();
     void playAgainResetsAndHides();
     void playAgainReportsFailedReset_data();
     void playAgainReportsFailedReset();
@@ -441,6 +442,28 @@ void SecondaryWindowsTest::resultValueFollowsEveryRightGuess()
     // One, two and three presses: three different estimates.
     QVERIFY(shown[0] != shown[1] && shown[1] != shown[2] && shown[0] != shown[2]);
     QVERIFY(f.resultWindow()->isVisible());
+}
+
+void SecondaryWindowsTest::resultWindowMadeLateShowsTheLatestEstimate()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    // Nothing of the secondary windows is made before they are needed.
+    QCOMPARE(f.mainWindow()->findChildren<DesignedWindow *>(), QList<DesignedWindow *>());
+
+    for (int index = 0; index < 5; ++index)
+        f.guess(0, index);
+    QVERIFY(!f.program->resultShown());
+    QCOMPARE(f.mainWindow()->findChildren<DesignedWindow *>(), QList<DesignedWindow *>());
+    const QString estimate = f.entropyText();
+
+    // A reset leaves the value of the last game, as it does in a window
+    // made at start-up.
+    QTest::mouseClick(f.resetButton(), Qt::LeftButton);
+    QCOMPARE(f.resultValue(), estimate);
+    QVERIFY(!f.resultWindow()->isVisible());
+    f.guess(0, 0);
+    QCOMPARE(f.resultValue(), f.entropyText());
 }
 
 void SecondaryWindowsTest::playAgainResetsAndHides()

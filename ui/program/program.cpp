@@ -11,8 +11,6 @@ namespace velmora::ui {
 
 Program::Program(Environment environment, store::Recorder *recorder)
     : m_mainWindow(std::make_unique<MainWindow>(environment)),
-      m_resultWindow(new ResultWindow(m_mainWindow.get())),
-      m_aboutWindow(new AboutWindow(m_mainWindow.get())),
       m_environment(std::move(environment)),
       m_recorder(recorder)
 {
@@ -35,21 +33,52 @@ Program::Program(Environment environment, store::Recorder *recorder)
             panel->showStatistics();
     };
     QObject::connect(window, &MainWindow::statisticsRequested, window, openStatistics);
-    QObject::connect(m_resultWindow, &ResultWindow::valueClicked, window, openStatistics);
 
-    QObject::connect(window, &MainWindow::resultValueChanged, m_resultWindow,
-                     &ResultWindow::setValue);
-    QObject::connect(window, &MainWindow::textFinished, m_resultWindow, &ResultWindow::showResult);
-    QObject::connect(window, &MainWindow::creditClicked, m_aboutWindow, &AboutWindow::showAbout);
-    QObject::connect(m_resultWindow, &ResultWindow::playAgainRequested, window,
-                     &MainWindow::newGame);
-    QObject::connect(m_resultWindow, &ResultWindow::closeRequested, window, &QWidget::close);
+    QObject::connect(window, &MainWindow::resultValueChanged, window, [this](const QString &value) {
+        m_resultValue = value;
+        if (m_resultWindow)
+            m_resultWindow->setValue(value);
+    });
+    QObject::connect(window, &MainWindow::textFinished, window,
+                     [this] { resultWindow()->showResult(); });
+    QObject::connect(window, &MainWindow::creditClicked, window,
+                     [this] { aboutWindow()->showAbout(); });
     // Closing the main window ends the program, whatever else is open.
     QObject::connect(window, &MainWindow::closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 }
 
 Program::~Program() = default;
+
+ResultWindow *Program::resultWindow()
+{
+    if (!m_resultWindow) {
+        MainWindow *window = m_mainWindow.get();
+        m_resultWindow = new ResultWindow(window);
+        if (m_resultValue)
+            m_resultWindow->setValue(*m_resultValue);
+        QObject::connect(m_resultWindow, &ResultWindow::valueClicked, window, [this] {
+            if (StatisticsPanel *panel = statistics())
+                panel->showStatistics();
+        });
+        QObject::connect(m_resultWindow, &ResultWindow::playAgainRequested, window,
+                         &MainWindow::newGame);
+        QObject::connect(m_resultWindow, &ResultWindow::closeRequested, window, &QWidget::close);
+    }
+    return m_resultWindow;
+}
+
+bool Program::resultShown() const
+{
+    return m_resultWindow && m_resultWindow->isVisible();
+}
+
+AboutWindow *Program::aboutWindow()
+{
+    if (!m_aboutWindow)
+        m_aboutWindow = new AboutWindow(m_mainWindow.get());
+    return m_aboutWindow;
+}
 
 void Program::gameStarted(const NewGame &game)
 {

@@ -3,7 +3,10 @@
 #include "environment.h"
 #include "velmora/gameevents.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace velmora::store {
 class Recorder;
@@ -19,10 +22,12 @@ class ResultWindow;
 class AboutWindow;
 class StatisticsPanel;
 
-// The three windows of the program, created and wired in start-up order:
-// the main window first (its reset runs, and may report an error, before
-// any window is visible), then the result and About windows, both hidden.
-// The secondary windows are owned by, and transient for, the main window.
+// The three windows of the program: the main window is created and wired
+// first (its reset runs, and may report an error, before any window is
+// visible); the result and About windows are made hidden when first needed,
+// so that nothing of theirs is built or measured before the main window
+// shows. The secondary windows are owned by, and transient for, the main
+// window.
 // Every connection between the windows, the record and the statistics is
 // made here.
 class Program
@@ -34,8 +39,11 @@ public:
     ~Program();
 
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
-    ResultWindow *resultWindow() const { return m_resultWindow; }
-    AboutWindow *aboutWindow() const { return m_aboutWindow; }
+    // Made, hidden, at the first call.
+    ResultWindow *resultWindow();
+    AboutWindow *aboutWindow();
+    // Whether the result window is showing, without making it.
+    bool resultShown() const;
     // The shared server, shown in the statistics window; set before it
     // is first opened.
     void setServerLink(server::ServerLink *link) { m_serverLink = link; }
@@ -52,8 +60,11 @@ private:
     void letterSolved(const SolvedLetter &letter);
 
     std::unique_ptr<MainWindow> m_mainWindow;
-    ResultWindow *m_resultWindow;
-    AboutWindow *m_aboutWindow;
+    ResultWindow *m_resultWindow = nullptr;
+    AboutWindow *m_aboutWindow = nullptr;
+    // The estimate after the latest right guess, for a result window made
+    // later; none before the first.
+    std::optional<QString> m_resultValue;
     Environment m_environment;
     store::Recorder *m_recorder;
     StatisticsPanel *m_statistics = nullptr;

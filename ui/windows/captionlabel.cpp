@@ -3,8 +3,11 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextLine>
+
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace velmora::ui {
 
@@ -24,19 +27,61 @@ CaptionLabel::CaptionLabel(const QString &objectName, QWidget *parent, QPoint pl
 
 void CaptionLabel::setCaption(const QString &caption)
 {
-    if (caption == text())
+    const QString shown = text();
+    if (caption == shown)
         return;
+    const int kept = keptWidth(shown, caption);
+    m_laidOut = false;
+    if (kept == 0) {
+        setText(caption);
+        if (testAttribute(Qt::WA_WState_Polished))
+            fitToCaption();
+        else
+            m_fitPending = true;
+        return;
+    }
+    // Only the part from where the captions differ is repainted: QLabel
+    // would repaint all of it, and a resize all of the label.
+    const int shownWidth = width();
+    setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(caption);
-    if (testAttribute(Qt::WA_WState_Polished))
-        fitToCaption();
-    else
-        m_fitPending = true;
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    setAttribute(Qt::WA_StaticContents, true);
+    fitToCaption();
+    setAttribute(Qt::WA_StaticContents, false);
+    update(QRect(kept, 0, std::max(shownWidth, width()) - kept, height()));
+}
+
+int CaptionLabel::keptWidth(const QString &shown, const QString &caption) const
+{
+    if (m_renders || !m_laidOut || !isVisible() || !updatesEnabled() || m_anchor != Anchor::Left
+        || m_layout.lineCount() != 1 || m_layout.text() != shown || caption.isRightToLeft()
+        || shown.isRightToLeft())
+        return 0;
+    const auto [shownEnd, captionEnd]
+            = std::mismatch(shown.begin(), shown.end(), caption.begin(), caption.end());
+    const auto common = static_cast<int>(shownEnd - shown.begin());
+    if (common < 2)
+        return 0;
+    // Up to the start of the last glyph in common, whose advance may depend
+    // on the glyph after it, less a line's height for ink that reaches left
+    // of where a glyph starts.
+    const qreal start = m_layout.lineAt(0).cursorToX(common - 1);
+    return std::max(0, static_cast<int>(start) - fontMetrics().height());
 }
 
 bool CaptionLabel::event(QEvent *event)
 {
     if (m_renders)
         m_renders->forgetOn(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+        m_laidOut = false;
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Polish && m_fitPending) {
         m_fitPending = false;
         fitToCaption();
@@ -52,7 +97,8 @@ void CaptionLabel::keepRenders(int count)
 void CaptionLabel::paintEvent(QPaintEvent *event)
 {
     if (!m_renders) {
-        QLabel::paintEvent(event);
+        if (!paintLaidOutCaption())
+            QLabel::paintEvent(event);
         return;
     }
     // As QLabel paints a plain-text caption with no frame, margin or indent.
@@ -60,18 +106,79 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     m_renders->paint(this, painter, text(), [this](QPainter &imagePainter) {
         QStyleOption option;
         option.initFrom(this);
-        const int flags
-                = QStyle::visualAlignment(layoutDirection(), alignment())
-                  | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-        style()->drawItemText(&imagePainter, contentsRect(), flags, option.palette, isEnabled(),
-                              text(), foregroundRole());
+        style()->drawItemText(&imagePainter, contentsRect(), textFlags(), option.palette,
+                              isEnabled(), text(), foregroundRole());
     });
+}
+
+// Flags as QLabel hands them to the style for a plain-text caption.
+int CaptionLabel::textFlags() const
+{
+    return QStyle::visualAlignment(layoutDirection(), alignment())
+           | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+}
+
+bool CaptionLabel::layOutCaption()
+{
+    if (m_laidOut)
+        return true;
+    const QString caption = text();
+    // Line breaks, tabs and mnemonics take QPainter's own handling.
+    for (const QChar c : caption) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator)
+            return false;
+    }
+    m_layout.setText(caption);
+    m_layout.setFont(QFont(font(), this));
+    QTextOption option;
+    option.setTextDirection(caption.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    QTextLine line = m_layout.createLine();
+    if (line.isValid()) {
+        // As wide as QPainter lets a line be that it does not wrap.
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    m_layout.endLayout();
+    m_laidOut = true;
+    return true;
+}
+
+bool CaptionLabel::paintLaidOutCaption()
+{
+    if (!isEnabled()
+        || (alignment() & (Qt::AlignLeft | Qt::AlignTop)) != (Qt::AlignLeft | Qt::AlignTop)
+        || layoutDirection() != Qt::LeftToRight || !layOutCaption())
+        return false;
+    if (m_layout.lineCount() == 0)
+        return true;
+    QPainter painter(this);
+    // As QStyle::drawItemText sets the pen and QPainter::drawText clips a
+    // caption that does not fit.
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    const QRect area = contentsRect();
+    const QTextLine line = m_layout.lineAt(0);
+    const QRectF bounds(area.x(), area.y(), line.naturalTextWidth(), line.height());
+    if (!QRectF(area).contains(bounds))
+        painter.setClipRect(area, Qt::IntersectClip);
+    line.draw(&painter, QPointF(area.x(), area.y()));
+    return true;
 }
 
 void CaptionLabel::fitToCaption()
 {
     const QFontMetrics metrics(font());
-    const int width = std::min(metrics.horizontalAdvance(text()), m_maxWidth);
+    const QString caption = text();
+    // The laid-out line's advance is the caption's width unless trailing
+    // spaces, which the line leaves out, end it.
+    const bool measured = !caption.isEmpty() && !caption.back().isSpace() && layOutCaption()
+                          && m_layout.lineCount() == 1;
+    const int width = std::min(measured ? qRound(m_layout.lineAt(0).horizontalAdvance())
+                                        : metrics.horizontalAdvance(caption),
+                               m_maxWidth);
     const int height = metrics.height();
     resize(width, height);
     if (m_anchor == Anchor::Right)

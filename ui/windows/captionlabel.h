@@ -3,6 +3,7 @@
 #include "rendercache.h"
 
 #include <QLabel>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -11,6 +12,8 @@ namespace velmora::ui {
 // A one-line label that sizes itself to its caption and fills its whole
 // area with its background colour. It keeps its left edge, or its right edge
 // when anchored there, and can be capped to a width, cutting off the rest.
+// The caption is shaped once when it changes: the same shaping gives its
+// width and its glyphs, painted as QLabel paints a plain-text caption.
 class CaptionLabel : public QLabel
 {
     Q_OBJECT
@@ -33,6 +36,16 @@ protected:
 
 private:
     void fitToCaption();
+    int textFlags() const;
+    // How much of the label, from its left, shows the same pixels when
+    // `caption` replaces the `shown` one; 0 when all of it is repainted.
+    int keptWidth(const QString &shown, const QString &caption) const;
+    // Shapes and lays out the caption as QPainter::drawText lays out one
+    // line; false when the caption needs more than one line's handling.
+    bool layOutCaption();
+    // Paints the laid-out caption; false when it cannot be painted the way
+    // QLabel would, which then paints it itself.
+    bool paintLaidOutCaption();
 
     QPoint m_anchorPoint;
     Anchor m_anchor;
@@ -41,6 +54,9 @@ private:
     // first measured when the window is polished to be shown.
     bool m_fitPending = false;
     std::unique_ptr<RenderCache> m_renders;
+    // The caption shaped and laid out, with its glyphs kept for painting.
+    QTextLayout m_layout;
+    bool m_laidOut = false;
 };
 
 } // namespace velmora::ui

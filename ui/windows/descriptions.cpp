@@ -80,16 +80,29 @@ QString historyDescription(const std::u32string &history)
         first = first.substr(0, comma == 0 || comma == first.npos ? kHistoryLookAhead : comma);
         more = true;
     }
+    // The pieces between commas, trimmed, are read one by one up to one
+    // past those told: only they are converted.
+    const auto isSpace = [](char32_t c) {
+        return QChar::isSpace(c);
+    };
     QStringList counts;
-    for (const QString &piece : toQString(first).split(u',')) {
-        const QString count = piece.trimmed();
-        if (count.isEmpty())
+    std::size_t start = 0;
+    while (start <= first.size()) {
+        const std::size_t end = std::min(first.find(U',', start), first.size());
+        std::size_t from = start;
+        std::size_t to = end;
+        while (from < to && isSpace(first[from]))
+            ++from;
+        while (to > from && isSpace(first[to - 1]))
+            --to;
+        start = end + 1;
+        if (from == to)
             continue;
         if (counts.size() == kHistoryCountsRead) {
             more = true;
             break;
         }
-        counts << count;
+        counts << toQString(first.substr(from, to - from));
     }
     if (counts.isEmpty())
         return QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα: κενό");

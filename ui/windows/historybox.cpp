@@ -3,10 +3,22 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace velmora::ui {
 
-HistoryBox::HistoryBox(QWidget *parent) : QPlainTextEdit(parent) { }
+HistoryBox::HistoryBox(QWidget *parent) : QPlainTextEdit(parent)
+{
+    // A changed line keeps the glyphs its layout shaped, so that painting it
+    // does not shape the whole line once more. Counts go in front of the
+    // first line, one line that grows through a game: without this, each
+    // count would shape it twice.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position) {
+        if (QTextLayout *layout = document()->findBlock(position).layout())
+            layout->setCacheEnabled(true);
+    });
+}
 
 bool HistoryBox::acceptsMimeData(const QMimeData *source)
 {

@@ -26,7 +26,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    RenderCache m_renders{8};
+    RenderCache m_renders{16};
 };
 
 } // namespace velmora::ui

@@ -10,12 +10,7 @@ void RenderCache::paint(QWidget *widget, QPainter &painter, const QString &key,
                         const std::function<void(QPainter &)> &paint)
 {
     const qreal ratio = widget->devicePixelRatioF();
-    const QString fullKey = QStringLiteral("%1|%2x%3@%4|%5")
-                                    .arg(key)
-                                    .arg(widget->width())
-                                    .arg(widget->height())
-                                    .arg(ratio)
-                                    .arg(int(widget->palette().currentColorGroup()));
+    const Key fullKey{key, widget->size(), ratio, int(widget->palette().currentColorGroup())};
     auto found = m_images.constFind(fullKey);
     if (found == m_images.constEnd()) {
         QImage image((QSizeF(widget->size()) * ratio).toSize(),

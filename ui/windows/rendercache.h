@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QHashFunctions>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -35,8 +37,24 @@ public:
     void forgetOn(const QEvent *event);
 
 private:
+    // A look at one size, pixel ratio and colour group of the palette.
+    struct Key
+    {
+        QString look;
+        QSize size;
+        qreal ratio;
+        int colourGroup;
+
+        bool operator==(const Key &other) const = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.look, key.size.width(), key.size.height(), key.ratio,
+                              key.colourGroup);
+        }
+    };
+
     int m_capacity;
-    QHash<QString, QImage> m_images;
+    QHash<Key, QImage> m_images;
 };
 
 } // namespace velmora::ui

@@ -1,0 +1,195 @@
+// A caption label shapes its caption once and paints the kept glyphs itself:
+// the same size and the same pixels as a QLabel showing the caption.
+#include "captionlabel.h"
+#include "design.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using namespace velmora::ui;
+
+namespace {
+
+const QColor kBackground{0x00, 0x4E, 0x98};
+const QColor kHotLight{0x00, 0x66, 0xCC};
+const QColor kYellow{0xFF, 0xFF, 0x00};
+const QColor kWhite{0xFF, 0xFF, 0xFF};
+const QColor kRed{0xFF, 0x00, 0x00};
+
+// A plain QLabel showing `caption` as a caption label shows it.
+QLabel *plainLabel(const QString &caption, QWidget *parent, QPoint place, const QFont &font,
+                   const QColor &text, const QColor &background, int maxWidth)
+{
+    auto *label = new QLabel(parent);
+    label->setFont(font);
+    paint(label, {.text = text, .background = background});
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(caption);
+    const QFontMetrics metrics(font);
+    label->setGeometry(place.x(), place.y(), std::min(metrics.horizontalAdvance(caption), maxWidth),
+                       metrics.height());
+    return label;
+}
+
+} // namespace
+
+class CaptionLabelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aCaptionLooksAsAPlainLabel_data();
+    void aCaptionLooksAsAPlainLabel();
+    void aDisabledCaptionLooksAsAPlainLabel();
+    void aCaptionChangedOnScreenLooksAsAPlainLabel_data();
+    void aCaptionChangedOnScreenLooksAsAPlainLabel();
+};
+
+void CaptionLabelTest::aCaptionLooksAsAPlainLabel_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<int>("maxWidth");
+
+    const QFont mask = designFont(Face::SansSerif, 21);
+    const QFont estimate = designFont(Face::Dotum, 37, Weight::Bold);
+    // Mask lines as they fill: hidden, some letters found, a found space
+    // at the end (trailing spaces), and the whole line.
+    QTest::newRow("mask lines")
+            << QStringList{QStringLiteral(" _ _ _ _ _ _ _ _ _ _ _ _ _ _"),
+                           QStringLiteral(" Τ Ο _ _ _ _ _ _ _ _ _ _ _ _"),
+                           QStringLiteral(" Τ Ο   Ε Ι Δ Ο Σ   _ _ _ _ _"),
+                           QStringLiteral(" Τ Ο   Ε Ι Δ Ο Σ   Τ Ο Υ  "),
+                           QStringLiteral(" Α Β Γ Δ Ε Ζ Η Θ Ι Κ Λ Μ Ν Ξ Ο Π Ρ Σ Τ Υ Φ Χ Ψ Ω .")}
+            << mask << kWhite << kBackground << QWIDGETSIZE_MAX;
+    QTest::newRow("estimates") << QStringList{QStringLiteral("0"), QStringLiteral("4,7548875"),
+                                              QStringLiteral("1,23456789"),
+                                              QStringLiteral("3.14159")}
+                               << estimate << kYellow << kRed << 369;
+    // Wider than its cap: cut off at the cap.
+    QTest::newRow("estimate cut off") << QStringList{QStringLiteral("12345678901234567890,123")}
+                                      << estimate << kYellow << kRed << 369;
+    QTest::newRow("captions") << QStringList{QStringLiteral("ΕΝΤΡΟΠΙΑ:"),
+                                             QStringLiteral("By Tamirovel"), QString()}
+                              << designFont(Face::Dotum, 29, Weight::Bold) << kYellow << kHotLight
+                              << QWIDGETSIZE_MAX;
+}
+
+void CaptionLabelTest::aCaptionLooksAsAPlainLabel()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QFont, font);
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(int, maxWidth);
+
+    QWidget window;
+    auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, text,
+                                   background, CaptionLabel::Anchor::Left, maxWidth);
+    window.resize(800, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Each caption in turn, then the first again.
+    captions << captions.first();
+    for (const QString &caption : captions) {
+        label->setCaption(caption);
+        QLabel *plain = plainLabel(caption, &window, {0, 100}, font, text, background, maxWidth);
+        plain->show();
+        QCOMPARE(label->size(), plain->size());
+        QVERIFY2(label->grab().toImage() == plain->grab().toImage(), qPrintable(caption));
+        delete plain;
+    }
+}
+
+void CaptionLabelTest::aDisabledCaptionLooksAsAPlainLabel()
+{
+    QWidget window;
+    const QFont font = designFont(Face::SansSerif, 21);
+    const QString caption = QStringLiteral(" Τ Ο _ _ _");
+    auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, kWhite,
+                                   kBackground);
+    QLabel *plain
+            = plainLabel(caption, &window, {0, 100}, font, kWhite, kBackground, QWIDGETSIZE_MAX);
+    window.resize(400, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    label->setCaption(caption);
+    QVERIFY(label->grab().toImage() == plain->grab().toImage());
+    label->setEnabled(false);
+    plain->setEnabled(false);
+    QVERIFY(label->grab().toImage() == plain->grab().toImage());
+}
+
+void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("maxWidth");
+
+    const QFont mask = designFont(Face::SansSerif, 21);
+    const QFont estimate = designFont(Face::Dotum, 37, Weight::Bold);
+    // A line's letters found one by one, narrower and wider than the
+    // underscores they replace, at the start, the middle and the end.
+    QTest::newRow("letters found") << QStringList{QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),
+                                                  QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
+                                                  QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
+                                                  QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")}
+                                   << mask << QWIDGETSIZE_MAX;
+    // Estimates whose first digits stay, longer and shorter, and cut off.
+    QTest::newRow("estimates") << QStringList{QStringLiteral("4,7548875"),
+                                              QStringLiteral("4,7512"),
+                                              QStringLiteral("4,75123456789"),
+                                              QStringLiteral("4,1"),
+                                              QStringLiteral("4,12345678901234567890123"),
+                                              QStringLiteral("4,12345678901234567890999"),
+                                              QStringLiteral("3")}
+                               << estimate << 369;
+}
+
+void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QFont, font);
+    QFETCH(int, maxWidth);
+
+    // The label stands on a panel of another colour, which shows where the
+    // label shrinks.
+    QWidget window;
+    paint(&window, {.background = kHotLight});
+    auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, kWhite,
+                                   kBackground, CaptionLabel::Anchor::Left, maxWidth);
+    window.resize(800, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What the screen shows of the panel's top, where the label stands,
+    // against a plain label on the same panel.
+    QWidget panel;
+    paint(&panel, {.background = kHotLight});
+    panel.resize(800, 100);
+    for (const QString &caption : captions) {
+        label->setCaption(caption);
+        QCoreApplication::processEvents();
+        const QImage shown = window.screen()
+                                     ->grabWindow(window.winId(), 0, 0, 800, 100)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+        QLabel *plain = plainLabel(caption, &panel, {0, 0}, font, kWhite, kBackground, maxWidth);
+        const QImage expected = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        delete plain;
+        QVERIFY2(shown == expected, qPrintable(caption));
+    }
+}
+
+QTEST_MAIN(CaptionLabelTest)
+#include "ui_caption_label_test.moc"

@@ -402,10 +402,11 @@ SymbolProbabilities CharacterModel::probabilities(std::u32string_view before) co
 
 int CharacterModel::rankOf(const SymbolProbabilities &p, std::size_t symbol)
 {
+    // Counted without branches, which the processor cannot foresee here.
+    const double own = p[symbol];
     int rank = 1;
     for (std::size_t w = 0; w < p.size(); ++w)
-        if (p[w] > p[symbol] || (w < symbol && p[w] == p[symbol]))
-            ++rank;
+        rank += static_cast<int>(p[w] > own) | static_cast<int>(w < symbol && p[w] == own);
     return rank;
 }
 

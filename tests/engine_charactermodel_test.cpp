@@ -176,6 +176,99 @@ TEST(CharacterModel, ScoresATextAsIfItHadNeverBeenTrainedOnIt)
     }
 }
 
+// A corpus that holds a scored text: the copy is cut out before training,
+// so the text scores as with the corpus pieces around it alone.
+struct CorpusCopy
+{
+    const char *name;
+    std::vector<std::u32string> with; // corpus pieces; a leading '+' continues the last one
+    std::vector<std::u32string> without;
+};
+
+void PrintTo(const CorpusCopy &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CorpusHoldingAScoredText : public testing::TestWithParam<CorpusCopy>
+{
+};
+
+const std::u32string kPassage = U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ";
+const std::u32string kOther = U"ΤΑ ΜΠΛΟΚΑ ΤΩΝ ΑΓΡΟΤΩΝ ΣΤΟΥΣ ΔΡΟΜΟΥΣ";
+
+void addPieces(TrainingText &training, const std::vector<std::u32string> &pieces)
+{
+    for (const std::u32string &piece : pieces) {
+        if (!piece.empty() && piece.front() == U'+')
+            training.continueCorpus(std::u32string_view(piece).substr(1));
+        else
+            training.addCorpus(piece);
+    }
+}
+
+TEST_P(CorpusHoldingAScoredText, ScoresItAsACorpusWithoutIt)
+{
+    const CorpusCopy &c = GetParam();
+    for (Smoothing smoothing : {Smoothing::KneserNey, Smoothing::PpmExclusion}) {
+        TrainingText with, without;
+        for (TrainingText *training : {&with, &without}) {
+            for (int t = 0; t < kTextCount; ++t)
+                training->addScorable(fullText(t));
+            training->addScorable(kPassage);
+            training->addScorable(kOther);
+        }
+        addPieces(with, c.with);
+        addPieces(without, c.without);
+        const CharacterModel a = CharacterModel::train(with, smoothing);
+        const CharacterModel b = CharacterModel::train(without, smoothing);
+        EXPECT_EQ(a.trainingLetters(), b.trainingLetters());
+        for (const std::u32string &text : {kPassage, kOther, fullText(0), fullText(1)}) {
+            const auto x = a.score(text);
+            const auto y = b.score(text);
+            ASSERT_EQ(x.size(), y.size());
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                EXPECT_EQ(x[i].rank, y[i].rank) << i;
+                EXPECT_EQ(x[i].bits, y[i].bits) << i;
+            }
+        }
+    }
+}
+
+std::u32string withoutFullStop(int text)
+{
+    std::u32string whole = fullText(text);
+    whole.pop_back();
+    return whole;
+}
+
+// A built-in text arrives in a corpus folded as passages are: its full
+// stop becomes a space before what follows.
+INSTANTIATE_TEST_SUITE_P(
+        Copies, CorpusHoldingAScoredText,
+        testing::Values(CorpusCopy{"inside_a_piece",
+                                   {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ " + kPassage + U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"},
+                                   {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ ", U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"}},
+                        CorpusCopy{"whole_piece_and_twice",
+                                   {kPassage, U"ΑΓΡΟΤΕΣ " + kPassage + kPassage + U" ΦΥΣΙΚΟΙ"},
+                                   {U"ΑΓΡΟΤΕΣ ", U" ΦΥΣΙΚΟΙ"}},
+                        CorpusCopy{"two_texts_in_a_row_after_the_start_of_one",
+                                   {U"ΚΑΙ " + kPassage.substr(0, 10) + U" " + kOther + kPassage
+                                    + U" ΤΕΛΟΣ"},
+                                   {U"ΚΑΙ " + kPassage.substr(0, 10) + U" ", U" ΤΕΛΟΣ"}},
+                        CorpusCopy{"built_in_text",
+                                   {U"ΠΡΙΝ " + withoutFullStop(0) + U" ΜΕΤΑ"},
+                                   {U"ΠΡΙΝ ", U" ΜΕΤΑ"}},
+                        CorpusCopy{"across_pieces_of_one_file",
+                                   {U"ΚΑΙ ΟΙ ΑΓΡΟΤΕΣ", U"+ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ ΞΑΝΑ"},
+                                   {U"ΚΑΙ ", U" ΞΑΝΑ"}},
+                        CorpusCopy{"part_of_a_text_is_kept",
+                                   {U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥ"},
+                                   {U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ", U"+ΤΑ ΜΠΛΟΚΑ ΤΟΥ"}}),
+        [](const testing::TestParamInfo<CorpusCopy> &info) {
+            return std::string(info.param.name);
+        });
+
 TEST(CharacterModel, ATextItWasNotTrainedOnScoresWithTheWholeModel)
 {
     const CharacterModel model = CharacterModel::train(trainingOf({U"ΑΒΑ"}));

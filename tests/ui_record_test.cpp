@@ -2,8 +2,8 @@
 // game leaves in the file, the statistics window, the command line, a
 // program killed mid-game and two programs recording at once.
 #include "csv.h"
-#include "mainwindow.h"
 #include "machinesection.h"
+#include "mainwindow.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
@@ -14,6 +14,7 @@
 #include "store.h"
 #include "ui_test_support.h"
 #include "velmora/statistics.h"
+#include "velmora/texts.h"
 
 #include <QChart>
 #include <QChartView>
@@ -747,6 +748,22 @@ void RecordTest::commandLineMachineRowsAndExportModel()
                                             "%1,1, ,1,1.329321\n"
                                             "%1,2,Η,1,2.686754\n")
                                      .arg(id2));
+
+    // A corpus that holds the game's own text, in lower case and quoted, as
+    // an anthology would: the copy is found after folding and cut out, so
+    // the machine scores text 1 as it did without a corpus.
+    {
+        QFile file(corpus);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("«" + QString::fromStdU32String(fullText(1)).toLower().toUtf8() + "»\n");
+    }
+    const Run withCopy = runVelmora(database
+                                            + QStringList{QStringLiteral("--export-model"),
+                                                          QStringLiteral("-"),
+                                                          QStringLiteral("--corpus"), corpus},
+                                    env);
+    QCOMPARE(withCopy.code, 0);
+    QCOMPARE(withCopy.out.section(u'\n', 1), exported.out.section(u'\n', 1));
 
     // The report has the machine's rows and the table by letters known.
     const Run report = runVelmora(database + QStringList{QStringLiteral("--report")}, env);

@@ -210,7 +210,17 @@ CharacterModel CharacterModel::train(const TrainingText &text, Smoothing smoothi
     model.m_smoothing = smoothing;
     model.m_letters = text.letters();
     model.m_scorable = text.scorable();
-    Builder::build(model, text.symbols(), progress);
+    // A scorable text's copies in the corpus are not learnt from, so that
+    // taking its own counts out when it is scored leaves nothing of it.
+    const std::vector<TrainingText::Stretch> copies = text.scorableCopies();
+    if (copies.empty()) {
+        Builder::build(model, text.symbols(), progress);
+    } else {
+        const std::vector<std::uint8_t> kept = text.symbolsWithout(copies);
+        model.m_letters = std::count_if(kept.begin(), kept.end(),
+                                        [](std::uint8_t s) { return s != kBreak; });
+        Builder::build(model, kept, progress);
+    }
     model.m_nodes.shrink_to_fit();
     model.m_followers.shrink_to_fit();
     if (smoothing == Smoothing::KneserNey)

@@ -60,7 +60,8 @@ public:
                                 const std::function<void(double)> &progress = {});
 
     Smoothing smoothing() const { return m_smoothing; }
-    // Symbols (letters and spaces) it was trained on.
+    // Symbols (letters and spaces) it was trained on: those of the
+    // training text less the copies of scorable texts cut from the corpus.
     std::int64_t trainingLetters() const { return m_letters; }
 
     // The probabilities of the 25 symbols after `before` (its last

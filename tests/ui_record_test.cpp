@@ -2,6 +2,7 @@
 // game leaves in the file, the statistics window, the command line, a
 // program killed mid-game and two programs recording at once.
 #include "csv.h"
+#include "figurelabel.h"
 #include "machinesection.h"
 #include "mainwindow.h"
 #include "program.h"
@@ -142,6 +143,7 @@ private slots:
     void statisticsFiguresAfterAKnownGame();
     void statisticsOneGameOfTenLettersHasItsIntervalInEveryRowItIsTheWholeOf();
     void statisticsBoundsAxisGrowsToFitL();
+    void statisticsFigureWiderThanItsColumnIsShownWhole();
     void statisticsMachineRowsBesideThePeoplesAndByLettersKnown();
     void statisticsLiveUpdateAndAllGames();
     void statisticsIntervalsFromEnoughGames();
@@ -425,6 +427,24 @@ void RecordTest::statisticsMachineRowsBesideThePeoplesAndByLettersKnown()
     QVERIFY2(versus->text().startsWith(
                      QStringLiteral("Εσείς εναντίον της μηχανής στα ίδια 122 γράμματα: εσείς U ")),
              qPrintable(versus->text()));
+}
+
+void RecordTest::statisticsFigureWiderThanItsColumnIsShownWhole()
+{
+    // A figure label keeps the size of its column's widest figure, so that
+    // a new figure does not lay the window out again; one wider still (a
+    // cross-entropy of hundreds of bits) makes it grow rather than be cut.
+    QWidget parent;
+    ui::FigureLabel label(QStringLiteral("—"), u"0,000", &parent);
+    const int fixed = label.width();
+    QCOMPARE(label.minimumWidth(), label.maximumWidth());
+    QVERIFY(fixed >= label.fontMetrics().horizontalAdvance(QStringLiteral("0,000")));
+    label.showFigure(QStringLiteral("1,234"));
+    QCOMPARE(label.width(), fixed);
+    const QString wide = QStringLiteral("123456,789 – 234567,891");
+    label.showFigure(wide);
+    QVERIFY(label.width() >= label.fontMetrics().horizontalAdvance(wide));
+    QCOMPARE(label.text(), wide);
 }
 
 void RecordTest::statisticsBoundsAxisGrowsToFitL()

@@ -160,7 +160,8 @@ int benchmarks()
                 trainSeconds, trainCpu, trainCpu / floor, peak, base);
 
     // 10,000 distinct passages of 131 symbols: the passage file of the
-    // training, each scored without its own counts.
+    // training, each scored without its own counts. They are pieces of the
+    // corpus, so with the corpus their copies there are cut out first.
     const std::vector<std::u32string> passages = passagesFrom(corpus, 10000, 131, 577);
     for (const bool withCorpus : {false, true}) {
         TrainingText withPassages;

@@ -4,8 +4,11 @@
 // window shows U and L of every group (read from the record on the
 // record's thread, then painted), the time until the intervals over
 // games arrive from the worker thread, and the longest the event loop was
-// kept from a 1 ms timer while they were computed. The floor is the same
-// opening over an empty record.
+// kept from a 1 ms timer while they were computed, and the most processor
+// time the windows' thread spent between two of its ticks: on a machine
+// busy with other work the first also counts the waits for a processor, the
+// second only this program's own work. The floor is the same opening over
+// an empty record.
 #include "application.h"
 #include "benchenvironment.h"
 #include "errorbox.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace velmora;
@@ -106,8 +110,18 @@ struct Timing
     double intervalsMs = 0;
     double longestStallMs = 0; // while the people's intervals were computed
     double machineStallMs = 0; // after them, until the machine's rows were shown and painted
+    double longestBusyMs = 0; // the windows' thread's processor time between two ticks
+    double machineBusyMs = 0;
     double machineMs = 0;
 };
+
+// The processor time of the calling thread, in milliseconds.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Opens a fresh program's statistics window over the record and times it.
 Timing openOnce(const QString &path, bool expectIntervals)
@@ -143,9 +157,14 @@ Timing openOnce(const QString &path, bool expectIntervals)
         QTimer timer;
         timer.setInterval(1);
         double *longest = &timing.longestStallMs;
+        double *busiest = &timing.longestBusyMs;
+        double processor = threadMs();
         QObject::connect(&timer, &QTimer::timeout, [&] {
             *longest = std::max(*longest, tick.nsecsElapsed() / 1e6);
             tick.restart();
+            const double now = threadMs();
+            *busiest = std::max(*busiest, now - processor);
+            processor = now;
         });
         timer.start();
         // They may have come already while U and L were painted.
@@ -156,6 +175,7 @@ Timing openOnce(const QString &path, bool expectIntervals)
         // the loop runs on a while after them, for their painting.
         QCoreApplication::processEvents();
         longest = &timing.machineStallMs;
+        busiest = &timing.machineBusyMs;
         if (machine.isEmpty() && !machine.wait(120000))
             qFatal("statistics_bench: the machine's rows never came");
         timing.machineMs = clock.nsecsElapsed() / 1e6;
@@ -246,7 +266,8 @@ int main(int argc, char **argv)
                     median(largeOpen) / median(emptyOpen));
     }
 
-    std::vector<double> floor, shown, intervals, stalls, machineStalls, machineRows;
+    std::vector<double> floor, shown, intervals, stalls, machineStalls, machineRows, busy,
+            machineBusy;
     for (int i = 0; i < kOpenings; ++i) {
         floor.push_back(openOnce(empty, false).shownMs);
         const Timing t = openOnce(large, true);
@@ -255,6 +276,8 @@ int main(int argc, char **argv)
         stalls.push_back(t.longestStallMs);
         machineStalls.push_back(t.machineStallMs);
         machineRows.push_back(t.machineMs);
+        busy.push_back(t.longestBusyMs);
+        machineBusy.push_back(t.machineBusyMs);
     }
     const double f = median(floor), s = median(shown);
     std::printf("Statistics window, median of %d openings:\n", kOpenings);
@@ -264,10 +287,13 @@ int main(int argc, char **argv)
                 s, s / f, s <= 100 ? "yes" : "NO");
     std::printf("  10,000 games, intervals shown  %8.1f ms\n", median(intervals));
     std::printf("  10,000 games, machine's rows   %8.1f ms\n", median(machineRows));
-    std::printf("  longest event-loop stall while the people's intervals were computed: %.1f ms\n",
-                median(stalls));
+    std::printf("  longest event-loop stall while the people's intervals were computed: %.1f ms "
+                "(the windows' thread busy for at most %.1f ms of it)\n",
+                median(stalls), median(busy));
     std::printf("  longest event-loop stall from then until the machine's rows were shown and "
-                "painted: %.1f ms  (goal: at most 5 ms: %s)\n",
-                median(machineStalls), median(machineStalls) <= 5 ? "yes" : "NO");
+                "painted: %.1f ms (the windows' thread busy for at most %.1f ms of it)  (goal: at "
+                "most 5 ms: %s)\n",
+                median(machineStalls), median(machineBusy),
+                median(machineStalls) <= 5 ? "yes" : "NO");
     return 0;
 }

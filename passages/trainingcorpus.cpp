@@ -59,7 +59,13 @@ QString addCorpusFile(const QString &path, TrainingText &training)
         qsizetype end = bytes.indexOf('\n', std::min(start + kPieceBytes, bytes.size() - 1));
         end = end < 0 ? bytes.size() : end + 1;
         const QString piece = QString::fromUtf8(bytes.constData() + start, end - start);
-        training.addCorpus(foldToAlphabet(withoutMarks(piece)).symbols);
+        // The pieces join as one text, so that nothing (such as a copy of
+        // a passage) is split at their seams.
+        const std::u32string symbols = foldToAlphabet(withoutMarks(piece)).symbols;
+        if (start == 0)
+            training.addCorpus(symbols);
+        else
+            training.continueCorpus(symbols);
         start = end;
     }
     return {};

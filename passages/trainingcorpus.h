@@ -17,7 +17,8 @@ inline constexpr qint64 kMaxCorpusBytes = 64 * 1024 * 1024;
 // `training`, folded to the alphabet exactly as passages are. Returns a
 // message naming the file when it cannot be used (missing, unreadable, too
 // large, not UTF-8), and adds nothing then; empty when it was added. The
-// file is only read.
+// file is only read. A copy of a scorable text inside it is not learnt from
+// (see TrainingText).
 QString addCorpusFile(const QString &path, TrainingText &training);
 
 // What the machine learns from before any corpus: the three built-in texts

@@ -176,6 +176,99 @@ TEST(CharacterModel, ScoresATextAsIfItHadNeverBeenTrainedOnIt)
     }
 }
 
+// A corpus that holds a scored text: the copy is cut out before training,
+// so the text scores as with the corpus pieces around it alone.
+struct CorpusCopy
+{
+    const char *name;
+    std::vector<std::u32string> with; // corpus pieces; a leading '+' continues the last one
+    std::vector<std::u32string> without;
+};
+
+void PrintTo(const CorpusCopy &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CorpusHoldingAScoredText : public testing::TestWithParam<CorpusCopy>
+{
+};
+
+const std::u32string kPassage = U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ";
+const std::u32string kOther = U"ΤΑ ΜΠΛΟΚΑ ΤΩΝ ΑΓΡΟΤΩΝ ΣΤΟΥΣ ΔΡΟΜΟΥΣ";
+
+void addPieces(TrainingText &training, const std::vector<std::u32string> &pieces)
+{
+    for (const std::u32string &piece : pieces) {
+        if (!piece.empty() && piece.front() == U'+')
+            training.continueCorpus(std::u32string_view(piece).substr(1));
+        else
+            training.addCorpus(piece);
+    }
+}
+
+TEST_P(CorpusHoldingAScoredText, ScoresItAsACorpusWithoutIt)
+{
+    const CorpusCopy &c = GetParam();
+    for (Smoothing smoothing : {Smoothing::KneserNey, Smoothing::PpmExclusion}) {
+        TrainingText with, without;
+        for (TrainingText *training : {&with, &without}) {
+            for (int t = 0; t < kTextCount; ++t)
+                training->addScorable(fullText(t));
+            training->addScorable(kPassage);
+            training->addScorable(kOther);
+        }
+        addPieces(with, c.with);
+        addPieces(without, c.without);
+        const CharacterModel a = CharacterModel::train(with, smoothing);
+        const CharacterModel b = CharacterModel::train(without, smoothing);
+        EXPECT_EQ(a.trainingLetters(), b.trainingLetters());
+        for (const std::u32string &text : {kPassage, kOther, fullText(0), fullText(1)}) {
+            const auto x = a.score(text);
+            const auto y = b.score(text);
+            ASSERT_EQ(x.size(), y.size());
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                EXPECT_EQ(x[i].rank, y[i].rank) << i;
+                EXPECT_EQ(x[i].bits, y[i].bits) << i;
+            }
+        }
+    }
+}
+
+std::u32string withoutFullStop(int text)
+{
+    std::u32string whole = fullText(text);
+    whole.pop_back();
+    return whole;
+}
+
+// A built-in text arrives in a corpus folded as passages are: its full
+// stop becomes a space before what follows.
+INSTANTIATE_TEST_SUITE_P(
+        Copies, CorpusHoldingAScoredText,
+        testing::Values(CorpusCopy{"inside_a_piece",
+                                   {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ " + kPassage + U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"},
+                                   {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ ", U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"}},
+                        CorpusCopy{"whole_piece_and_twice",
+                                   {kPassage, U"ΑΓΡΟΤΕΣ " + kPassage + kPassage + U" ΦΥΣΙΚΟΙ"},
+                                   {U"ΑΓΡΟΤΕΣ ", U" ΦΥΣΙΚΟΙ"}},
+                        CorpusCopy{"two_texts_in_a_row_after_the_start_of_one",
+                                   {U"ΚΑΙ " + kPassage.substr(0, 10) + U" " + kOther + kPassage
+                                    + U" ΤΕΛΟΣ"},
+                                   {U"ΚΑΙ " + kPassage.substr(0, 10) + U" ", U" ΤΕΛΟΣ"}},
+                        CorpusCopy{"built_in_text",
+                                   {U"ΠΡΙΝ " + withoutFullStop(0) + U" ΜΕΤΑ"},
+                                   {U"ΠΡΙΝ ", U" ΜΕΤΑ"}},
+                        CorpusCopy{"across_pieces_of_one_file",
+                                   {U"ΚΑΙ ΟΙ ΑΓΡΟΤΕΣ", U"+ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ ΞΑΝΑ"},
+                                   {U"ΚΑΙ ", U" ΞΑΝΑ"}},
+                        CorpusCopy{"part_of_a_text_is_kept",
+                                   {U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥ"},
+                                   {U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ", U"+ΤΑ ΜΠΛΟΚΑ ΤΟΥ"}}),
+        [](const testing::TestParamInfo<CorpusCopy> &info) {
+            return std::string(info.param.name);
+        });
+
 TEST(CharacterModel, ATextItWasNotTrainedOnScoresWithTheWholeModel)
 {
     const CharacterModel model = CharacterModel::train(trainingOf({U"ΑΒΑ"}));
@@ -226,6 +319,91 @@ TEST(MachineGame, CountsTheRanksOfTheLettersPlayedAndTheirBits)
     const MachineGame first = machineGame(scored, 1);
     EXPECT_EQ(letterCount(first.counts), 1);
 }
+
+// The machine's rows for a fixed corpus and game, worked by hand. The
+// corpus "ΑΒΑ" gives the probabilities worked out above; the game's text
+// "ΑΒΓΑ" is not in it, so nothing is taken out:
+// - Α with no context: 0.8/3 + 0.026 = 0.2926667, the most probable: rank
+//   1, -log2 0.2926667 = 1.772669655847885 bits;
+// - Β after Α: 0.36625, the most probable: rank 1, 1.449099335352477 bits;
+// - Γ after ΑΒ: 0.016875, as every symbol never seen after ΑΒ; behind Α
+//   (0.5246875) and Β (0.0871875), the first of those in alphabet order:
+//   rank 3, 5.888968687611256 bits;
+// - Α after ΑΒΓ: Γ was never seen, so only the distinct counts without
+//   context are left, Α and Β 0.155 each; Α first: rank 1,
+//   2.689659879387849 bits.
+struct MachineRow
+{
+    const char *name;
+    std::vector<std::size_t> played; // letters played in each game
+    double upper;
+    double lower;
+    double bits;
+};
+
+void PrintTo(const MachineRow &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MachineRowsOfAFixedCorpus : public testing::TestWithParam<MachineRow>
+{
+};
+
+TEST_P(MachineRowsOfAFixedCorpus, AreTheHandWorkedFigures)
+{
+    const MachineRow &c = GetParam();
+    TrainingText corpus;
+    corpus.addCorpus(U"ΑΒΑ");
+    const auto scored = CharacterModel::train(corpus).score(U"ΑΒΓΑ");
+    const std::vector<int> ranks{1, 1, 3, 1};
+    const std::vector<double> bits{1.772669655847885, 1.449099335352477, 5.888968687611256,
+                                   2.689659879387849};
+    ASSERT_EQ(scored.size(), ranks.size());
+    for (std::size_t i = 0; i < scored.size(); ++i) {
+        EXPECT_EQ(scored[i].rank, ranks[i]) << i;
+        EXPECT_NEAR(scored[i].bits, bits[i], 1e-12) << i;
+    }
+    std::vector<MachineGame> games;
+    std::vector<std::vector<double>> bitsByGame;
+    for (std::size_t letters : c.played) {
+        games.push_back(machineGame(scored, letters));
+        bitsByGame.emplace_back(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(letters));
+    }
+    const MachineFigures figures = machineFigures(games, bitsByGame);
+    EXPECT_EQ(figures.bounds.letters,
+              static_cast<std::int64_t>(std::accumulate(c.played.begin(), c.played.end(), 0)));
+    EXPECT_NEAR(static_cast<double>(figures.bounds.upper), c.upper, 1e-14);
+    EXPECT_NEAR(static_cast<double>(figures.bounds.lower), c.lower, 1e-14);
+    EXPECT_NEAR(static_cast<double>(figures.crossEntropy), c.bits, 1e-12);
+    // Fewer than ten letters: no intervals.
+    EXPECT_FALSE(figures.intervals);
+    EXPECT_FALSE(figures.crossEntropyInterval);
+}
+
+// One game of all four letters: ranks {1: 3, 3: 1},
+// U = -(3/4 log2 3/4 + 1/4 log2 1/4) = 0.811278124459133,
+// L = 2 (0 - 1/4) log2 2 + 3 (1/4 - 0) log2 3 = 0.688721875540867,
+// bits (1.772669655847885 + 1.449099335352477 + 5.888968687611256 +
+// 2.689659879387849) / 4 = 2.950099389549867.
+// With a second game that stopped after two letters (ranks 1, 1): {1: 5,
+// 3: 1} over 6 letters, U = 5/6 log2 6/5 + 1/6 log2 6 = 0.650022421648354,
+// L = 2 (0 - 1/6) + 3 (1/6) log2 3 = 0.459147917027245, bits (the four
+// above + 1.772669655847885 + 1.449099335352477) / 6 = 2.503694424899972.
+INSTANTIATE_TEST_SUITE_P(Games, MachineRowsOfAFixedCorpus,
+                         testing::Values(MachineRow{"one_game",
+                                                    {4},
+                                                    0.811278124459133,
+                                                    0.688721875540867,
+                                                    2.950099389549867},
+                                         MachineRow{"two_games",
+                                                    {4, 2},
+                                                    0.650022421648354,
+                                                    0.459147917027245,
+                                                    2.503694424899972}),
+                         [](const testing::TestParamInfo<MachineRow> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MachineGame, FiguresOfAFixedGroupOfGames)
 {

@@ -2,8 +2,9 @@
 // game leaves in the file, the statistics window, the command line, a
 // program killed mid-game and two programs recording at once.
 #include "csv.h"
-#include "mainwindow.h"
+#include "figurelabel.h"
 #include "machinesection.h"
+#include "mainwindow.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
@@ -14,6 +15,7 @@
 #include "store.h"
 #include "ui_test_support.h"
 #include "velmora/statistics.h"
+#include "velmora/texts.h"
 
 #include <QChart>
 #include <QChartView>
@@ -141,6 +143,7 @@ private slots:
     void statisticsFiguresAfterAKnownGame();
     void statisticsOneGameOfTenLettersHasItsIntervalInEveryRowItIsTheWholeOf();
     void statisticsBoundsAxisGrowsToFitL();
+    void statisticsFigureWiderThanItsColumnIsShownWhole();
     void statisticsMachineRowsBesideThePeoplesAndByLettersKnown();
     void statisticsLiveUpdateAndAllGames();
     void statisticsIntervalsFromEnoughGames();
@@ -424,6 +427,24 @@ void RecordTest::statisticsMachineRowsBesideThePeoplesAndByLettersKnown()
     QVERIFY2(versus->text().startsWith(
                      QStringLiteral("Εσείς εναντίον της μηχανής στα ίδια 122 γράμματα: εσείς U ")),
              qPrintable(versus->text()));
+}
+
+void RecordTest::statisticsFigureWiderThanItsColumnIsShownWhole()
+{
+    // A figure label keeps the size of its column's widest figure, so that
+    // a new figure does not lay the window out again; one wider still (a
+    // cross-entropy of hundreds of bits) makes it grow rather than be cut.
+    QWidget parent;
+    ui::FigureLabel label(QStringLiteral("—"), u"0,000", &parent);
+    const int fixed = label.width();
+    QCOMPARE(label.minimumWidth(), label.maximumWidth());
+    QVERIFY(fixed >= label.fontMetrics().horizontalAdvance(QStringLiteral("0,000")));
+    label.showFigure(QStringLiteral("1,234"));
+    QCOMPARE(label.width(), fixed);
+    const QString wide = QStringLiteral("123456,789 – 234567,891");
+    label.showFigure(wide);
+    QVERIFY(label.width() >= label.fontMetrics().horizontalAdvance(wide));
+    QCOMPARE(label.text(), wide);
 }
 
 void RecordTest::statisticsBoundsAxisGrowsToFitL()
@@ -747,6 +768,22 @@ void RecordTest::commandLineMachineRowsAndExportModel()
                                             "%1,1, ,1,1.329321\n"
                                             "%1,2,Η,1,2.686754\n")
                                      .arg(id2));
+
+    // A corpus that holds the game's own text, in lower case and quoted, as
+    // an anthology would: the copy is found after folding and cut out, so
+    // the machine scores text 1 as it did without a corpus.
+    {
+        QFile file(corpus);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("«" + QString::fromStdU32String(fullText(1)).toLower().toUtf8() + "»\n");
+    }
+    const Run withCopy = runVelmora(database
+                                            + QStringList{QStringLiteral("--export-model"),
+                                                          QStringLiteral("-"),
+                                                          QStringLiteral("--corpus"), corpus},
+                                    env);
+    QCOMPARE(withCopy.code, 0);
+    QCOMPARE(withCopy.out.section(u'\n', 1), exported.out.section(u'\n', 1));
 
     // The report has the machine's rows and the table by letters known.
     const Run report = runVelmora(database + QStringList{QStringLiteral("--report")}, env);

@@ -10,6 +10,22 @@ namespace {
 constexpr std::uint8_t kBreak = TrainingText::kBreak;
 constexpr int kSymbolBits = 5;
 
+// The bits set in `mask`, counted in a few operations (std::popcount calls
+// a library function on processors it may not assume have the instruction).
+constexpr unsigned bitCount(std::uint32_t mask)
+{
+    mask = mask - ((mask >> 1) & 0x55555555U);
+    mask = (mask & 0x33333333U) + ((mask >> 2) & 0x33333333U);
+    return (((mask + (mask >> 4)) & 0x0F0F0F0FU) * 0x01010101U) >> 24;
+}
+
+// The bits of `mask` below bit `symbol`: where that symbol's item stands
+// among a node's.
+unsigned below(std::uint32_t mask, unsigned symbol)
+{
+    return bitCount(mask & ((std::uint32_t{1} << symbol) - 1));
+}
+
 // Kneser-Ney's discounts for a count of 1, 2 and 3 or more, chosen on
 // held-out passages (bench/model_choice). They are fixed rather than
 // estimated from the counts so that a model with a text's counts taken out
@@ -106,6 +122,36 @@ Level countLevel(const std::vector<std::uint8_t> &symbols, int depth)
     return level;
 }
 
+// A small open-addressed table of 32-bit keys: each key gets a slot of its
+// own, for arrays beside it to keep what belongs to the key.
+class SlotTable
+{
+public:
+    // Room for `keys` keys at most half full.
+    explicit SlotTable(std::size_t keys)
+    {
+        while ((std::size_t{1} << m_bits) < 2 * keys)
+            ++m_bits;
+        m_keys.assign(capacity(), kEmpty);
+    }
+    std::size_t capacity() const { return std::size_t{1} << m_bits; }
+    // The slot of `key`, taken for it the first time.
+    std::size_t slot(std::uint32_t key)
+    {
+        const std::size_t mask = capacity() - 1;
+        std::size_t at = (key * 2654435761U) >> (32 - m_bits);
+        while (m_keys[at] != key && m_keys[at] != kEmpty)
+            at = (at + 1) & mask;
+        m_keys[at] = key;
+        return at;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    int m_bits = 4;
+    std::vector<std::uint32_t> m_keys;
+};
+
 } // namespace
 
 class CharacterModel::Builder
@@ -129,26 +175,24 @@ public:
                     contexts.push_back(context);
                     Node node;
                     node.firstFollower = static_cast<std::uint32_t>(model.m_followers.size());
-                    node.symbol = static_cast<std::uint8_t>(context & 31);
                     model.m_nodes.push_back(node);
                     if (depth > 0) {
                         // Contexts and their parents run in the same order.
                         while (parentKeys[parent] != context >> kSymbolBits)
                             ++parent;
                         Node &p = model.m_nodes[parentBase + parent];
-                        if (p.children++ == 0)
+                        if (p.childMask == 0)
                             p.firstChild = static_cast<std::uint32_t>(model.m_nodes.size() - 1);
+                        p.childMask |= std::uint32_t{1} << (context & 31);
                     }
                 }
                 const auto symbol = static_cast<std::uint8_t>(level.keys[i] & 31);
                 model.m_followers.push_back({level.counts[i], symbol, 0});
-                ++model.m_nodes.back().followers;
+                model.m_nodes.back().followerMask |= std::uint32_t{1} << symbol;
                 if (depth > 0) {
                     const Node &p = model.m_nodes[parentBase + parent];
-                    Follower *f = &model.m_followers[p.firstFollower];
-                    while (f->symbol != symbol)
-                        ++f;
-                    ++f->continuation;
+                    ++model.m_followers[p.firstFollower + below(p.followerMask, symbol)]
+                              .continuation;
                 }
             }
             parentKeys.swap(contexts);
@@ -166,7 +210,17 @@ CharacterModel CharacterModel::train(const TrainingText &text, Smoothing smoothi
     model.m_smoothing = smoothing;
     model.m_letters = text.letters();
     model.m_scorable = text.scorable();
-    Builder::build(model, text.symbols(), progress);
+    // A scorable text's copies in the corpus are not learnt from, so that
+    // taking its own counts out when it is scored leaves nothing of it.
+    const std::vector<TrainingText::Stretch> copies = text.scorableCopies();
+    if (copies.empty()) {
+        Builder::build(model, text.symbols(), progress);
+    } else {
+        const std::vector<std::uint8_t> kept = text.symbolsWithout(copies);
+        model.m_letters = std::count_if(kept.begin(), kept.end(),
+                                        [](std::uint8_t s) { return s != kBreak; });
+        Builder::build(model, kept, progress);
+    }
     model.m_nodes.shrink_to_fit();
     model.m_followers.shrink_to_fit();
     if (smoothing == Smoothing::KneserNey)
@@ -182,25 +236,19 @@ int CharacterModel::walk(const std::uint8_t *end, int length, Found &found) cons
     int depth = 0;
     while (depth < length) {
         const Node &node = m_nodes[found[depth]];
-        const std::uint8_t symbol = end[-(depth + 1)];
-        const Node *child = m_nodes.data() + node.firstChild;
-        const Node *last = child + node.children;
-        while (child != last && child->symbol < symbol)
-            ++child;
-        if (child == last || child->symbol != symbol)
+        const unsigned symbol = end[-(depth + 1)];
+        if (((node.childMask >> symbol) & 1) == 0)
             break;
-        found[++depth] = static_cast<std::uint32_t>(child - m_nodes.data());
+        found[++depth] = node.firstChild + below(node.childMask, symbol);
     }
     return depth;
 }
 
-std::uint32_t CharacterModel::countOf(std::uint32_t node, std::uint8_t symbol) const
+std::int64_t CharacterModel::followerOf(const Node &node, unsigned symbol) const
 {
-    const Node &n = m_nodes[node];
-    for (std::uint32_t f = n.firstFollower; f < n.firstFollower + n.followers; ++f)
-        if (m_followers[f].symbol == symbol)
-            return m_followers[f].count;
-    return 0;
+    if (((node.followerMask >> symbol) & 1) == 0)
+        return -1;
+    return node.firstFollower + below(node.followerMask, symbol);
 }
 
 void CharacterModel::kneserNeyLevel(KneserNeyState &state, const Node &node, bool top,
@@ -210,7 +258,7 @@ void CharacterModel::kneserNeyLevel(KneserNeyState &state, const Node &node, boo
     // symbols it saw, so only those are touched.
     std::array<std::uint8_t, kAlphabetSize> symbols;
     std::array<std::uint32_t, kAlphabetSize> values;
-    const std::size_t seen = node.followers;
+    const auto seen = static_cast<std::size_t>(bitCount(node.followerMask));
     for (std::size_t f = 0; f < seen; ++f) {
         const Follower &follower = m_followers[node.firstFollower + f];
         symbols[f] = follower.symbol;
@@ -218,10 +266,7 @@ void CharacterModel::kneserNeyLevel(KneserNeyState &state, const Node &node, boo
     }
     for (std::int32_t r = head; r >= 0; r = removed[static_cast<std::size_t>(r)].next) {
         const Removed &item = removed[static_cast<std::size_t>(r)];
-        std::size_t f = 0;
-        while (symbols[f] != item.symbol)
-            ++f;
-        values[f] -= top ? item.count : item.continuation;
+        values[below(node.followerMask, item.symbol)] -= top ? item.count : item.continuation;
     }
     std::uint64_t total = 0;
     double kept = 0;
@@ -246,7 +291,7 @@ void CharacterModel::prepareShortContexts()
          ++depth) {
         int next = 0;
         for (int i = first - count; i < first; ++i)
-            next += m_nodes[static_cast<std::size_t>(i)].children;
+            next += bitCount(m_nodes[static_cast<std::size_t>(i)].childMask);
         readyNodes += static_cast<std::size_t>(next);
         first += next;
         count = next;
@@ -259,7 +304,8 @@ void CharacterModel::prepareShortContexts()
     kneserNeyLevel(m_ready[0], m_nodes[0], false, -1, none);
     for (std::size_t i = 0; i < readyNodes; ++i) {
         const Node &node = m_nodes[i];
-        for (std::uint32_t c = node.firstChild; c < node.firstChild + node.children; ++c) {
+        const auto children = static_cast<std::uint32_t>(bitCount(node.childMask));
+        for (std::uint32_t c = node.firstChild; c < node.firstChild + children; ++c) {
             if (c >= readyNodes)
                 break;
             m_ready[c] = m_ready[i];
@@ -269,23 +315,18 @@ void CharacterModel::prepareShortContexts()
 }
 
 void CharacterModel::distribution(const Found &found, int depth, int contextLength,
-                                  const RemovedHeads &heads, const std::vector<Removed> &removed,
-                                  SymbolProbabilities &p) const
+                                  const RemovedHeads &heads, int touched,
+                                  const std::vector<Removed> &removed, SymbolProbabilities &p) const
 {
     constexpr auto kSize = kAlphabetSize;
     std::array<std::uint32_t, kSize> counts;
     if (m_smoothing == Smoothing::KneserNey) {
-        // The short contexts' levels come ready unless this text took
-        // something out of their continuation counts.
+        // The short contexts' levels come ready down to the first one this
+        // text took something out of the continuation counts of.
         int d = 0;
         KneserNeyState state;
-        const int ready = std::min({depth, kReadyDepth, contextLength - 1});
-        bool untouched = ready >= 0 && found[static_cast<std::size_t>(ready)] < m_ready.size();
-        for (int r = 0; r <= ready && untouched; ++r)
-            for (std::int32_t i = heads[static_cast<std::size_t>(r)]; i >= 0 && untouched;
-                 i = removed[static_cast<std::size_t>(i)].next)
-                untouched = removed[static_cast<std::size_t>(i)].continuation == 0;
-        if (untouched) {
+        const int ready = std::min({depth, kReadyDepth, contextLength - 1, touched - 1});
+        if (ready >= 0 && found[static_cast<std::size_t>(ready)] < m_ready.size()) {
             state = m_ready[found[static_cast<std::size_t>(ready)]];
             d = ready + 1;
         } else {
@@ -308,7 +349,8 @@ void CharacterModel::distribution(const Found &found, int depth, int contextLeng
     for (int d = depth; d >= 0 && remaining > 0; --d) {
         const Node &node = m_nodes[found[d]];
         counts.fill(0);
-        for (std::uint32_t f = node.firstFollower; f < node.firstFollower + node.followers; ++f) {
+        const auto followers = static_cast<std::uint32_t>(bitCount(node.followerMask));
+        for (std::uint32_t f = node.firstFollower; f < node.firstFollower + followers; ++f) {
             const Follower &follower = m_followers[f];
             if (!excluded[follower.symbol])
                 counts[follower.symbol] = follower.count;
@@ -364,16 +406,17 @@ SymbolProbabilities CharacterModel::probabilities(std::u32string_view before) co
         return p;
     RemovedHeads none;
     none.fill(-1);
-    distribution(found, depth, length, none, {}, p);
+    distribution(found, depth, length, none, kModelOrder + 1, {}, p);
     return p;
 }
 
 int CharacterModel::rankOf(const SymbolProbabilities &p, std::size_t symbol)
 {
+    // Counted without branches, which the processor cannot foresee here.
+    const double own = p[symbol];
     int rank = 1;
     for (std::size_t w = 0; w < p.size(); ++w)
-        if (p[w] > p[symbol] || (w < symbol && p[w] == p[symbol]))
-            ++rank;
+        rank += static_cast<int>(p[w] > own) | static_cast<int>(w < symbol && p[w] == own);
     return rank;
 }
 
@@ -390,79 +433,121 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
         if (symbols[i - 1] != kBreak)
             lengths[i] = std::min(lengths[i - 1] + 1, kModelOrder);
 
-    // Every position's contexts, from one walk each.
+    // Every position's contexts. The walks go down one depth at a time for
+    // all positions at once, so that the processor fetches the nodes of many
+    // positions together rather than one after another.
     std::vector<Found> found(size);
     std::vector<int> depths(size, -1);
-    for (std::size_t i = 0; i < size; ++i)
-        if (symbols[i] != kBreak)
-            depths[i] = walk(symbols + i, lengths[i], found[i]);
+    if (!m_nodes.empty()) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (symbols[i] != kBreak) {
+                found[i][0] = 0;
+                depths[i] = 0;
+            }
+        }
+        for (int d = 0; d < kModelOrder; ++d) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (depths[i] != d || d >= lengths[i])
+                    continue;
+                const Node &node = m_nodes[found[i][static_cast<std::size_t>(d)]];
+                const unsigned symbol = symbols[i - static_cast<std::size_t>(d) - 1];
+                if (((node.childMask >> symbol) & 1) == 0)
+                    continue;
+                found[i][static_cast<std::size_t>(d) + 1]
+                        = node.firstChild + below(node.childMask, symbol);
+                depths[i] = d + 1;
+            }
+        }
+    }
+    std::size_t contexts = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        contexts += static_cast<std::size_t>(depths[i] + 1);
+        // The followers of the contexts longer than those kept ready are
+        // wanted next.
+        for (int d = kReadyDepth + 1; d <= depths[i]; ++d)
+            __builtin_prefetch(
+                    &m_followers[m_nodes[found[i][static_cast<std::size_t>(d)]].firstFollower]);
+    }
 
     // A text the model was trained on: what it added to each of its
-    // contexts, to take out again, found by the context's node through a
-    // small open-addressed table.
+    // contexts, to take out again. Each (context, symbol) is found by its
+    // follower, each context by its node, through small open-addressed
+    // tables; per position and depth, the item and the node's slot.
     std::vector<Removed> removed;
-    std::vector<std::uint32_t> slotNode;
-    std::vector<std::int32_t> slotHead;
-    std::size_t mask = 0;
-    constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-    const auto slotOf = [&](std::uint32_t node) {
-        std::size_t slot = (node * 2654435761U) & mask;
-        while (slotNode[slot] != node && slotNode[slot] != kEmpty)
-            slot = (slot + 1) & mask;
-        return slot;
-    };
-    const auto itemOf = [&](std::uint32_t node, std::uint8_t symbol) {
-        const std::size_t slot = slotOf(node);
-        slotNode[slot] = node;
-        for (std::int32_t r = slotHead[slot]; r >= 0; r = removed[static_cast<std::size_t>(r)].next)
-            if (removed[static_cast<std::size_t>(r)].symbol == symbol)
-                return static_cast<std::size_t>(r);
-        removed.push_back({0, slotHead[slot], symbol, 0, false});
-        slotHead[slot] = static_cast<std::int32_t>(removed.size() - 1);
-        return removed.size() - 1;
+    using PerDepth = std::array<std::uint32_t, kModelOrder + 1>;
+    std::vector<PerDepth> itemAt, slotAt;
+    std::vector<std::int32_t> nodeHead;
+    std::vector<char> nodeTouched;
+    // Contexts per position: one more than its depth.
+    const auto levels = [&](std::size_t i) {
+        return static_cast<std::size_t>(depths[i] + 1);
     };
     const auto seen = m_scorable.find(key);
     if (seen != m_scorable.end() && !m_nodes.empty()) {
         const auto times = static_cast<std::uint32_t>(seen->second);
-        std::size_t capacity = 64;
-        while (capacity < 2 * size * (kModelOrder + 1))
-            capacity *= 2;
-        mask = capacity - 1;
-        slotNode.assign(capacity, kEmpty);
-        slotHead.assign(capacity, -1);
-        for (std::size_t i = 0; i < size; ++i)
-            for (int d = 0; d <= depths[i]; ++d)
-                removed[itemOf(found[i][static_cast<std::size_t>(d)], symbols[i])].count += times;
+        SlotTable nodes(contexts), items(contexts);
+        nodeHead.assign(nodes.capacity(), -1);
+        std::vector<std::int32_t> itemOfSlot(items.capacity(), -1);
+        itemAt.resize(size);
+        slotAt.resize(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            for (std::size_t d = 0; d < levels(i); ++d) {
+                const std::uint32_t node = found[i][d];
+                const std::size_t nodeSlot = nodes.slot(node);
+                // Every context of a text trained on has its symbols.
+                const auto follower
+                        = static_cast<std::uint32_t>(followerOf(m_nodes[node], symbols[i]));
+                __builtin_prefetch(&m_followers[follower]);
+                std::int32_t &item = itemOfSlot[items.slot(follower)];
+                if (item < 0) {
+                    removed.push_back({0, nodeHead[nodeSlot], symbols[i], 0, false});
+                    item = static_cast<std::int32_t>(removed.size() - 1);
+                    nodeHead[nodeSlot] = item;
+                }
+                removed[static_cast<std::size_t>(item)].count += times;
+                itemAt[i][d] = static_cast<std::uint32_t>(item);
+                slotAt[i][d] = static_cast<std::uint32_t>(nodeSlot);
+            }
+        }
         // A longer context that only this text had followed by a symbol no
         // longer counts towards the shorter context's continuation.
         for (std::size_t i = 0; i < size; ++i) {
-            for (int d = 1; d <= depths[i]; ++d) {
-                const std::uint32_t node = found[i][static_cast<std::size_t>(d)];
-                const std::size_t item = itemOf(node, symbols[i]);
-                if (removed[item].checked)
+            for (std::size_t d = 1; d < levels(i); ++d) {
+                Removed &item = removed[itemAt[i][d]];
+                if (item.checked)
                     continue;
-                removed[item].checked = true;
-                if (countOf(node, symbols[i]) == removed[item].count)
-                    ++removed[itemOf(found[i][static_cast<std::size_t>(d - 1)], symbols[i])]
-                              .continuation;
+                item.checked = true;
+                const auto follower = followerOf(m_nodes[found[i][d]], symbols[i]);
+                if (m_followers[static_cast<std::size_t>(follower)].count == item.count)
+                    ++removed[itemAt[i][d - 1]].continuation;
             }
         }
+        // The contexts whose continuation counts changed.
+        nodeTouched.assign(nodes.capacity(), 0);
+        for (std::size_t i = 0; i < size; ++i)
+            for (std::size_t d = 0; d < levels(i); ++d)
+                if (removed[itemAt[i][d]].continuation > 0)
+                    nodeTouched[slotAt[i][d]] = 1;
     }
 
     SymbolProbabilities p;
+    RemovedHeads heads;
+    heads.fill(-1);
     for (std::size_t i = 0; i < size; ++i) {
         if (symbols[i] == kBreak)
             continue;
         if (depths[i] < 0) {
             p.fill(1.0 / kAlphabetSize);
         } else {
-            RemovedHeads heads;
-            heads.fill(-1);
-            if (!removed.empty())
-                for (int d = 0; d <= depths[i]; ++d)
-                    heads[static_cast<std::size_t>(d)]
-                            = slotHead[slotOf(found[i][static_cast<std::size_t>(d)])];
-            distribution(found[i], depths[i], lengths[i], heads, removed, p);
+            int touched = kModelOrder + 1;
+            if (!removed.empty()) {
+                for (std::size_t d = 0; d < levels(i); ++d) {
+                    heads[d] = nodeHead[slotAt[i][d]];
+                    if (nodeTouched[slotAt[i][d]] && touched > static_cast<int>(d))
+                        touched = static_cast<int>(d);
+                }
+            }
+            distribution(found[i], depths[i], lengths[i], heads, touched, removed, p);
         }
         scored[i].rank = rankOf(p, symbols[i]);
         scored[i].bits = -std::log2(p[symbols[i]]);

@@ -1,5 +1,7 @@
 #include "machinesection.h"
 
+#include "backgroundpool.h"
+#include "figurelabel.h"
 #include "figuretext.h"
 #include "machinerecord.h"
 #include "recorder.h"
@@ -42,29 +44,35 @@ struct Column
 {
     const char16_t *caption;
     const char *suffix;
+    const char16_t *widest;
 };
 constexpr std::array<Column, 6> kColumns{{
-        {u"Γράμματα", "Letters"},
-        {u"Άνω όριο U", "Upper"},
-        {u"Κάτω όριο L", "Lower"},
-        {u"Διάστημα 95% του U", "Interval"},
-        {u"bit ανά γράμμα", "Bits"},
-        {u"Διάστημα 95% των bit", "BitsInterval"},
+        {u"Γράμματα", "Letters", kWidestCount},
+        {u"Άνω όριο U", "Upper", kWidestFigure},
+        {u"Κάτω όριο L", "Lower", kWidestFigure},
+        {u"Διάστημα 95% του U", "Interval", kWidestInterval},
+        {u"bit ανά γράμμα", "Bits", kWidestFigure},
+        {u"Διάστημα 95% των bit", "BitsInterval", kWidestInterval},
 }};
 constexpr std::array<Column, 7> kContextColumns{{
-        {u"Γράμματα", "Letters"},
-        {u"Άνθρωποι U", "PeopleUpper"},
-        {u"Άνθρωποι L", "PeopleLower"},
-        {u"Διάστημα 95% του U", "PeopleInterval"},
-        {u"Μηχανή U", "MachineUpper"},
-        {u"Μηχανή L", "MachineLower"},
-        {u"Διάστημα 95% του U της μηχανής", "MachineInterval"},
+        {u"Γράμματα", "Letters", kWidestCount},
+        {u"Άνθρωποι U", "PeopleUpper", kWidestFigure},
+        {u"Άνθρωποι L", "PeopleLower", kWidestFigure},
+        {u"Διάστημα 95% του U", "PeopleInterval", kWidestInterval},
+        {u"Μηχανή U", "MachineUpper", kWidestFigure},
+        {u"Μηχανή L", "MachineLower", kWidestFigure},
+        {u"Διάστημα 95% του U της μηχανής", "MachineInterval", kWidestInterval},
 }};
 
 constexpr char kCaptionProperty[] = "velmoraFigureCaption";
 
 // Training that takes longer than this shows a progress bar.
 constexpr int kProgressDelayMs = 500;
+
+// The record's figures are shown this many at a time, a few milliseconds
+// apart, so that each turn of the event loop sets and paints only a few.
+constexpr std::size_t kFiguresPerStep = 14;
+constexpr int kStepGapMs = 4;
 
 QString contextPrefix(std::size_t range)
 {
@@ -80,15 +88,76 @@ struct MachineSection::Trained
     QString error;
 };
 
-// What the record's games gave, computed off the windows' thread.
+// What the record's games gave, computed and written out off the windows'
+// thread: each figure's text by its label's name, the points of the chart
+// by letters known and the top of its axis.
 struct MachineSection::Scored
 {
-    std::array<MachineFigures, 4> groups; // all games, texts 0, 1, 2
-    std::array<std::int64_t, 4> games{};
-    std::array<ContextRow, kContextRanges.size()> people;
-    std::array<ContextRow, kContextRanges.size()> machine;
+    std::vector<std::pair<QString, QString>> figures;
+    std::array<QList<QPointF>, 4> contextPoints;
+    double contextTop = 0;
     PressCounts allCounts{};
 };
+
+namespace {
+
+// The figures of every group of the record's games and of every range of
+// letters known, as the section shows them.
+void writeOut(const std::array<MachineFigures, 4> &groups,
+              const std::array<ContextRow, kContextRanges.size()> &people,
+              const std::array<ContextRow, kContextRanges.size()> &machine, char32_t separator,
+              std::vector<std::pair<QString, QString>> &figures,
+              std::array<QList<QPointF>, 4> &points, double &top)
+{
+    const QString none = QString::fromUtf16(kNoFigure);
+    const auto number = [separator](long double value) {
+        return figureText(value, separator);
+    };
+    const auto add = [&figures](const QString &name, QString text) {
+        figures.emplace_back(name, std::move(text));
+    };
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const QString prefix = QString::fromLatin1(kRows[g + 1].prefix);
+        const MachineFigures &f = groups[g];
+        const bool any = f.bounds.letters > 0;
+        add(prefix + QStringLiteral("Letters"), QString::number(f.bounds.letters));
+        add(prefix + QStringLiteral("Upper"), any ? number(f.bounds.upper) : none);
+        add(prefix + QStringLiteral("Lower"), any ? number(f.bounds.lower) : none);
+        add(prefix + QStringLiteral("Interval"),
+            intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
+                         separator));
+        add(prefix + QStringLiteral("Bits"), any ? number(f.crossEntropy) : none);
+        add(prefix + QStringLiteral("BitsInterval"),
+            intervalText(f.crossEntropyInterval, separator));
+    }
+    for (std::size_t r = 0; r < kContextRanges.size(); ++r) {
+        const QString prefix = contextPrefix(r);
+        const ContextRow &p = people[r];
+        const ContextRow &m = machine[r];
+        add(prefix + QStringLiteral("Letters"), QString::number(p.bounds.letters));
+        add(prefix + QStringLiteral("PeopleUpper"), p.shown ? number(p.bounds.upper) : none);
+        add(prefix + QStringLiteral("PeopleLower"), p.shown ? number(p.bounds.lower) : none);
+        add(prefix + QStringLiteral("PeopleInterval"), intervalText(p.upperInterval, separator));
+        add(prefix + QStringLiteral("MachineUpper"), m.shown ? number(m.bounds.upper) : none);
+        add(prefix + QStringLiteral("MachineLower"), m.shown ? number(m.bounds.lower) : none);
+        add(prefix + QStringLiteral("MachineInterval"), intervalText(m.upperInterval, separator));
+        const double x = static_cast<double>(r);
+        if (p.shown) {
+            points[0].append(QPointF(x, static_cast<double>(p.bounds.upper)));
+            points[1].append(QPointF(x, static_cast<double>(p.bounds.lower)));
+        }
+        if (m.shown) {
+            points[2].append(QPointF(x, static_cast<double>(m.bounds.upper)));
+            points[3].append(QPointF(x, static_cast<double>(m.bounds.lower)));
+        }
+    }
+    top = std::log2(25.0);
+    for (const QList<QPointF> &series : points)
+        for (const QPointF &point : series)
+            top = std::max(top, std::ceil(point.y()));
+}
+
+} // namespace
 
 MachineSection::MachineSection(Environment environment, const Game &game, store::Recorder *recorder,
                                QWidget *parent)
@@ -119,7 +188,8 @@ void MachineSection::buildControls()
             auto *caption = new QLabel(captionOf(r), this);
             table->addWidget(caption, static_cast<int>(r) + 1, 0);
             for (std::size_t c = 0; c < columns.size(); ++c) {
-                auto *value = new QLabel(QString::fromUtf16(kNoFigure), this);
+                auto *value
+                        = new FigureLabel(QString::fromUtf16(kNoFigure), columns[c].widest, this);
                 const QString name = prefixOf(r) + QString::fromLatin1(columns[c].suffix);
                 value->setObjectName(name);
                 value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -218,8 +288,8 @@ QString MachineSection::figure(const QString &name) const
 
 void MachineSection::setFigure(const QString &name, const QString &text)
 {
-    QLabel *label = m_figures.at(name);
-    label->setText(text);
+    FigureLabel *label = m_figures.at(name);
+    label->showFigure(text);
     label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
                              + text);
 }
@@ -279,7 +349,7 @@ void MachineSection::train()
                 refresh();
                 scoreClassNow();
             });
-    watcher->setFuture(QtConcurrent::run([passageFile, corpusFile, progress] {
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [passageFile, corpusFile, progress] {
         passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
         auto trained = std::make_shared<Trained>();
         trained->error = training.error;
@@ -321,8 +391,9 @@ void MachineSection::showGame()
                 }
                 showGameScored(*watcher->result());
             });
-    watcher->setFuture(QtConcurrent::run(
-            [trained, presses = m_game.solvedPresses(), text = m_game.text().whole()] {
+    watcher->setFuture(
+            QtConcurrent::run(backgroundPool(), [trained, presses = m_game.solvedPresses(),
+                                                 text = m_game.text().whole()] {
                 const auto scored = trained->model.score(text);
                 const MachineGame game = machineGame(scored, presses.size());
                 std::vector<int> ranks;
@@ -402,32 +473,31 @@ void MachineSection::readRecord()
                     if (generation != m_generation)
                         return;
                     ++m_scoring;
-                    auto *watcher = new QFutureWatcher<std::shared_ptr<Scored>>(this);
-                    connect(watcher, &QFutureWatcher<std::shared_ptr<Scored>>::finished, this,
+                    auto *watcher = new QFutureWatcher<std::shared_ptr<const Scored>>(this);
+                    connect(watcher, &QFutureWatcher<std::shared_ptr<const Scored>>::finished, this,
                             [this, watcher, generation] {
                                 --m_scoring;
                                 watcher->deleteLater();
                                 if (generation == m_generation)
-                                    showScored(*watcher->result());
+                                    showScored(watcher->result(), generation);
                             });
-                    watcher->setFuture(QtConcurrent::run([trained, games] {
-                        auto scored = std::make_shared<Scored>();
+                    const char32_t separator = m_environment.decimalSeparator();
+                    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games,
+                                                                            separator] {
                         const auto machine
                                 = store::machinePlay(trained->model, *games, trained->texts);
                         const auto groups = store::machineGroups(*games, machine);
-                        for (std::size_t g = 0; g < scored->groups.size() && g < groups.size();
-                             ++g) {
-                            scored->groups[g]
-                                    = machineFigures(groups[g].machine, groups[g].machineBits);
-                            scored->games[g] = static_cast<std::int64_t>(groups[g].machine.size());
-                        }
+                        std::array<MachineFigures, 4> figures;
+                        for (std::size_t g = 0; g < figures.size() && g < groups.size(); ++g)
+                            figures[g] = machineFigures(groups[g].machine, groups[g].machineBits);
+                        auto scored = std::make_shared<Scored>();
                         for (const MachineGame &game : groups[0].machine)
                             for (std::size_t k = 0; k < game.counts.size(); ++k)
                                 scored->allCounts[k] += game.counts[k];
                         const store::ContextTables tables = store::contextTables(*games, machine);
-                        scored->people = tables.people.rows();
-                        scored->machine = tables.machine.rows();
-                        return scored;
+                        writeOut(figures, tables.people.rows(), tables.machine.rows(), separator,
+                                 scored->figures, scored->contextPoints, scored->contextTop);
+                        return std::shared_ptr<const Scored>(std::move(scored));
                     }));
                 };
             });
@@ -458,68 +528,55 @@ void MachineSection::scoreClassNow()
     std::shared_ptr<const Trained> trained = m_trained;
     std::shared_ptr<const std::vector<store::PlayedGame>> games = std::move(m_classGames);
     m_classGames.reset();
-    watcher->setFuture(QtConcurrent::run([trained, games] {
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games] {
         const auto machine = store::machinePlay(trained->model, *games, trained->texts);
         const auto groups = store::machineGroups(*games, machine);
         return machineFigures(groups[0].machine, groups[0].machineBits);
     }));
 }
 
-void MachineSection::showScored(const Scored &scored)
+void MachineSection::showScored(std::shared_ptr<const Scored> scored, int generation)
 {
-    const QString none = QString::fromUtf16(kNoFigure);
-    const char32_t separator = m_environment.decimalSeparator();
-    for (std::size_t g = 0; g < scored.groups.size(); ++g) {
-        const QString prefix = QString::fromLatin1(kRows[g + 1].prefix);
-        const MachineFigures &f = scored.groups[g];
-        const bool any = f.bounds.letters > 0;
-        setFigure(prefix + QStringLiteral("Letters"), QString::number(f.bounds.letters));
-        setFigure(prefix + QStringLiteral("Upper"), any ? number(f.bounds.upper) : none);
-        setFigure(prefix + QStringLiteral("Lower"), any ? number(f.bounds.lower) : none);
-        setFigure(prefix + QStringLiteral("Interval"),
-                  intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
-                               separator));
-        setFigure(prefix + QStringLiteral("Bits"), any ? number(f.crossEntropy) : none);
-        setFigure(prefix + QStringLiteral("BitsInterval"),
-                  intervalText(f.crossEntropyInterval, separator));
+    m_showing = std::move(scored);
+    m_showingGeneration = generation;
+    m_shownFigures = 0;
+    showStep(generation);
+}
+
+void MachineSection::showStep(int generation)
+{
+    // The steps of a showing since replaced stop; a later reading of the
+    // record ends this one.
+    if (!m_showing || generation != m_showingGeneration)
+        return;
+    if (generation != m_generation) {
+        m_showing.reset();
+        return;
     }
-    std::array<QList<QPointF>, 4> points;
-    for (std::size_t r = 0; r < kContextRanges.size(); ++r) {
-        const QString prefix = contextPrefix(r);
-        const ContextRow &people = scored.people[r];
-        const ContextRow &machine = scored.machine[r];
-        setFigure(prefix + QStringLiteral("Letters"), QString::number(people.bounds.letters));
-        setFigure(prefix + QStringLiteral("PeopleUpper"),
-                  people.shown ? number(people.bounds.upper) : none);
-        setFigure(prefix + QStringLiteral("PeopleLower"),
-                  people.shown ? number(people.bounds.lower) : none);
-        setFigure(prefix + QStringLiteral("PeopleInterval"),
-                  intervalText(people.upperInterval, separator));
-        setFigure(prefix + QStringLiteral("MachineUpper"),
-                  machine.shown ? number(machine.bounds.upper) : none);
-        setFigure(prefix + QStringLiteral("MachineLower"),
-                  machine.shown ? number(machine.bounds.lower) : none);
-        setFigure(prefix + QStringLiteral("MachineInterval"),
-                  intervalText(machine.upperInterval, separator));
-        const double x = static_cast<double>(r);
-        if (people.shown) {
-            points[0].append(QPointF(x, static_cast<double>(people.bounds.upper)));
-            points[1].append(QPointF(x, static_cast<double>(people.bounds.lower)));
-        }
-        if (machine.shown) {
-            points[2].append(QPointF(x, static_cast<double>(machine.bounds.upper)));
-            points[3].append(QPointF(x, static_cast<double>(machine.bounds.lower)));
-        }
+    const Scored &scored = *m_showing;
+    const auto next = [this, generation] {
+        QTimer::singleShot(kStepGapMs, this, [this, generation] { showStep(generation); });
+    };
+    if (m_shownFigures < scored.figures.size()) {
+        const std::size_t end = std::min(scored.figures.size(), m_shownFigures + kFiguresPerStep);
+        for (; m_shownFigures < end; ++m_shownFigures)
+            setFigure(scored.figures[m_shownFigures].first, scored.figures[m_shownFigures].second);
+        next();
+        return;
     }
-    double top = std::log2(25.0);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        m_contextSeries[i]->replace(points[i]);
-        for (const QPointF &p : points[i])
-            top = std::max(top, std::ceil(p.y()));
+    if (m_shownFigures == scored.figures.size()) {
+        // The chart's lines, each set in one call.
+        for (std::size_t i = 0; i < scored.contextPoints.size(); ++i)
+            m_contextSeries[i]->replace(scored.contextPoints[i]);
+        if (auto *y
+            = qobject_cast<QValueAxis *>(m_contextView->chart()->axes(Qt::Vertical).value(0)))
+            y->setRange(0, scored.contextTop);
+        ++m_shownFigures;
+        next();
+        return;
     }
-    if (auto *y = qobject_cast<QValueAxis *>(m_contextView->chart()->axes(Qt::Vertical).value(0)))
-        y->setRange(0, top);
     m_allCounts = scored.allCounts;
+    m_showing.reset();
     emit figuresChanged();
     emit recordScored();
 }

@@ -57,7 +57,10 @@ public:
     void scoreClass(std::shared_ptr<const std::vector<store::PlayedGame>> games);
     QChartView *contextChart() const { return m_contextView; }
     // True while the model is trained or the record scored.
-    bool pending() const { return m_training || m_scoring > 0 || m_reading || m_gameScoring; }
+    bool pending() const
+    {
+        return m_training || m_scoring > 0 || m_reading || m_gameScoring || m_showing;
+    }
     // The machine's bounds after each letter of this game, and its counts
     // over all games, for the window's charts.
     const std::vector<Bounds> &gameSeries() const { return m_gameSeries; }
@@ -81,7 +84,9 @@ private:
     void showGame();
     void showGameScored(const GameScored &scored);
     void readRecord();
-    void showScored(const Scored &scored);
+    // Shows the record's figures a few at a time, then the chart.
+    void showScored(std::shared_ptr<const Scored> scored, int generation);
+    void showStep(int generation);
     void scoreClassNow();
     void setFigure(const QString &name, const QString &text);
     QString number(long double value) const;
@@ -90,7 +95,7 @@ private:
     const Game &m_game;
     store::Recorder *m_recorder;
     std::shared_ptr<const Trained> m_trained;
-    std::map<QString, QLabel *> m_figures;
+    std::map<QString, class FigureLabel *> m_figures;
     QLabel *m_trainingSize = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_versus = nullptr;
@@ -98,6 +103,9 @@ private:
     std::array<QLineSeries *, 4> m_contextSeries{};
     std::vector<Bounds> m_gameSeries;
     PressCounts m_allCounts{};
+    std::shared_ptr<const Scored> m_showing; // the record's figures being shown
+    int m_showingGeneration = 0;
+    std::size_t m_shownFigures = 0;
     std::shared_ptr<const std::vector<store::PlayedGame>> m_classGames; // waiting to be scored
     bool m_classScoring = false;
     bool m_gameScoring = false;

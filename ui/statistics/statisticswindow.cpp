@@ -1,5 +1,7 @@
 #include "statisticswindow.h"
+#include "backgroundpool.h"
 #include "csv.h"
+#include "figurelabel.h"
 #include "figuretext.h"
 #include "machinesection.h"
 #include "passagesets.h"
@@ -59,13 +61,14 @@ struct Column
 {
     const char16_t *caption;
     const char *suffix;
+    const char16_t *widest;
 };
 constexpr std::array<Column, 5> kColumns{{
-        {u"Παιχνίδια", "Games"},
-        {u"Γράμματα", "Letters"},
-        {u"Άνω όριο U", "Upper"},
-        {u"Κάτω όριο L", "Lower"},
-        {u"Διάστημα 95% του U", "Interval"},
+        {u"Παιχνίδια", "Games", kWidestCount},
+        {u"Γράμματα", "Letters", kWidestCount},
+        {u"Άνω όριο U", "Upper", kWidestFigure},
+        {u"Κάτω όριο L", "Lower", kWidestFigure},
+        {u"Διάστημα 95% του U", "Interval", kWidestInterval},
 }};
 
 QString figureName(const Row &row, const Column &column)
@@ -173,7 +176,7 @@ QGridLayout *StatisticsWindow::buildTable()
         auto *caption = new QLabel(QString::fromUtf16(kRows[r].caption), this);
         table->addWidget(caption, static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            auto *value = new QLabel(QString::fromUtf16(kNoFigure), this);
+            auto *value = new FigureLabel(QString::fromUtf16(kNoFigure), kColumns[c].widest, this);
             const QString name = figureName(kRows[r], kColumns[c]);
             value->setObjectName(name);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -284,14 +287,26 @@ QString StatisticsWindow::figure(const QString &name) const
 
 void StatisticsWindow::showMachineInCharts()
 {
-    QList<QPointF> upper, lower;
-    for (const Bounds &b : m_machine->gameSeries()) {
-        upper.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.upper)));
-        lower.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.lower)));
+    // Only a chart whose figures changed is drawn again: this game's and
+    // the record's arrive apart.
+    const auto same = [](const Bounds &a, const Bounds &b) {
+        return a.letters == b.letters && a.upper == b.upper && a.lower == b.lower;
+    };
+    if (!std::equal(m_machine->gameSeries().begin(), m_machine->gameSeries().end(),
+                    m_shownMachineSeries.begin(), m_shownMachineSeries.end(), same)) {
+        m_shownMachineSeries = m_machine->gameSeries();
+        QList<QPointF> upper, lower;
+        for (const Bounds &b : m_shownMachineSeries) {
+            upper.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.upper)));
+            lower.append(QPointF(static_cast<double>(b.letters), static_cast<double>(b.lower)));
+        }
+        m_machineUpperSeries->replace(upper);
+        m_machineLowerSeries->replace(lower);
     }
-    m_machineUpperSeries->replace(upper);
-    m_machineLowerSeries->replace(lower);
     const PressCounts &all = m_machine->allCounts();
+    if (m_shownMachineAll && *m_shownMachineAll == all)
+        return;
+    m_shownMachineAll = all;
     const std::int64_t letters = letterCount(all);
     QList<qreal> shares;
     for (std::int64_t count : all)
@@ -302,8 +317,8 @@ void StatisticsWindow::showMachineInCharts()
 
 void StatisticsWindow::setFigure(const QString &name, const QString &text)
 {
-    QLabel *label = m_figures.at(name);
-    label->setText(text);
+    FigureLabel *label = m_figures.at(name);
+    label->showFigure(text);
     label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
                              + text);
 }
@@ -507,6 +522,7 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
     // One task for all groups, so that a processor stays free for the
     // windows and the record.
     watcher->setFuture(QtConcurrent::run(
+            backgroundPool(),
             [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
                 for (const std::vector<PressCounts> &games : groups)
                     promise.addResult(groupUpperInterval(games));

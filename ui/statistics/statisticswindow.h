@@ -128,7 +128,7 @@ private:
     const Game &m_game;
     store::Recorder *m_recorder;
     std::function<QString()> m_chooseExportFile;
-    std::map<QString, QLabel *> m_figures;
+    std::map<QString, class FigureLabel *> m_figures;
     QLabel *m_note = nullptr;
     QLabel *m_passageSets = nullptr;
     QPushButton *m_export = nullptr;
@@ -145,6 +145,9 @@ private:
     QLineSeries *m_machineUpperSeries = nullptr;
     QLineSeries *m_machineLowerSeries = nullptr;
     QBarSet *m_machineShares = nullptr;
+    // What the charts show of the machine.
+    std::vector<Bounds> m_shownMachineSeries;
+    std::optional<PressCounts> m_shownMachineAll;
     QBarSet *m_classShares = nullptr;
     std::optional<PressCounts> m_classCounts;
     // What the charts show now, to redraw them when the class's counts come.

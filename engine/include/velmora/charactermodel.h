@@ -60,7 +60,8 @@ public:
                                 const std::function<void(double)> &progress = {});
 
     Smoothing smoothing() const { return m_smoothing; }
-    // Symbols (letters and spaces) it was trained on.
+    // Symbols (letters and spaces) it was trained on: those of the
+    // training text less the copies of scorable texts cut from the corpus.
     std::int64_t trainingLetters() const { return m_letters; }
 
     // The probabilities of the 25 symbols after `before` (its last
@@ -79,13 +80,15 @@ public:
     static int rankOf(const SymbolProbabilities &p, std::size_t symbol);
 
 private:
+    // The symbols a node has, as bits of a mask: its children and
+    // followers run in the order of their symbols, so the one of symbol s
+    // is the first plus the bits below s.
     struct Node
     {
         std::uint32_t firstFollower = 0;
         std::uint32_t firstChild = 0;
-        std::uint8_t followers = 0;
-        std::uint8_t children = 0;
-        std::uint8_t symbol = 0; // the context's farthest symbol
+        std::uint32_t followerMask = 0; // the symbols that followed the context
+        std::uint32_t childMask = 0; // the farthest symbols of its children
     };
     struct Follower
     {
@@ -129,9 +132,13 @@ private:
     // The nodes of the contexts of `symbols[end - length .. end)`, nearest
     // first: found[d] is the context of d symbols, up to `found` deep.
     int walk(const std::uint8_t *end, int length, Found &found) const;
+    // `touched`: the shortest context whose continuation counts `removed`
+    // changes (more than `depth` when none).
     void distribution(const Found &found, int depth, int contextLength, const RemovedHeads &heads,
-                      const std::vector<Removed> &removed, SymbolProbabilities &p) const;
-    std::uint32_t countOf(std::uint32_t node, std::uint8_t symbol) const;
+                      int touched, const std::vector<Removed> &removed,
+                      SymbolProbabilities &p) const;
+    // The index in m_followers of `symbol` after `node`, or -1.
+    std::int64_t followerOf(const Node &node, unsigned symbol) const;
 
     Smoothing m_smoothing = Smoothing::KneserNey;
     std::int64_t m_letters = 0;

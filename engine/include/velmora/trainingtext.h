@@ -12,7 +12,9 @@ namespace velmora {
 // alphabet's index of each symbol (0..24), runs of text separated by a
 // break. Texts that may be scored later (the built-in texts, the passages)
 // are remembered whole, so that a model can leave a text's own counts out
-// when it scores that text; a corpus is not.
+// when it scores that text; a corpus is not, but a copy of a scorable text
+// found inside it is cut out before training, so that leaving the text's
+// own counts out leaves nothing of it.
 class TrainingText
 {
 public:
@@ -23,6 +25,23 @@ public:
     void addScorable(std::u32string_view symbols);
     // A piece of a corpus, its own run of text, never scored.
     void addCorpus(std::u32string_view symbols);
+    // The next piece of the same corpus text, joined to the last piece by
+    // a space as the text between them folds to one (a line end).
+    void continueCorpus(std::u32string_view symbols);
+
+    // A stretch [begin, end) of symbols().
+    struct Stretch
+    {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    // The stretches of the corpus that repeat a scorable text (its symbols
+    // in a row, breaks where it has other characters), overlapping copies
+    // joined, in order.
+    std::vector<Stretch> scorableCopies() const;
+    // symbols() with each of `cut` replaced by a break: as if the corpus
+    // had never held them.
+    std::vector<std::uint8_t> symbolsWithout(const std::vector<Stretch> &cut) const;
 
     // Every symbol, runs separated by kBreak.
     const std::vector<std::uint8_t> &symbols() const { return m_symbols; }
@@ -32,11 +51,14 @@ public:
     const std::unordered_map<std::string, int> &scorable() const { return m_scorable; }
 
 private:
+    // A run of its own: a break before it unless one is there.
     void append(std::u32string_view symbols);
+    void appendSymbols(std::u32string_view symbols);
 
     std::vector<std::uint8_t> m_symbols;
     std::int64_t m_letters = 0;
     std::unordered_map<std::string, int> m_scorable;
+    std::vector<Stretch> m_corpus; // where each corpus run lies in m_symbols
 };
 
 // The alphabet's index of a symbol (0..24), or TrainingText::kBreak for any

@@ -256,8 +256,11 @@ void MachineSection::buildControls()
     auto *x = new QCategoryAxis;
     for (std::size_t r = 0; r < kContextRanges.size(); ++r)
         x->append(QString::fromStdString(contextRangeName(r)), static_cast<double>(r) + 0.5);
+    // Each group spans half a step either side of its point, its name in
+    // the middle, under the point.
+    x->setStartValue(-0.5);
     x->setRange(-0.5, static_cast<double>(kContextRanges.size()) - 0.5);
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     x->setTitleText(QStringLiteral("Γνωστά γράμματα"));
     auto *y = new QValueAxis;
     y->setRange(0, std::log2(25.0));

@@ -71,7 +71,7 @@ constexpr int kProgressDelayMs = 500;
 
 // The record's figures are shown this many at a time, a few milliseconds
 // apart, so that each turn of the event loop sets and paints only a few.
-constexpr std::size_t kFiguresPerStep = 14;
+constexpr std::size_t kFiguresPerStep = 6;
 constexpr int kStepGapMs = 4;
 
 QString contextPrefix(std::size_t range)
@@ -567,13 +567,19 @@ void MachineSection::showStep(int generation)
         next();
         return;
     }
-    if (m_shownFigures == scored.figures.size()) {
-        // The chart's lines, each set in one call.
-        for (std::size_t i = 0; i < scored.contextPoints.size(); ++i)
-            m_contextSeries[i]->replace(scored.contextPoints[i]);
+    // Then the chart: its axis, then its lines, one a turn, since each
+    // makes the chart's scene lay out and draw again.
+    const std::size_t chartStep = m_shownFigures - scored.figures.size();
+    if (chartStep == 0) {
         if (auto *y
             = qobject_cast<QValueAxis *>(m_contextView->chart()->axes(Qt::Vertical).value(0)))
             y->setRange(0, scored.contextTop);
+        ++m_shownFigures;
+        next();
+        return;
+    }
+    if (chartStep <= scored.contextPoints.size()) {
+        m_contextSeries[chartStep - 1]->replace(scored.contextPoints[chartStep - 1]);
         ++m_shownFigures;
         next();
         return;

@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "errorbox.h"
 #include "groupboxframestyle.h"
-#include "keychainsecrets.h"
+#include "keychainloader.h"
 #include "mainwindow.h"
 #include "modelcommands.h"
 #include "options.h"
@@ -71,6 +71,14 @@ int main(int argc, char *argv[])
     }
     QGuiApplication::setWindowIcon(icon);
 
+    // The desktop's secret store, from its module when a secret is first
+    // needed.
+    const app::SecretStore secrets
+            = app::secretsFromModule(QCoreApplication::applicationDirPath() + u'/'
+                                             + QString::fromLatin1(app::kKeychainModule),
+                                     [](const QString &message) {
+                                         std::fputs((message + u'\n').toUtf8().constData(), stderr);
+                                     });
     // A player signs in to the class server once: asked here when no
     // password is at hand, before anything is recorded under a name.
     app::signInToServer(options.server, &options.player, QProcessEnvironment::systemEnvironment(),
@@ -81,7 +89,7 @@ int main(int argc, char *argv[])
                                 return std::nullopt;
                             return std::pair{dialog.login(), dialog.password()};
                         },
-                        stderr, {app::KeychainSecrets::read, app::KeychainSecrets::write});
+                        stderr, secrets);
 
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)

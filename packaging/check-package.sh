@@ -2,24 +2,25 @@
 # Builds the Debian package of a build folder with CPack and checks it: the
 # control fields, the exact file list, and that the program unpacked into a
 # temporary folder answers its command line, starts and can load its
-# statistics module.
+# statistics module, and that the secret-store module is complete.
 #
-#   packaging/check-package.sh BUILD_DIR APPLICATION_ID VERSION MODULE
+#   packaging/check-package.sh BUILD_DIR APPLICATION_ID VERSION MODULE KEYCHAIN_MODULE
 #
-# MODULE is the statistics module's path under the installation prefix,
-# e.g. lib/velmora/statistics.so.
+# MODULE and KEYCHAIN_MODULE are the statistics and secret-store modules'
+# paths under the installation prefix, e.g. lib/velmora/statistics.so.
 #
 # Exits 77 (skipped) when the Debian packaging tools are not installed.
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-    echo "usage: $0 BUILD_DIR APPLICATION_ID VERSION MODULE" >&2
+if [ $# -ne 5 ]; then
+    echo "usage: $0 BUILD_DIR APPLICATION_ID VERSION MODULE KEYCHAIN_MODULE" >&2
     exit 2
 fi
 build="$(cd "$1" && pwd)"
 id="$2"
 version="$3"
 module="$4"
+keychain_module="$5"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
@@ -79,9 +80,9 @@ dpkg-deb --field "$deb" Package Version Section Depends | tee "$work/control"
 [ "$(dpkg-deb --field "$deb" Package)" = velmora ] || fail "package name"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version"
 depends="$(dpkg-deb --field "$deb" Depends)"
-# libqt6widgets6, libc6 and libqt6keychain1 (the player's password in the
-# desktop's secret store) come from the binary, libqt6charts6 from the
-# statistics module (shlibdeps); the rest, libpq5 among them (SCRAM verifiers
+# libqt6widgets6 and libc6 come from the binary, libqt6charts6 from the
+# statistics module, libqt6keychain1 (the player's password in the desktop's
+# secret store) from the secret-store module (shlibdeps); the rest, libpq5 among them (SCRAM verifiers
 # of the players' passwords), are loaded at run time, where the linker cannot
 # see them.
 for needed in libc6 libqt6widgets6 libqt6charts6 libpq5 libqt6keychain1 qt6-qpa-plugins \
@@ -98,6 +99,7 @@ dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
 sort >"$work/expected" <<EOF_FILES
 ./usr/bin/velmora
 ./usr/$module
+./usr/$keychain_module
 ./usr/share/applications/$id.desktop
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/metainfo/$id.metainfo.xml
@@ -111,6 +113,19 @@ dpkg-deb --extract "$deb" "$work/root"
 "$here/check-program.sh" "$work/root/usr/bin/velmora" "$version" || fail "the unpacked program"
 "$here/check-statistics-module.sh" "$work/root/usr/bin/velmora" "$work/root/usr/$module" \
     || fail "the unpacked statistics module"
+# The secret-store module needs nothing of the program: its libraries
+# resolve every symbol, and it exports what the program looks up.
+if ldd -r "$work/root/usr/$keychain_module" 2>&1 | grep -E "not found|undefined symbol"; then
+    fail "the unpacked secret-store module does not link"
+fi
+for entry in velmora_read_secret velmora_write_secret; do
+    nm -D --defined-only "$work/root/usr/$keychain_module" | grep -q " T $entry\$" \
+        || fail "the unpacked secret-store module does not export $entry"
+done
+# QtKeychain is loaded with that module, when a secret is first needed.
+if readelf -d "$work/root/usr/bin/velmora" | grep -q "NEEDED.*libqt6keychain"; then
+    fail "the program links QtKeychain itself"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures package check(s) failed" >&2

@@ -10,9 +10,28 @@
 
 namespace velmora::ui {
 
+namespace {
+
+// The scroll area of a designed window, whose preferred size is that of its
+// content. QScrollArea's own bounds its hint by multiples of the height of
+// its font, which would resolve a font that nothing in the window draws with
+// just to lay out the window; the hint itself moves nothing, as the window
+// is given its size and the area always fills it.
+class DesignedScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return widget() ? widget()->size() : QSize(); }
+};
+
+} // namespace
+
 DesignedWindow::DesignedWindow(const QString &objectName, const QString &caption, QPoint place,
                                QSize outerSize, const QColor &colour, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_scrollArea(new QScrollArea(this)), m_content(new QWidget)
+    : QWidget(parent, Qt::Window),
+      m_scrollArea(new DesignedScrollArea(this)),
+      m_content(new QWidget)
 {
     setObjectName(objectName);
     setWindowTitle(caption);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace velmora::ui {
 
 void RenderCache::paint(QWidget *widget, QPainter &painter, const QString &key,
@@ -11,8 +13,9 @@ void RenderCache::paint(QWidget *widget, QPainter &painter, const QString &key,
 {
     const qreal ratio = widget->devicePixelRatioF();
     const Key fullKey{key, widget->size(), ratio, int(widget->palette().currentColorGroup())};
-    auto found = m_images.constFind(fullKey);
-    if (found == m_images.constEnd()) {
+    auto found = std::find_if(m_images.cbegin(), m_images.cend(),
+                              [&fullKey](const auto &kept) { return kept.first == fullKey; });
+    if (found == m_images.cend()) {
         QImage image((QSizeF(widget->size()) * ratio).toSize(),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
@@ -27,9 +30,10 @@ void RenderCache::paint(QWidget *widget, QPainter &painter, const QString &key,
         }
         if (m_images.size() >= m_capacity)
             m_images.clear();
-        found = m_images.insert(fullKey, image);
+        m_images.append({fullKey, image});
+        found = m_images.cend() - 1;
     }
-    painter.drawImage(QPoint(0, 0), *found);
+    painter.drawImage(QPoint(0, 0), found->second);
 }
 
 void RenderCache::forgetOn(const QEvent *event)

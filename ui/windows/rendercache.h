@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QHash>
-#include <QHashFunctions>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QEvent;
 class QPainter;
@@ -46,15 +46,12 @@ private:
         int colourGroup;
 
         bool operator==(const Key &other) const = default;
-        friend size_t qHash(const Key &key, size_t seed = 0)
-        {
-            return qHashMulti(seed, key.look, key.size.width(), key.size.height(), key.ratio,
-                              key.colourGroup);
-        }
     };
 
     int m_capacity;
-    QHash<Key, QImage> m_images;
+    // A few looks, searched in turn: a hash table would set aside room for
+    // dozens in every one of the many widgets that keep their looks.
+    QList<std::pair<Key, QImage>> m_images;
 };
 
 } // namespace velmora::ui

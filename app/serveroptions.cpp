@@ -60,11 +60,10 @@ Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOp
 }
 
 // What a failed read from the server says.
-Error readFailed(const server::ServerConnection &connection, const QSqlError &error)
+Error readFailed(const server::ServerConnection &connection, const server::Error &error)
 {
-    return Error{
-            Failure::Server,
-            QStringLiteral("reading from the server failed: %1").arg(connection.errorText(error))};
+    return Error{Failure::Server, QStringLiteral("reading from the server failed: %1")
+                                          .arg(connection.url().scrub(error.message))};
 }
 
 } // namespace
@@ -402,9 +401,8 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
     if (!connected)
         return connected.error();
     return RowSource([connection = std::move(*connected)](const RowSink &sink) -> Result<> {
-        QSqlError sqlError;
         store::ExportRow row;
-        const bool read = server::fetchServerGuesses(
+        const server::Result<> read = server::fetchServerGuesses(
                 connection->database(),
                 [&](const server::GameRecord &game, const server::GuessRecord &guess) {
                     row.game = game.game;
@@ -416,10 +414,9 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
                     row.letter = guess.letter;
                     row.attempts = guess.attempts;
                     sink(row);
-                },
-                &sqlError);
+                });
         if (!read)
-            return readFailed(*connection, sqlError);
+            return readFailed(*connection, read.error());
         return {};
     });
 }
@@ -430,10 +427,11 @@ Result<QString> serverReportText(const ServerOptions &options)
     if (!connected)
         return connected.error();
     server::ServerConnection &connection = **connected;
-    server::ServerCounts counts;
-    QSqlError sqlError;
-    if (!server::fetchServerCounts(connection.database(), &counts, &sqlError))
-        return readFailed(connection, sqlError);
+    const server::Result<server::ServerCounts> read
+            = server::fetchServerCounts(connection.database());
+    if (!read)
+        return readFailed(connection, read.error());
+    const server::ServerCounts &counts = *read;
     // A text is known by its passage key, else (older rows) by its index.
     const auto textOf = [](const server::GameCounts &game) {
         return game.passage.isEmpty() ? QStringLiteral("#%1").arg(game.textIndex) : game.passage;
@@ -465,11 +463,11 @@ Result<QString> serverMachineReportText(const ServerOptions &options, const Trai
     if (!connected)
         return connected.error();
     server::ServerConnection &connection = **connected;
-    std::vector<store::PlayedGame> games;
-    QSqlError sqlError;
-    if (!server::fetchServerPlayed(connection.database(), &games, &sqlError))
-        return readFailed(connection, sqlError);
-    return machineReportBody(games, machine);
+    const server::Result<std::vector<store::PlayedGame>> games
+            = server::fetchServerPlayed(connection.database());
+    if (!games)
+        return readFailed(connection, games.error());
+    return machineReportBody(*games, machine);
 }
 
 } // namespace velmora::app

@@ -801,9 +801,9 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     ServerConnection owner(
             urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), QStringLiteral("class"))));
     QCOMPARE(owner.open(), ServerState::Reachable);
-    ServerCounts counts;
-    QSqlError sqlError;
-    QVERIFY2(fetchServerCounts(owner.database(), &counts, &sqlError), qPrintable(sqlError.text()));
+    const Result<ServerCounts> read = fetchServerCounts(owner.database());
+    QVERIFY2(read.ok(), qPrintable(read.message()));
+    const ServerCounts &counts = *read;
     QCOMPARE(counts.games.size(), std::size_t(3)); // a game without letters counts for nothing
     QCOMPARE(counts.players(), (QStringList{"rival", "velmora_player"}));
     QCOMPARE(counts.letters(), qint64(7));
@@ -819,16 +819,15 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     }
 
     QStringList exported;
-    QVERIFY(fetchServerGuesses(
-            owner.database(),
-            [&](const GameRecord &game, const GuessRecord &guess) {
+    const Result<> guesses = fetchServerGuesses(
+            owner.database(), [&](const GameRecord &game, const GuessRecord &guess) {
                 exported << QStringLiteral("%1 %2 %3 %4 %5")
                                     .arg(game.player, game.started.toString(Qt::ISODate))
                                     .arg(guess.position)
                                     .arg(guess.letter)
                                     .arg(guess.attempts);
-            },
-            &sqlError));
+            });
+    QVERIFY2(guesses.ok(), qPrintable(guesses.message()));
     QCOMPARE(exported.size(), qsizetype(7));
     QCOMPARE(exported.first(), QStringLiteral("velmora_player 2024-03-01T09:00:00Z 0 Α 1"));
     QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Γ 3"));

@@ -328,10 +328,10 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
     const std::unique_ptr<server::ServerConnection> connection = std::move(*owner);
     const QString server = connection->url().redacted();
     server::ClassRoster roster(connection->database());
-    const auto failed = [&](const QString &what) {
+    const auto failed = [&](const QString &what, const server::Error &why) {
         return Error{Failure::Server,
                      QStringLiteral("%1 on the server %2: %3")
-                             .arg(what, server, connection->url().scrub(roster.error()))};
+                             .arg(what, server, connection->url().scrub(why.message))};
     };
     const Error noCommand{Failure::Usage, QStringLiteral("no command on the class's logins")};
     switch (options.roster) {
@@ -349,7 +349,7 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
                                                    .arg(options.rosterArgument, names.message())};
         const auto entries = roster.addPlayers(*names);
         if (!entries)
-            return failed(QStringLiteral("no login was made"));
+            return failed(QStringLiteral("no login was made"), entries.error());
         std::vector<server::RosterEntry> made;
         QStringList kept;
         for (const server::RosterEntry &entry : *entries) {
@@ -371,21 +371,21 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
         return {};
     }
     case ServerOptions::Roster::RemovePlayer: {
-        bool removed = false;
-        if (!roster.removePlayer(options.rosterArgument, &removed))
-            return failed(QStringLiteral("the login was not removed"));
-        writeLine(err, removed ? QStringLiteral("velmora: the login of %1 was removed from the "
-                                                "server %2; the games sent stay.")
-                                         .arg(options.rosterArgument, server)
-                               : QStringLiteral("velmora: the server %2 has no login for %1; "
-                                                "nothing to remove.")
-                                         .arg(options.rosterArgument, server));
+        const server::Result<bool> removed = roster.removePlayer(options.rosterArgument);
+        if (!removed)
+            return failed(QStringLiteral("the login was not removed"), removed.error());
+        writeLine(err, *removed ? QStringLiteral("velmora: the login of %1 was removed from the "
+                                                 "server %2; the games sent stay.")
+                                          .arg(options.rosterArgument, server)
+                                : QStringLiteral("velmora: the server %2 has no login for %1; "
+                                                 "nothing to remove.")
+                                          .arg(options.rosterArgument, server));
         return {};
     }
     case ServerOptions::Roster::ResetPassword: {
         const auto entry = roster.resetPassword(options.rosterArgument);
         if (!entry)
-            return failed(QStringLiteral("the password was not changed"));
+            return failed(QStringLiteral("the password was not changed"), entry.error());
         const QByteArray csv = server::ClassRoster::csv({*entry}).toUtf8();
         std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
         std::fflush(out);

@@ -203,14 +203,15 @@ startServerLink(const ServerOptions &options, const QString &database, store::Re
     return link;
 }
 
-bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
-                    const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets)
+Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment &environment,
+                               const SignInQuestion &ask, std::FILE *err,
+                               const SecretStore &secrets)
 {
     if (!server.useServer())
-        return true;
+        return QString();
     const auto url = server::ServerUrl::parse(server.url);
     if (!url)
-        return true; // said when the link starts
+        return QString(); // said when the link starts
     const bool socket = url->host().isEmpty() || url->host().startsWith(u'/');
     const bool certificate = url->connectOptions().contains(QLatin1String("sslcert="));
     server::PasswordFile passwords(server::PasswordFile::pathFor(environment));
@@ -227,7 +228,7 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
         QUrl changed(server.url.trimmed(), QUrl::StrictMode);
         changed.setUserName(login);
         server.url = changed.toString();
-        *player = login;
+        return login;
     };
     // The login: the URL's, PGUSER, the one signed in here before, else
     // none known (libpq would take the system's user name).
@@ -241,43 +242,41 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
     const bool atHand = !url->password().isEmpty()
                         || !environment.value(QStringLiteral("PGPASSWORD")).isEmpty()
                         || (!login.isEmpty() && passwords.hasPasswordFor(*url, login));
-    if (atHand || socket || certificate) {
-        if (!login.isEmpty())
-            useLogin(login);
-        return true;
-    }
+    if (atHand || socket || certificate)
+        return login.isEmpty() ? QString() : useLogin(login);
     // A password found in the secret store reaches libpq through this
     // run's environment only.
     if (!login.isEmpty() && secrets.read) {
         if (const auto kept = secrets.read(keyOf(login))) {
             qputenv("PGPASSWORD", kept->toUtf8());
-            useLogin(login);
-            return true;
+            return useLogin(login);
         }
     }
     const auto answer = ask(url->redacted(),
                             login.isEmpty() ? environment.value(QStringLiteral("USER")) : login);
     if (!answer) {
-        writeLine(err, QStringLiteral("velmora: no login for the server %1; play goes on without "
-                                      "it.")
-                               .arg(url->redacted()));
+        const Error declined{Failure::Server,
+                             QStringLiteral("no login for the server %1; play goes on without it.")
+                                     .arg(url->redacted())};
+        writeLine(err, QStringLiteral("velmora: ") + declined.message);
         server.url.clear();
-        return false;
+        return declined;
     }
     const auto &[given, password] = *answer;
     const bool inSecretStore = secrets.write && secrets.write(keyOf(given), password)
                                && secrets.write(loginKey, given);
-    if (!inSecretStore && !passwords.store(*url, given, password))
-        writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is asked "
-                                      "again next time.")
-                               .arg(passwords.error()));
+    if (!inSecretStore) {
+        if (const server::Result<> stored = passwords.store(*url, given, password); !stored)
+            writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is "
+                                          "asked again next time.")
+                                   .arg(stored.message()));
+    }
     // The login goes into the URL; the password stays in the file, which
     // libpq reads itself, and in this run's environment when it could not
     // be kept there.
     if (inSecretStore || !passwords.hasPasswordFor(*url, given))
         qputenv("PGPASSWORD", password.toUtf8());
-    useLogin(given);
-    return true;
+    return useLogin(given);
 }
 
 Result<> runInitServer(const QString &text, std::FILE *out)

@@ -12,6 +12,7 @@ enum class Failure {
     Server, // the server refused or failed a request
     Lost, // the connection to the server was lost during a request
     Record, // the local record could not be read or written
+    File, // another local file (the password file) could not be read or written
 };
 
 using Error = velmora::Error<Failure>;

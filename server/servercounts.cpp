@@ -11,19 +11,6 @@
 
 namespace velmora::server {
 
-namespace {
-
-// A failed read: whether the connection is gone, and the driver's text.
-Error readError(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
-    return Error{ServerConnection::isConnectionLost(error) ? Failure::Lost : Failure::Server, text};
-}
-
-} // namespace
-
 qint64 ServerCounts::letters() const
 {
     qint64 sum = 0;
@@ -71,7 +58,7 @@ Result<ServerCounts> fetchServerCounts(QSqlDatabase &database)
                                "       GROUP BY game, attempts) s"
                                " JOIN velmora.games g ON g.game = s.game"
                                " ORDER BY g.player, g.game, s.attempts"))) {
-        return readError(query.lastError());
+        return ServerConnection::failureOf(query.lastError());
     }
     ServerCounts result;
     while (query.next()) {
@@ -93,7 +80,7 @@ Result<ServerCounts> fetchServerCounts(QSqlDatabase &database)
         }
     }
     if (query.lastError().isValid()) {
-        return readError(query.lastError());
+        return ServerConnection::failureOf(query.lastError());
     }
     return result;
 }
@@ -110,7 +97,7 @@ Result<> fetchServerGuesses(QSqlDatabase &database,
                 " s.attempts, g.passage FROM velmora.guesses s JOIN velmora.games g ON g.game = "
                 "s.game"
                 " ORDER BY g.started, g.game, s.position"))) {
-        return readError(query.lastError());
+        return ServerConnection::failureOf(query.lastError());
     }
     GameRecord game;
     GuessRecord guess;
@@ -130,7 +117,7 @@ Result<> fetchServerGuesses(QSqlDatabase &database,
         row(game, guess);
     }
     if (query.lastError().isValid()) {
-        return readError(query.lastError());
+        return ServerConnection::failureOf(query.lastError());
     }
     return {};
 }

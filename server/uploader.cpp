@@ -133,10 +133,10 @@ void Uploader::tryNow()
         schedule(m_timing.poll);
         return;
     }
-    if (!m_sender->send(batch)) {
-        const QSqlError sqlError = m_sender->error();
-        const QString message = m_connection->errorText(sqlError);
-        if (ServerConnection::isConnectionLost(sqlError)) {
+    const Result<std::vector<RefusedGame>> sent = m_sender->send(batch);
+    if (!sent) {
+        const QString message = m_connection->url().scrub(sent.message());
+        if (sent.failure() == Failure::Lost) {
             m_sender.reset();
             m_connection->close();
             failed(ServerState::Unreachable, message);
@@ -145,7 +145,7 @@ void Uploader::tryNow()
         }
         return;
     }
-    const std::vector<RefusedGame> &refused = m_sender->refused();
+    const std::vector<RefusedGame> &refused = *sent;
     for (const RefusedGame &game : refused) {
         const bool known = std::any_of(m_status.refused.begin(), m_status.refused.end(),
                                        [&](const RefusedGame &r) { return r.game == game.game; });

@@ -18,7 +18,7 @@ namespace {
 
 // The machine trained on the passages and the corpus of the command line,
 // or else of the settings.
-TrainedMachine machineOf(const Options &options)
+Result<TrainedMachine> machineOf(const Options &options)
 {
     const QSettings settings = userSettings();
     return trainMachine(passageFileToPlay(options.passageFile, settings),
@@ -70,10 +70,10 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
     case Options::Command::Export:
         return exitStatus(runExport(options, out, err), err);
     case Options::Command::ExportModel: {
-        const TrainedMachine machine = machineOf(options);
-        if (!machine.error.isEmpty())
-            return fail(err, machine.error);
-        return exitStatus(runModelExport(options.database, options.exportModelFile, machine, out),
+        const Result<TrainedMachine> machine = machineOf(options);
+        if (!machine)
+            return fail(err, machine.message());
+        return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out),
                           err);
     }
     case Options::Command::CheckPassages:
@@ -91,12 +91,12 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
             noteMissing(options, err);
         if (options.server.useServer() || !report->missing) {
             // The machine beside the people, on the same letters.
-            const TrainedMachine machine = machineOf(options);
-            if (!machine.error.isEmpty())
-                return fail(err, machine.error);
+            const Result<TrainedMachine> machine = machineOf(options);
+            if (!machine)
+                return fail(err, machine.message());
             const Result<QString> machineText
-                    = options.server.useServer() ? serverMachineReportText(options.server, machine)
-                                                 : machineReportText(options.database, machine);
+                    = options.server.useServer() ? serverMachineReportText(options.server, *machine)
+                                                 : machineReportText(options.database, *machine);
             if (!machineText)
                 return fail(err, machineText.message());
             text += *machineText;

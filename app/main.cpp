@@ -81,15 +81,19 @@ int main(int argc, char *argv[])
                                      });
     // A player signs in to the class server once: asked here when no
     // password is at hand, before anything is recorded under a name.
-    app::signInToServer(options.server, &options.player, QProcessEnvironment::systemEnvironment(),
-                        [](const QString &server,
-                           const QString &login) -> std::optional<std::pair<QString, QString>> {
-                            ui::SignInDialog dialog(server, login);
-                            if (dialog.exec() != QDialog::Accepted)
-                                return std::nullopt;
-                            return std::pair{dialog.login(), dialog.password()};
-                        },
-                        stderr, secrets);
+    // Declining is said on stderr; play goes on without the server.
+    const app::Result<QString> signedIn = app::signInToServer(
+            options.server, QProcessEnvironment::systemEnvironment(),
+            [](const QString &server,
+               const QString &login) -> std::optional<std::pair<QString, QString>> {
+                ui::SignInDialog dialog(server, login);
+                if (dialog.exec() != QDialog::Accepted)
+                    return std::nullopt;
+                return std::pair{dialog.login(), dialog.password()};
+            },
+            stderr, secrets);
+    if (signedIn && !signedIn->isEmpty())
+        options.player = *signedIn;
 
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)

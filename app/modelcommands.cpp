@@ -64,13 +64,12 @@ QString corpusToUse(const QString &fromCommandLine, const QSettings &settings)
     return settings.value(kCorpusKey).toString();
 }
 
-TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFile)
+Result<TrainedMachine> trainMachine(const QString &passageFile, const QString &corpusFile)
 {
     passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
+    if (!training.error.isEmpty())
+        return Error{Failure::Invalid, training.error};
     TrainedMachine machine;
-    machine.error = training.error;
-    if (!machine.error.isEmpty())
-        return machine;
     machine.model = CharacterModel::train(training.text);
     machine.texts = std::move(training.texts);
     return machine;

@@ -31,14 +31,14 @@ ModelOptions modelOptions(const QCommandLineParser &parser);
 QString corpusToUse(const QString &fromCommandLine, const QSettings &settings);
 
 // The machine trained for the record: on the built-in texts, the passage
-// file in use and the corpus. `error` is set when the corpus cannot be used.
+// file in use and the corpus.
 struct TrainedMachine
 {
     CharacterModel model;
     std::map<QString, std::u32string> texts;
-    QString error;
 };
-TrainedMachine trainMachine(const QString &passageFile, const QString &corpusFile);
+// Fails as Invalid, saying why, when the corpus cannot be used.
+Result<TrainedMachine> trainMachine(const QString &passageFile, const QString &corpusFile);
 
 // The report's part on the machine: its rows beside the people's, and both
 // by the number of letters known before the guess.

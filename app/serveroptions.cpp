@@ -60,11 +60,10 @@ Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOp
 }
 
 // What a failed read from the server says.
-Error readFailed(const server::ServerConnection &connection, const QSqlError &error)
+Error readFailed(const server::ServerConnection &connection, const server::Error &error)
 {
-    return Error{
-            Failure::Server,
-            QStringLiteral("reading from the server failed: %1").arg(connection.errorText(error))};
+    return Error{Failure::Server, QStringLiteral("reading from the server failed: %1")
+                                          .arg(connection.url().scrub(error.message))};
 }
 
 } // namespace
@@ -204,14 +203,15 @@ startServerLink(const ServerOptions &options, const QString &database, store::Re
     return link;
 }
 
-bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
-                    const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets)
+Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment &environment,
+                               const SignInQuestion &ask, std::FILE *err,
+                               const SecretStore &secrets)
 {
     if (!server.useServer())
-        return true;
+        return QString();
     const auto url = server::ServerUrl::parse(server.url);
     if (!url)
-        return true; // said when the link starts
+        return QString(); // said when the link starts
     const bool socket = url->host().isEmpty() || url->host().startsWith(u'/');
     const bool certificate = url->connectOptions().contains(QLatin1String("sslcert="));
     server::PasswordFile passwords(server::PasswordFile::pathFor(environment));
@@ -228,7 +228,7 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
         QUrl changed(server.url.trimmed(), QUrl::StrictMode);
         changed.setUserName(login);
         server.url = changed.toString();
-        *player = login;
+        return login;
     };
     // The login: the URL's, PGUSER, the one signed in here before, else
     // none known (libpq would take the system's user name).
@@ -242,43 +242,41 @@ bool signInToServer(ServerOptions &server, QString *player, const QProcessEnviro
     const bool atHand = !url->password().isEmpty()
                         || !environment.value(QStringLiteral("PGPASSWORD")).isEmpty()
                         || (!login.isEmpty() && passwords.hasPasswordFor(*url, login));
-    if (atHand || socket || certificate) {
-        if (!login.isEmpty())
-            useLogin(login);
-        return true;
-    }
+    if (atHand || socket || certificate)
+        return login.isEmpty() ? QString() : useLogin(login);
     // A password found in the secret store reaches libpq through this
     // run's environment only.
     if (!login.isEmpty() && secrets.read) {
         if (const auto kept = secrets.read(keyOf(login))) {
             qputenv("PGPASSWORD", kept->toUtf8());
-            useLogin(login);
-            return true;
+            return useLogin(login);
         }
     }
     const auto answer = ask(url->redacted(),
                             login.isEmpty() ? environment.value(QStringLiteral("USER")) : login);
     if (!answer) {
-        writeLine(err, QStringLiteral("velmora: no login for the server %1; play goes on without "
-                                      "it.")
-                               .arg(url->redacted()));
+        const Error declined{Failure::Server,
+                             QStringLiteral("no login for the server %1; play goes on without it.")
+                                     .arg(url->redacted())};
+        writeLine(err, QStringLiteral("velmora: ") + declined.message);
         server.url.clear();
-        return false;
+        return declined;
     }
     const auto &[given, password] = *answer;
     const bool inSecretStore = secrets.write && secrets.write(keyOf(given), password)
                                && secrets.write(loginKey, given);
-    if (!inSecretStore && !passwords.store(*url, given, password))
-        writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is asked "
-                                      "again next time.")
-                               .arg(passwords.error()));
+    if (!inSecretStore) {
+        if (const server::Result<> stored = passwords.store(*url, given, password); !stored)
+            writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is "
+                                          "asked again next time.")
+                                   .arg(stored.message()));
+    }
     // The login goes into the URL; the password stays in the file, which
     // libpq reads itself, and in this run's environment when it could not
     // be kept there.
     if (inSecretStore || !passwords.hasPasswordFor(*url, given))
         qputenv("PGPASSWORD", password.toUtf8());
-    useLogin(given);
-    return true;
+    return useLogin(given);
 }
 
 Result<> runInitServer(const QString &text, std::FILE *out)
@@ -329,10 +327,10 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
     const std::unique_ptr<server::ServerConnection> connection = std::move(*owner);
     const QString server = connection->url().redacted();
     server::ClassRoster roster(connection->database());
-    const auto failed = [&](const QString &what) {
+    const auto failed = [&](const QString &what, const server::Error &why) {
         return Error{Failure::Server,
                      QStringLiteral("%1 on the server %2: %3")
-                             .arg(what, server, connection->url().scrub(roster.error()))};
+                             .arg(what, server, connection->url().scrub(why.message))};
     };
     const Error noCommand{Failure::Usage, QStringLiteral("no command on the class's logins")};
     switch (options.roster) {
@@ -350,7 +348,7 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
                                                    .arg(options.rosterArgument, names.message())};
         const auto entries = roster.addPlayers(*names);
         if (!entries)
-            return failed(QStringLiteral("no login was made"));
+            return failed(QStringLiteral("no login was made"), entries.error());
         std::vector<server::RosterEntry> made;
         QStringList kept;
         for (const server::RosterEntry &entry : *entries) {
@@ -372,21 +370,21 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
         return {};
     }
     case ServerOptions::Roster::RemovePlayer: {
-        bool removed = false;
-        if (!roster.removePlayer(options.rosterArgument, &removed))
-            return failed(QStringLiteral("the login was not removed"));
-        writeLine(err, removed ? QStringLiteral("velmora: the login of %1 was removed from the "
-                                                "server %2; the games sent stay.")
-                                         .arg(options.rosterArgument, server)
-                               : QStringLiteral("velmora: the server %2 has no login for %1; "
-                                                "nothing to remove.")
-                                         .arg(options.rosterArgument, server));
+        const server::Result<bool> removed = roster.removePlayer(options.rosterArgument);
+        if (!removed)
+            return failed(QStringLiteral("the login was not removed"), removed.error());
+        writeLine(err, *removed ? QStringLiteral("velmora: the login of %1 was removed from the "
+                                                 "server %2; the games sent stay.")
+                                          .arg(options.rosterArgument, server)
+                                : QStringLiteral("velmora: the server %2 has no login for %1; "
+                                                 "nothing to remove.")
+                                          .arg(options.rosterArgument, server));
         return {};
     }
     case ServerOptions::Roster::ResetPassword: {
         const auto entry = roster.resetPassword(options.rosterArgument);
         if (!entry)
-            return failed(QStringLiteral("the password was not changed"));
+            return failed(QStringLiteral("the password was not changed"), entry.error());
         const QByteArray csv = server::ClassRoster::csv({*entry}).toUtf8();
         std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
         std::fflush(out);
@@ -402,9 +400,8 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
     if (!connected)
         return connected.error();
     return RowSource([connection = std::move(*connected)](const RowSink &sink) -> Result<> {
-        QSqlError sqlError;
         store::ExportRow row;
-        const bool read = server::fetchServerGuesses(
+        const server::Result<> read = server::fetchServerGuesses(
                 connection->database(),
                 [&](const server::GameRecord &game, const server::GuessRecord &guess) {
                     row.game = game.game;
@@ -416,10 +413,9 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
                     row.letter = guess.letter;
                     row.attempts = guess.attempts;
                     sink(row);
-                },
-                &sqlError);
+                });
         if (!read)
-            return readFailed(*connection, sqlError);
+            return readFailed(*connection, read.error());
         return {};
     });
 }
@@ -430,10 +426,11 @@ Result<QString> serverReportText(const ServerOptions &options)
     if (!connected)
         return connected.error();
     server::ServerConnection &connection = **connected;
-    server::ServerCounts counts;
-    QSqlError sqlError;
-    if (!server::fetchServerCounts(connection.database(), &counts, &sqlError))
-        return readFailed(connection, sqlError);
+    const server::Result<server::ServerCounts> read
+            = server::fetchServerCounts(connection.database());
+    if (!read)
+        return readFailed(connection, read.error());
+    const server::ServerCounts &counts = *read;
     // A text is known by its passage key, else (older rows) by its index.
     const auto textOf = [](const server::GameCounts &game) {
         return game.passage.isEmpty() ? QStringLiteral("#%1").arg(game.textIndex) : game.passage;
@@ -465,11 +462,11 @@ Result<QString> serverMachineReportText(const ServerOptions &options, const Trai
     if (!connected)
         return connected.error();
     server::ServerConnection &connection = **connected;
-    std::vector<store::PlayedGame> games;
-    QSqlError sqlError;
-    if (!server::fetchServerPlayed(connection.database(), &games, &sqlError))
-        return readFailed(connection, sqlError);
-    return machineReportBody(games, machine);
+    const server::Result<std::vector<store::PlayedGame>> games
+            = server::fetchServerPlayed(connection.database());
+    if (!games)
+        return readFailed(connection, games.error());
+    return machineReportBody(*games, machine);
 }
 
 } // namespace velmora::app

@@ -76,11 +76,12 @@ struct SecretStore
 // the URL, PGPASSWORD, the password file or the secret store), asks through
 // `ask`, keeps the password in the secret store or, where it cannot, in the
 // password file (PGPASSFILE, else ~/.pgpass, mode 0600), and puts the login
-// into the server's URL. The player's name becomes the
-// server's login whenever one is known. A player who declines plays on
-// without the server (false, said on `err`).
-bool signInToServer(ServerOptions &server, QString *player, const QProcessEnvironment &environment,
-                    const SignInQuestion &ask, std::FILE *err, const SecretStore &secrets = {});
+// into the server's URL. Gives the server's login whenever one is known,
+// which becomes the player's name, else an empty string. A player who
+// declines plays on without the server: fails as Server, said on `err`.
+Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment &environment,
+                               const SignInQuestion &ask, std::FILE *err,
+                               const SecretStore &secrets = {});
 
 // Sets up the server's tables with the rights of the URL's login, and says
 // so on `out`; a URL that cannot be used fails as Usage.

@@ -2,6 +2,7 @@
 #include "serverconnection.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QStringList>
@@ -57,10 +58,8 @@ QString BatchSender::literal(const QString &text) const
     return m_connection.database().driver()->formatValue(field);
 }
 
-bool BatchSender::send(const UploadBatch &batch)
+Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
 {
-    m_error = QSqlError();
-    m_refused.clear();
     // A NUL cannot travel in a statement (it would end it there): a game
     // with one is set aside here, as the server would set it aside.
     std::set<QUuid> unsendable;
@@ -131,15 +130,14 @@ bool BatchSender::send(const UploadBatch &batch)
     // Concatenated rather than put in with QString::arg: a value holding
     // "%1" must not be read as a place marker.
     if (!query.exec(QStringLiteral("SELECT game, problem FROM velmora.upload(")
-                    + arguments.join(QStringLiteral(", ")) + u')')) {
-        m_error = query.lastError();
-        return false;
-    }
+                    + arguments.join(QStringLiteral(", ")) + u')'))
+        return ServerConnection::failureOf(query.lastError());
+    std::vector<RefusedGame> refused;
     while (query.next())
-        m_refused.push_back({QUuid(query.value(0).toString()), query.value(1).toString()});
+        refused.push_back({QUuid(query.value(0).toString()), query.value(1).toString()});
     for (const QUuid &game : unsendable)
-        m_refused.push_back({game, QStringLiteral("malformed")});
-    return true;
+        refused.push_back({game, QStringLiteral("malformed")});
+    return refused;
 }
 
 } // namespace velmora::server

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "serverresult.h"
 #include "uploadbatch.h"
-
-#include <QSqlError>
 
 namespace velmora::server {
 
@@ -16,19 +15,15 @@ class BatchSender
 public:
     explicit BatchSender(ServerConnection &connection);
 
-    // True when the server has answered for the whole batch: it holds
-    // every game of it but those in refused(). Otherwise nothing of it is
-    // kept and error() says why.
-    bool send(const UploadBatch &batch);
-    const QSqlError &error() const { return m_error; }
-    const std::vector<RefusedGame> &refused() const { return m_refused; }
+    // The games the server refused, once it has answered for the whole
+    // batch: it holds every game of it but those. Otherwise nothing of it
+    // is kept, and the failure says why as ServerConnection::failureOf does.
+    Result<std::vector<RefusedGame>> send(const UploadBatch &batch);
 
 private:
     QString literal(const QString &text) const;
 
     ServerConnection &m_connection;
-    QSqlError m_error;
-    std::vector<RefusedGame> m_refused;
 };
 
 } // namespace velmora::server

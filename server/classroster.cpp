@@ -42,12 +42,9 @@ QString csvField(const QString &field)
 
 } // namespace
 
-ClassRoster::ClassRoster(QSqlDatabase &database) : m_database(database)
-{
-    const auto group = playersGroup(m_database);
-    m_group = group.value_or(QString());
-    m_error = group.message();
-}
+ClassRoster::ClassRoster(QSqlDatabase &database)
+    : m_database(database), m_group(playersGroup(m_database))
+{ }
 
 QString ClassRoster::nameProblem(const QString &name)
 {
@@ -145,19 +142,18 @@ QString ClassRoster::quoted(const QString &identifier) const
     return quoteIdentifier(identifier);
 }
 
-bool ClassRoster::fail(const QString &message)
+Error ClassRoster::fail(const QString &message)
 {
-    m_error = message;
     if (m_database.isOpen())
         m_database.rollback();
-    return false;
+    return Error{Failure::Server, message};
 }
 
-bool ClassRoster::exec(const QString &statement)
+Result<> ClassRoster::exec(const QString &statement)
 {
     QSqlQuery query(m_database);
     if (query.exec(statement))
-        return true;
+        return {};
     return fail(driverText(query.lastError()));
 }
 
@@ -170,37 +166,31 @@ ClassRoster::Role ClassRoster::roleOf(const QString &login)
             " AND r.rolcanlogin AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb"
             " OR r.rolbypassrls OR r.rolreplication)"
             " FROM pg_roles r WHERE r.rolname = ?"));
-    query.addBindValue(m_group);
+    query.addBindValue(*m_group);
     query.addBindValue(login);
     if (!query.exec() || !query.next())
         return Role::Missing;
     return query.value(0).toBool() ? Role::Player : Role::Other;
 }
 
-std::optional<QString> ClassRoster::verifier(const QString &login, const QString &password)
+Result<QString> ClassRoster::verifier(const QString &login, const QString &password)
 {
     const QVariant handle = m_database.driver()->handle();
     // Qt names the type after libpq's struct: "PGconn*" or "pg_conn*".
     if (!handle.isValid()
         || (qstrcmp(handle.typeName(), "PGconn*") != 0
-            && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
-        fail(QStringLiteral("the connection is not a PostgreSQL connection"));
-        return std::nullopt;
-    }
+            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return fail(QStringLiteral("the connection is not a PostgreSQL connection"));
     const Result<const PostgresClient *> found = PostgresClient::get();
-    if (!found) {
-        fail(QStringLiteral("the password could not be encrypted: %1").arg(found.message()));
-        return std::nullopt;
-    }
+    if (!found)
+        return fail(QStringLiteral("the password could not be encrypted: %1").arg(found.message()));
     const PostgresClient *client = *found;
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
     char *encrypted = client->encryptPasswordConn(connection, password.toUtf8().constData(),
                                                   login.toUtf8().constData(), "scram-sha-256");
-    if (!encrypted) {
-        fail(QStringLiteral("the password could not be encrypted: %1")
-                     .arg(QString::fromUtf8(client->errorMessage(connection)).trimmed()));
-        return std::nullopt;
-    }
+    if (!encrypted)
+        return fail(QStringLiteral("the password could not be encrypted: %1")
+                            .arg(QString::fromUtf8(client->errorMessage(connection)).trimmed()));
     const QString text = QString::fromLatin1(encrypted);
     client->freemem(encrypted);
     QSqlField field(QString(), QMetaType(QMetaType::QString));
@@ -208,32 +198,27 @@ std::optional<QString> ClassRoster::verifier(const QString &login, const QString
     return m_database.driver()->formatValue(field);
 }
 
-std::optional<std::vector<RosterEntry>> ClassRoster::addPlayers(const QStringList &names)
+Result<std::vector<RosterEntry>> ClassRoster::addPlayers(const QStringList &names)
 {
-    if (m_group.isEmpty())
-        return std::nullopt;
+    if (!m_group)
+        return m_group.error();
     {
         QSqlQuery query(m_database);
         query.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
-        query.addBindValue(m_group);
-        if (!query.exec() || !query.next()) {
-            m_error = QStringLiteral("the server has no players' group %1; run velmora "
-                                     "--init-server first")
-                              .arg(m_group);
-            return std::nullopt;
-        }
+        query.addBindValue(*m_group);
+        if (!query.exec() || !query.next())
+            return Error{Failure::Server,
+                         QStringLiteral("the server has no players' group %1; run velmora "
+                                        "--init-server first")
+                                 .arg(*m_group)};
     }
-    if (!m_database.transaction()) {
-        m_error = driverText(m_database.lastError());
-        return std::nullopt;
-    }
+    if (!m_database.transaction())
+        return Error{Failure::Server, driverText(m_database.lastError())};
     std::vector<RosterEntry> entries;
     QSet<QString> logins;
     for (const QString &name : names) {
-        if (const QString problem = nameProblem(name); !problem.isEmpty()) {
-            fail(QStringLiteral("\"%1\" cannot be a player's name: %2").arg(name, problem));
-            return std::nullopt;
-        }
+        if (const QString problem = nameProblem(name); !problem.isEmpty())
+            return fail(QStringLiteral("\"%1\" cannot be a player's name: %2").arg(name, problem));
         RosterEntry entry{name, loginFor(name), {}};
         // Two names that make the same login: the later one is numbered.
         const QString base = entry.login;
@@ -244,42 +229,40 @@ std::optional<std::vector<RosterEntry>> ClassRoster::addPlayers(const QStringLis
         case Role::Player:
             break;
         case Role::Other:
-            fail(QStringLiteral("the server has a login %1 that is not one of this class's "
-                                "players; give the player \"%2\" another name")
-                         .arg(quoted(entry.login), name));
-            return std::nullopt;
+            return fail(QStringLiteral("the server has a login %1 that is not one of this class's "
+                                       "players; give the player \"%2\" another name")
+                                .arg(quoted(entry.login), name));
         case Role::Missing: {
             entry.password = newPassword();
-            const auto secret = verifier(entry.login, entry.password);
+            const Result<QString> secret = verifier(entry.login, entry.password);
             if (!secret)
-                return std::nullopt;
-            if (!exec(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT %2 PASSWORD %3 IN "
-                                     "ROLE %4")
-                              .arg(quoted(entry.login))
-                              .arg(kConnectionLimit)
-                              .arg(*secret, quoted(m_group))))
-                return std::nullopt;
+                return secret.error();
+            const Result<> created
+                    = exec(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT %2 PASSWORD %3 IN "
+                                          "ROLE %4")
+                                   .arg(quoted(entry.login))
+                                   .arg(kConnectionLimit)
+                                   .arg(*secret, quoted(*m_group)));
+            if (!created)
+                return created.error();
             for (const QString &statement : playerSettingStatements(quoted(entry.login))) {
-                if (!exec(statement))
-                    return std::nullopt;
+                if (const Result<> set = exec(statement); !set)
+                    return set.error();
             }
             break;
         }
         }
         entries.push_back(entry);
     }
-    if (!m_database.commit()) {
-        fail(driverText(m_database.lastError()));
-        return std::nullopt;
-    }
+    if (!m_database.commit())
+        return fail(driverText(m_database.lastError()));
     return entries;
 }
 
-bool ClassRoster::removePlayer(const QString &name, bool *removed)
+Result<bool> ClassRoster::removePlayer(const QString &name)
 {
-    *removed = false;
-    if (m_group.isEmpty())
-        return false;
+    if (!m_group)
+        return m_group.error();
     QString login = name;
     Role role = roleOf(login);
     if (role == Role::Missing) {
@@ -287,46 +270,43 @@ bool ClassRoster::removePlayer(const QString &name, bool *removed)
         role = roleOf(login);
     }
     if (role == Role::Missing)
-        return true;
-    if (role == Role::Other) {
-        m_error = QStringLiteral("the login %1 is not one of this class's players; it was left "
-                                 "as it is")
-                          .arg(quoted(login));
         return false;
-    }
-    if (!m_database.transaction()) {
-        m_error = driverText(m_database.lastError());
-        return false;
-    }
-    if (!exec(QStringLiteral("DROP ROLE %1").arg(quoted(login))))
-        return false;
+    if (role == Role::Other)
+        return Error{Failure::Server,
+                     QStringLiteral("the login %1 is not one of this class's players; it was "
+                                    "left as it is")
+                             .arg(quoted(login))};
+    if (!m_database.transaction())
+        return Error{Failure::Server, driverText(m_database.lastError())};
+    if (const Result<> dropped = exec(QStringLiteral("DROP ROLE %1").arg(quoted(login))); !dropped)
+        return dropped.error();
     if (!m_database.commit())
         return fail(driverText(m_database.lastError()));
-    *removed = true;
     return true;
 }
 
-std::optional<RosterEntry> ClassRoster::resetPassword(const QString &name)
+Result<RosterEntry> ClassRoster::resetPassword(const QString &name)
 {
-    if (m_group.isEmpty())
-        return std::nullopt;
+    if (!m_group)
+        return m_group.error();
     RosterEntry entry{name, name, {}};
     Role role = roleOf(entry.login);
     if (role == Role::Missing) {
         entry.login = loginFor(name);
         role = roleOf(entry.login);
     }
-    if (role != Role::Player) {
-        m_error = QStringLiteral("the server has no login %1 among this class's players")
-                          .arg(quoted(entry.login));
-        return std::nullopt;
-    }
+    if (role != Role::Player)
+        return Error{Failure::Server,
+                     QStringLiteral("the server has no login %1 among this class's players")
+                             .arg(quoted(entry.login))};
     entry.password = newPassword();
-    const auto secret = verifier(entry.login, entry.password);
+    const Result<QString> secret = verifier(entry.login, entry.password);
     if (!secret)
-        return std::nullopt;
-    if (!exec(QStringLiteral("ALTER ROLE %1 PASSWORD %2").arg(quoted(entry.login), *secret)))
-        return std::nullopt;
+        return secret.error();
+    const Result<> altered
+            = exec(QStringLiteral("ALTER ROLE %1 PASSWORD %2").arg(quoted(entry.login), *secret));
+    if (!altered)
+        return altered.error();
     return entry;
 }
 

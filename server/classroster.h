@@ -49,14 +49,12 @@ public:
     static QString newPassword();
 
     // The players' logins, made for those that lack one.
-    std::optional<std::vector<RosterEntry>> addPlayers(const QStringList &names);
-    // Removes the player's login; true also when there was none (*removed
-    // false). Games already sent stay.
-    bool removePlayer(const QString &name, bool *removed);
+    Result<std::vector<RosterEntry>> addPlayers(const QStringList &names);
+    // Removes the player's login: true when it was removed, false when
+    // there was none. Games already sent stay.
+    Result<bool> removePlayer(const QString &name);
     // A new password for the player's login.
-    std::optional<RosterEntry> resetPassword(const QString &name);
-
-    const QString &error() const { return m_error; }
+    Result<RosterEntry> resetPassword(const QString &name);
 
     // The roster as CSV: player,login,password.
     static QString csv(const std::vector<RosterEntry> &entries);
@@ -64,14 +62,14 @@ public:
 private:
     enum class Role { Missing, Player, Other };
     Role roleOf(const QString &login);
-    std::optional<QString> verifier(const QString &login, const QString &password);
-    bool exec(const QString &statement);
-    bool fail(const QString &message);
+    Result<QString> verifier(const QString &login, const QString &password);
+    Result<> exec(const QString &statement);
+    Error fail(const QString &message);
     QString quoted(const QString &identifier) const;
 
     QSqlDatabase &m_database;
-    QString m_group;
-    QString m_error;
+    // The players' group, or why it could not be read.
+    Result<QString> m_group;
 };
 
 } // namespace velmora::server

@@ -115,7 +115,7 @@ bool PasswordFile::hasPasswordFor(const ServerUrl &url, const QString &user) con
     return false;
 }
 
-bool PasswordFile::store(const ServerUrl &url, const QString &user, const QString &password)
+Result<> PasswordFile::store(const ServerUrl &url, const QString &user, const QString &password)
 {
     const QString database = url.databaseName().isEmpty() ? user : url.databaseName();
     const QString key = escaped(hostOf(url)) + u':' + escaped(portOf(url)) + u':'
@@ -123,10 +123,9 @@ bool PasswordFile::store(const ServerUrl &url, const QString &user, const QStrin
     QStringList lines;
     QFile existing(m_path);
     if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly)) {
-            m_error = QStringLiteral("cannot read %1: %2").arg(m_path, existing.errorString());
-            return false;
-        }
+        if (!existing.open(QIODevice::ReadOnly))
+            return Error{Failure::File,
+                         QStringLiteral("cannot read %1: %2").arg(m_path, existing.errorString())};
         lines = QString::fromUtf8(existing.readAll()).split(u'\n');
         existing.close();
         while (!lines.isEmpty() && lines.last().isEmpty())
@@ -138,8 +137,7 @@ bool PasswordFile::store(const ServerUrl &url, const QString &user, const QStrin
     // 0600, so the secret is never in a file that others may read.
     QTemporaryFile file(QFileInfo(m_path).absolutePath() + QStringLiteral("/.pgpass-XXXXXX"));
     const auto failed = [&](const QString &why) {
-        m_error = QStringLiteral("cannot write %1: %2").arg(m_path, why);
-        return false;
+        return Error{Failure::File, QStringLiteral("cannot write %1: %2").arg(m_path, why)};
     };
     if (!file.open())
         return failed(file.errorString());
@@ -152,7 +150,7 @@ bool PasswordFile::store(const ServerUrl &url, const QString &user, const QStrin
     if (::rename(local.constData(), QFile::encodeName(m_path).constData()) != 0)
         return failed(QString::fromLocal8Bit(std::strerror(errno)));
     file.setAutoRemove(false);
-    return true;
+    return {};
 }
 
 } // namespace velmora::server

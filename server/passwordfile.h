@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serverresult.h"
+
 #include <QString>
 
 class QProcessEnvironment;
@@ -30,15 +32,12 @@ public:
     QString userFor(const ServerUrl &url) const;
 
     // Adds (or replaces) the line for `user` at the URL's server and
-    // database; false with error() set when the file cannot be written.
-    // Other lines stay as they are.
-    bool store(const ServerUrl &url, const QString &user, const QString &password);
-
-    const QString &error() const { return m_error; }
+    // database; fails as Failure::File when the file cannot be read or
+    // written. Other lines stay as they are.
+    Result<> store(const ServerUrl &url, const QString &user, const QString &password);
 
 private:
     QString m_path;
-    QString m_error;
 };
 
 } // namespace velmora::server

@@ -186,6 +186,14 @@ bool ServerConnection::isOpen() const
     return m_database.isOpen();
 }
 
+Error ServerConnection::failureOf(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return Error{isConnectionLost(error) ? Failure::Lost : Failure::Server, text};
+}
+
 bool ServerConnection::isConnectionLost(const QSqlError &error)
 {
     if (error.type() == QSqlError::ConnectionError)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serverresult.h"
 #include "serverurl.h"
 
 #include <QSqlDatabase>
@@ -53,6 +54,10 @@ public:
     // that the next try must log in again) rather than that the server
     // refused the statement.
     static bool isConnectionLost(const class QSqlError &error);
+    // A failed statement as a failure: Failure::Lost when the connection
+    // is gone, else Failure::Server, with the driver's message (not yet
+    // scrubbed of the address's secrets).
+    static Error failureOf(const QSqlError &error);
 
     // The driver's message for the error, password hidden.
     QString errorText(const QSqlError &error) const;

@@ -1,6 +1,9 @@
 #include "servercounts.h"
 
+#include "serverconnection.h"
+
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -42,7 +45,7 @@ PressCounts ServerCounts::total() const
     return sum;
 }
 
-bool fetchServerCounts(QSqlDatabase &database, ServerCounts *counts, QSqlError *error)
+Result<ServerCounts> fetchServerCounts(QSqlDatabase &database)
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
@@ -55,8 +58,7 @@ bool fetchServerCounts(QSqlDatabase &database, ServerCounts *counts, QSqlError *
                                "       GROUP BY game, attempts) s"
                                " JOIN velmora.games g ON g.game = s.game"
                                " ORDER BY g.player, g.game, s.attempts"))) {
-        *error = query.lastError();
-        return false;
+        return ServerConnection::failureOf(query.lastError());
     }
     ServerCounts result;
     while (query.next()) {
@@ -78,16 +80,13 @@ bool fetchServerCounts(QSqlDatabase &database, ServerCounts *counts, QSqlError *
         }
     }
     if (query.lastError().isValid()) {
-        *error = query.lastError();
-        return false;
+        return ServerConnection::failureOf(query.lastError());
     }
-    *counts = std::move(result);
-    return true;
+    return result;
 }
 
-bool fetchServerGuesses(QSqlDatabase &database,
-                        const std::function<void(const GameRecord &, const GuessRecord &)> &row,
-                        QSqlError *error)
+Result<> fetchServerGuesses(QSqlDatabase &database,
+                            const std::function<void(const GameRecord &, const GuessRecord &)> &row)
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
@@ -98,8 +97,7 @@ bool fetchServerGuesses(QSqlDatabase &database,
                 " s.attempts, g.passage FROM velmora.guesses s JOIN velmora.games g ON g.game = "
                 "s.game"
                 " ORDER BY g.started, g.game, s.position"))) {
-        *error = query.lastError();
-        return false;
+        return ServerConnection::failureOf(query.lastError());
     }
     GameRecord game;
     GuessRecord guess;
@@ -119,10 +117,9 @@ bool fetchServerGuesses(QSqlDatabase &database,
         row(game, guess);
     }
     if (query.lastError().isValid()) {
-        *error = query.lastError();
-        return false;
+        return ServerConnection::failureOf(query.lastError());
     }
-    return true;
+    return {};
 }
 
 } // namespace velmora::server

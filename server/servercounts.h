@@ -1,12 +1,12 @@
 #pragma once
 
 #include "machinerecord.h"
+#include "serverresult.h"
 #include "uploadbatch.h"
 
 #include "velmora/statistics.h"
 
 #include <QMetaType>
-#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -49,16 +49,17 @@ struct ServerCounts
     std::map<QString, std::vector<PressCounts>> gamesByPlayer() const;
 };
 
-// Reads the counts of every game, sorted by player then game. False with
-// *error set when the server did not answer.
-bool fetchServerCounts(QSqlDatabase &database, ServerCounts *counts, QSqlError *error);
+// Reads the counts of every game, sorted by player then game. Fails when
+// the server did not answer: Failure::Lost when the connection is gone,
+// else Failure::Server; the message is the driver's, not yet scrubbed of
+// the address's secrets (ServerUrl::scrub).
+Result<ServerCounts> fetchServerCounts(QSqlDatabase &database);
 
 // Calls `row` for every guess on the server with its game, in the order of
-// the games' start then position. False with *error set when the server
-// did not answer.
-bool fetchServerGuesses(QSqlDatabase &database,
-                        const std::function<void(const GameRecord &, const GuessRecord &)> &row,
-                        QSqlError *error);
+// the games' start then position. Fails as fetchServerCounts does.
+Result<>
+fetchServerGuesses(QSqlDatabase &database,
+                   const std::function<void(const GameRecord &, const GuessRecord &)> &row);
 
 } // namespace velmora::server
 

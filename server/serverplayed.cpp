@@ -4,13 +4,11 @@
 
 namespace velmora::server {
 
-bool fetchServerPlayed(QSqlDatabase &database, std::vector<store::PlayedGame> *games,
-                       QSqlError *error)
+Result<std::vector<store::PlayedGame>> fetchServerPlayed(QSqlDatabase &database)
 {
     std::vector<store::PlayedGame> result;
-    const bool read = fetchServerGuesses(
-            database,
-            [&](const GameRecord &game, const GuessRecord &guess) {
+    const Result<> read = fetchServerGuesses(
+            database, [&](const GameRecord &game, const GuessRecord &guess) {
                 if (result.empty() || result.back().game != game.game) {
                     store::PlayedGame added;
                     added.game = game.game;
@@ -31,12 +29,10 @@ bool fetchServerPlayed(QSqlDatabase &database, std::vector<store::PlayedGame> *g
                 const QList<uint> code = guess.letter.toUcs4();
                 current.letters += code.size() == 1 ? static_cast<char32_t>(code[0]) : U'?';
                 current.presses.push_back(guess.attempts);
-            },
-            error);
+            });
     if (!read)
-        return false;
-    *games = std::move(result);
-    return true;
+        return read.error();
+    return result;
 }
 
 } // namespace velmora::server

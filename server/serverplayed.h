@@ -1,8 +1,7 @@
 #pragma once
 
 #include "machinerecord.h"
-
-#include <QSqlError>
+#include "serverresult.h"
 
 #include <vector>
 
@@ -14,8 +13,7 @@ namespace velmora::server {
 // order played: what the machine plays beside the class. A game is known
 // by its passage key, else (older rows) by its built-in text's; the server
 // keeps no passage set, so games of passages form one group "passages".
-// False with *error set when the server did not answer.
-bool fetchServerPlayed(QSqlDatabase &database, std::vector<store::PlayedGame> *games,
-                       QSqlError *error);
+// Fails as fetchServerCounts does when the server did not answer.
+Result<std::vector<store::PlayedGame>> fetchServerPlayed(QSqlDatabase &database);
 
 } // namespace velmora::server

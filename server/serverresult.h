@@ -10,7 +10,9 @@ enum class Failure {
     None,
     Invalid, // an address or a class list that cannot be used
     Server, // the server refused or failed a request
+    Lost, // the connection to the server was lost during a request
     Record, // the local record could not be read or written
+    File, // another local file (the password file) could not be read or written
 };
 
 using Error = velmora::Error<Failure>;

@@ -133,10 +133,10 @@ void Uploader::tryNow()
         schedule(m_timing.poll);
         return;
     }
-    if (!m_sender->send(batch)) {
-        const QSqlError sqlError = m_sender->error();
-        const QString message = m_connection->errorText(sqlError);
-        if (ServerConnection::isConnectionLost(sqlError)) {
+    const Result<std::vector<RefusedGame>> sent = m_sender->send(batch);
+    if (!sent) {
+        const QString message = m_connection->url().scrub(sent.message());
+        if (sent.failure() == Failure::Lost) {
             m_sender.reset();
             m_connection->close();
             failed(ServerState::Unreachable, message);
@@ -145,7 +145,7 @@ void Uploader::tryNow()
         }
         return;
     }
-    const std::vector<RefusedGame> &refused = m_sender->refused();
+    const std::vector<RefusedGame> &refused = *sent;
     for (const RefusedGame &game : refused) {
         const bool known = std::any_of(m_status.refused.begin(), m_status.refused.end(),
                                        [&](const RefusedGame &r) { return r.game == game.game; });
@@ -200,23 +200,28 @@ void Uploader::fetchCounts()
         emit countsFailed(m_status.message.isEmpty() ? describe(m_status.state) : m_status.message);
         return;
     }
-    ServerCounts counts;
-    QSqlError error;
-    bool read = fetchServerCounts(m_connection->database(), &counts, &error);
-    const std::pair<std::size_t, qint64> size{counts.games.size(), counts.letters()};
-    if (read && size != m_playedSize) {
-        read = fetchServerPlayed(m_connection->database(), &counts.played, &error);
-        counts.playedRead = read;
-        if (read)
-            m_playedSize = size;
+    Result<ServerCounts> counts = fetchServerCounts(m_connection->database());
+    if (counts) {
+        const std::pair<std::size_t, qint64> size{counts->games.size(), counts->letters()};
+        if (size != m_playedSize) {
+            Result<std::vector<store::PlayedGame>> played
+                    = fetchServerPlayed(m_connection->database());
+            if (played) {
+                counts->played = std::move(*played);
+                counts->playedRead = true;
+                m_playedSize = size;
+            } else {
+                counts = played.error();
+            }
+        }
     }
-    if (read) {
-        emit countsReady(counts);
+    if (counts) {
+        emit countsReady(*counts);
         return;
     }
-    const QString message = m_connection->errorText(error);
+    const QString message = m_connection->url().scrub(counts.message());
     emit countsFailed(message);
-    if (ServerConnection::isConnectionLost(error)) {
+    if (counts.failure() == Failure::Lost) {
         m_sender.reset();
         m_connection->close();
         failed(ServerState::Unreachable, message);

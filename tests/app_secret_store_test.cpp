@@ -118,18 +118,18 @@ void SecretStoreTest::withoutTheModuleTheSignedInPasswordGoesToThePasswordFile()
     app::ServerOptions server;
     server.url = QStringLiteral("postgresql://127.0.0.1:5432/class");
     server.origin = QStringLiteral("test");
-    QString player;
     std::FILE *err = std::tmpfile();
     QVERIFY(err);
-    QVERIFY(app::signInToServer(
-            server, &player, environment,
+    const app::Result<QString> player = app::signInToServer(
+            server, environment,
             [](const QString &, const QString &) -> std::optional<std::pair<QString, QString>> {
                 return std::pair{QStringLiteral("bob"), QStringLiteral("s3cret")};
             },
-            err, secrets));
+            err, secrets);
     std::fclose(err);
 
-    QCOMPARE(player, QStringLiteral("bob"));
+    QVERIFY(player);
+    QCOMPARE(*player, QStringLiteral("bob"));
     QCOMPARE(reports.size(), 1);
     QFile file(passwordFile);
     QVERIFY(file.open(QIODevice::ReadOnly));

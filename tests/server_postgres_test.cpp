@@ -338,9 +338,10 @@ QUuid ServerPostgresTest::aliceGame()
     if (alice.open() != ServerState::Reachable)
         qWarning("%s", qPrintable(alice.message()));
     BatchSender sender(alice);
-    if (!sender.send(records->factory(records)()->next(100).value_or({}))
-        || !sender.refused().empty())
-        qWarning("alice's game was not sent: %s", qPrintable(sender.error().text()));
+    const Result<std::vector<RefusedGame>> sent
+            = sender.send(records->factory(records)()->next(100).value_or({}));
+    if (!sent || !sent->empty())
+        qWarning("alice's game was not sent: %s", qPrintable(sent.message()));
     return m_aliceGame;
 }
 
@@ -600,9 +601,10 @@ void ServerPostgresTest::resendingAddsNothing()
     const UploadBatch part = view->next(10).value_or({});
 
     BatchSender sender(owner);
-    QVERIFY2(sender.send(part), qPrintable(sender.error().text()));
-    QVERIFY2(sender.send(all), qPrintable(sender.error().text()));
-    QVERIFY2(sender.send(all), qPrintable(sender.error().text()));
+    for (const UploadBatch *batch : {&part, &all, &all}) {
+        const Result<std::vector<RefusedGame>> sent = sender.send(*batch);
+        QVERIFY2(sent.ok(), qPrintable(sent.message()));
+    }
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT string_agg(DISTINCT player, '/') FROM "
@@ -616,10 +618,11 @@ void ServerPostgresTest::resendingAddsNothing()
     // said; the batch itself goes through.
     UploadBatch bad = all;
     bad.guesses.push_back({first, 999, QStringLiteral("Α"), 26});
-    QVERIFY2(sender.send(bad), qPrintable(sender.error().text()));
-    QCOMPARE(sender.refused().size(), std::size_t(1));
-    QCOMPARE(sender.refused().front().game, first);
-    QCOMPARE(sender.refused().front().problem, QStringLiteral("malformed"));
+    const Result<std::vector<RefusedGame>> refused = sender.send(bad);
+    QVERIFY2(refused.ok(), qPrintable(refused.message()));
+    QCOMPARE(refused->size(), std::size_t(1));
+    QCOMPARE(refused->front().game, first);
+    QCOMPARE(refused->front().problem, QStringLiteral("malformed"));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
@@ -794,16 +797,18 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
         ServerConnection player(urlOf(m_cluster.socketUrl(login, QStringLiteral("class"))));
         QCOMPARE(player.open(), ServerState::Reachable);
         BatchSender sender(player);
-        QVERIFY(sender.send(from->factory(from)()->next(100).value_or({})));
-        QVERIFY(sender.refused().empty());
+        const Result<std::vector<RefusedGame>> sent
+                = sender.send(from->factory(from)()->next(100).value_or({}));
+        QVERIFY(sent.ok());
+        QVERIFY(sent->empty());
     }
 
     ServerConnection owner(
             urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), QStringLiteral("class"))));
     QCOMPARE(owner.open(), ServerState::Reachable);
-    ServerCounts counts;
-    QSqlError sqlError;
-    QVERIFY2(fetchServerCounts(owner.database(), &counts, &sqlError), qPrintable(sqlError.text()));
+    const Result<ServerCounts> read = fetchServerCounts(owner.database());
+    QVERIFY2(read.ok(), qPrintable(read.message()));
+    const ServerCounts &counts = *read;
     QCOMPARE(counts.games.size(), std::size_t(3)); // a game without letters counts for nothing
     QCOMPARE(counts.players(), (QStringList{"rival", "velmora_player"}));
     QCOMPARE(counts.letters(), qint64(7));
@@ -819,16 +824,15 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     }
 
     QStringList exported;
-    QVERIFY(fetchServerGuesses(
-            owner.database(),
-            [&](const GameRecord &game, const GuessRecord &guess) {
+    const Result<> guesses = fetchServerGuesses(
+            owner.database(), [&](const GameRecord &game, const GuessRecord &guess) {
                 exported << QStringLiteral("%1 %2 %3 %4 %5")
                                     .arg(game.player, game.started.toString(Qt::ISODate))
                                     .arg(guess.position)
                                     .arg(guess.letter)
                                     .arg(guess.attempts);
-            },
-            &sqlError));
+            });
+    QVERIFY2(guesses.ok(), qPrintable(guesses.message()));
     QCOMPARE(exported.size(), qsizetype(7));
     QCOMPARE(exported.first(), QStringLiteral("velmora_player 2024-03-01T09:00:00Z 0 Α 1"));
     QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Γ 3"));

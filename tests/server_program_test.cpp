@@ -610,7 +610,6 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     app::ServerOptions server;
     server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
     server.origin = QStringLiteral("test");
-    QString player = QStringLiteral("local name");
     int asked = 0;
     const auto ask = [&](const QString &shown,
                          const QString &offered) -> std::optional<std::pair<QString, QString>> {
@@ -628,9 +627,10 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
             return std::nullopt;
         return std::pair{dialog.login(), dialog.password()};
     };
-    QVERIFY(app::signInToServer(server, &player, environment, ask, stderr));
+    const app::Result<QString> player = app::signInToServer(server, environment, ask, stderr);
+    QVERIFY(player.ok());
     QCOMPARE(asked, 1);
-    QCOMPARE(player, QStringLiteral("bob"));
+    QCOMPARE(*player, QStringLiteral("bob"));
     QVERIFY2(server.url.contains(QStringLiteral("bob@")), qPrintable(server.url));
     QVERIFY(!server.url.contains(kPlayerPassword));
     struct stat status
@@ -655,10 +655,10 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     // Next time (the lab's URL again) the login and password are at hand:
     // nobody is asked.
     server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
-    QString again = QStringLiteral("local name");
-    QVERIFY(app::signInToServer(server, &again, environment, ask, stderr));
+    const app::Result<QString> again = app::signInToServer(server, environment, ask, stderr);
+    QVERIFY(again.ok());
     QCOMPARE(asked, 1);
-    QCOMPARE(again, QStringLiteral("bob"));
+    QCOMPARE(*again, QStringLiteral("bob"));
 
     // Where a secret store takes the password, the file is left alone and
     // the store answers next time.
@@ -678,17 +678,17 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     const QString emptyFile = m_files.filePath(QStringLiteral("signin/empty-pgpass"));
     environment.insert(QStringLiteral("PGPASSFILE"), emptyFile);
     qputenv("PGPASSFILE", emptyFile.toUtf8());
-    QString signedIn;
-    QVERIFY(app::signInToServer(
-            stored, &signedIn, environment,
+    const app::Result<QString> signedIn = app::signInToServer(
+            stored, environment,
             [&](const QString &,
                 const QString &offered) -> std::optional<std::pair<QString, QString>> {
                 ++asked;
                 return std::pair{offered, kPlayerPassword};
             },
-            stderr, store));
+            stderr, store);
+    QVERIFY(signedIn.ok());
     QCOMPARE(asked, 2);
-    QCOMPARE(signedIn, QStringLiteral("άννα"));
+    QCOMPARE(*signedIn, QStringLiteral("άννα"));
     QCOMPARE(kept.size(), std::size_t(2)); // the password, and the login signed in
     QCOMPARE(kept[QStringLiteral("άννα@127.0.0.1:%1/class").arg(m_cluster.port())],
              kPlayerPassword);
@@ -701,7 +701,7 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     }
     qunsetenv("PGPASSWORD");
     stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
-    QVERIFY(app::signInToServer(stored, &signedIn, environment, ask, stderr, store));
+    QVERIFY(app::signInToServer(stored, environment, ask, stderr, store).ok());
     QCOMPARE(asked, 2);
     {
         server::ServerConnection connection(velmora::testing::urlOf(stored.url));
@@ -716,7 +716,7 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
             = [](const QString &, const QString &) -> std::optional<std::pair<QString, QString>> {
         return std::nullopt;
     };
-    QVERIFY(!app::signInToServer(other, &again, environment, decline, stderr));
+    QVERIFY(!app::signInToServer(other, environment, decline, stderr).ok());
     QVERIFY(other.url.isEmpty());
     qunsetenv("PGPASSFILE");
 }

@@ -36,7 +36,7 @@ inline bool createPlayers(PostgresCluster &cluster, const QString &database,
     server::ClassRoster roster(admin.database());
     const auto entries = roster.addPlayers(logins);
     if (!entries) {
-        qWarning("%s", qPrintable(roster.error()));
+        qWarning("%s", qPrintable(entries.message()));
         return false;
     }
     for (const server::RosterEntry &entry : *entries) {

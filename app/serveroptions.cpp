@@ -285,9 +285,10 @@ Result<> runInitServer(const QString &text, std::FILE *out)
     if (!url)
         return Error{Failure::Usage, url.message()};
     server::ServerConnection connection(*url);
-    if (!connection.openWithoutCheck())
-        return Error{Failure::Server, QStringLiteral("cannot log in to %1: %2")
-                                              .arg(url->redacted(), connection.message())};
+    if (const server::Result<> loggedIn = connection.openWithoutCheck(); !loggedIn)
+        return Error{
+                Failure::Server,
+                QStringLiteral("cannot log in to %1: %2").arg(url->redacted(), loggedIn.message())};
     const server::Result<> init = server::initServerSchema(connection.database());
     if (!init)
         return Error{Failure::Server,

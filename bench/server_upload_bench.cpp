@@ -116,8 +116,8 @@ void initDatabase(PostgresCluster &cluster, const QString &name)
         die(cluster.error());
     server::ServerConnection admin(
             *server::ServerUrl::parse(cluster.socketUrl(PostgresCluster::kAdmin, name)));
-    if (!admin.openWithoutCheck())
-        die(admin.message());
+    if (const server::Result<> loggedIn = admin.openWithoutCheck(); !loggedIn)
+        die(loggedIn.message());
     const server::Result<> init = server::initServerSchema(admin.database());
     if (!init)
         die(init.message());

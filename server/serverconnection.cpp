@@ -117,24 +117,24 @@ QString ServerConnection::errorText(const QSqlError &error) const
     return m_url.scrub(text);
 }
 
-bool ServerConnection::openWithoutCheck()
+Result<> ServerConnection::openWithoutCheck()
 {
-    m_message.clear();
-    if (!m_database.isValid()) {
-        m_message = QStringLiteral("The PostgreSQL driver of Qt SQL (QPSQL) is not installed.");
-        return false;
-    }
+    if (!m_database.isValid())
+        return Error{Failure::Invalid,
+                     QStringLiteral("The PostgreSQL driver of Qt SQL (QPSQL) is not installed.")};
     m_database.close();
     if (m_database.open())
-        return true;
-    m_message = errorText(m_database.lastError());
-    return false;
+        return {};
+    return Error{Failure::Server, errorText(m_database.lastError())};
 }
 
 ServerState ServerConnection::open()
 {
-    if (!openWithoutCheck())
+    m_message.clear();
+    if (const Result<> loggedIn = openWithoutCheck(); !loggedIn) {
+        m_message = loggedIn.message();
         return isLoginRefusal(m_message) ? ServerState::LoginRefused : ServerState::Unreachable;
+    }
     const SchemaCheck check = checkServerSchema(m_database);
     switch (check.state) {
     case SchemaState::Ready: {

@@ -39,8 +39,9 @@ public:
     // Logs in and checks the tables: Reachable, or what stands in the way
     // with message() saying why.
     ServerState open();
-    // Logs in only (for setting the server up).
-    bool openWithoutCheck();
+    // Logs in only (for setting the server up); a failure says why, with
+    // the password hidden.
+    Result<> openWithoutCheck();
     void close();
     bool isOpen() const;
 
@@ -48,6 +49,7 @@ public:
     // The login the server knows this connection by (session_user), read
     // when open() succeeds; empty before.
     const QString &login() const { return m_login; }
+    // Why open() did not reach Reachable.
     const QString &message() const { return m_message; }
 
     // Whether a failed statement means that the connection is gone (so

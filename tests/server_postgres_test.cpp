@@ -133,7 +133,8 @@ void ServerPostgresTest::initTestCase()
     // The class's server, set up by its owner, with the players' role.
     ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
                                                   QStringLiteral("class"))));
-    QVERIFY2(owner.openWithoutCheck(), qPrintable(owner.message()));
+    const Result<> ownerIn = owner.openWithoutCheck();
+    QVERIFY2(ownerIn, qPrintable(ownerIn.message()));
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QVERIFY2(createPlayers(m_cluster, QStringLiteral("class"),
                            {QStringLiteral("velmora_player"), QStringLiteral("rival")},
@@ -242,9 +243,10 @@ void ServerPostgresTest::initServerTakesAVersionOneServerOver()
                                                    " 'velmora.guesses', 'SELECT')::text")),
              QStringLiteral("falsefalse")); // the retired shared login keeps nothing
     // Another class's player may no longer connect.
-    QVERIFY(!stranger.openWithoutCheck());
-    QVERIFY2(stranger.message().contains(QStringLiteral("permission denied")),
-             qPrintable(stranger.message()));
+    const Result<> strangerIn = stranger.openWithoutCheck();
+    QVERIFY(!strangerIn);
+    QVERIFY2(strangerIn.message().contains(QStringLiteral("permission denied")),
+             qPrintable(strangerIn.message()));
 }
 
 void ServerPostgresTest::passwordSources_data()

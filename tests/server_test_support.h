@@ -29,8 +29,8 @@ inline bool createPlayers(PostgresCluster &cluster, const QString &database,
                           const QStringList &logins, const QString &password)
 {
     server::ServerConnection admin(urlOf(cluster.socketUrl(PostgresCluster::kAdmin, database)));
-    if (!admin.openWithoutCheck()) {
-        qWarning("%s", qPrintable(admin.message()));
+    if (const server::Result<> loggedIn = admin.openWithoutCheck(); !loggedIn) {
+        qWarning("%s", qPrintable(loggedIn.message()));
         return false;
     }
     server::ClassRoster roster(admin.database());

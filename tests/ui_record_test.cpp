@@ -435,7 +435,8 @@ void RecordTest::statisticsFigureWiderThanItsColumnIsShownWhole()
     // a new figure does not lay the window out again; one wider still (a
     // cross-entropy of hundreds of bits) makes it grow rather than be cut.
     QWidget parent;
-    ui::FigureLabel label(QStringLiteral("—"), u"0,000", &parent);
+    ui::FigureLabel label(QStringLiteral("—"), u"0,000", QStringLiteral("Όλα τα παιχνίδια, bit"),
+                          &parent);
     const int fixed = label.width();
     QCOMPARE(label.minimumWidth(), label.maximumWidth());
     QVERIFY(fixed >= label.fontMetrics().horizontalAdvance(QStringLiteral("0,000")));
@@ -445,6 +446,7 @@ void RecordTest::statisticsFigureWiderThanItsColumnIsShownWhole()
     label.showFigure(wide);
     QVERIFY(label.width() >= label.fontMetrics().horizontalAdvance(wide));
     QCOMPARE(label.text(), wide);
+    QCOMPARE(label.accessibleName(), QStringLiteral("Όλα τα παιχνίδια, bit: ") + wide);
 }
 
 void RecordTest::statisticsBoundsAxisGrowsToFitL()

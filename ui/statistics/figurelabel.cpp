@@ -4,9 +4,13 @@
 
 namespace velmora::ui {
 
-FigureLabel::FigureLabel(const QString &text, const char16_t *widest, QWidget *parent)
-    : QLabel(text, parent), m_widest(QString::fromUtf16(widest))
+FigureLabel::FigureLabel(const QString &text, const char16_t *widest, const QString &caption,
+                         QWidget *parent)
+    : QLabel(text, parent), m_widest(QString::fromUtf16(widest)), m_caption(caption)
 {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setAccessibleName(m_caption + QStringLiteral(": ") + text);
     fixSize();
 }
 
@@ -20,6 +24,7 @@ void FigureLabel::changeEvent(QEvent *event)
 void FigureLabel::showFigure(const QString &text)
 {
     setText(text);
+    setAccessibleName(m_caption + QStringLiteral(": ") + text);
     if (widthFor(text) > width())
         fixSize();
 }

@@ -12,8 +12,10 @@ namespace velmora::ui {
 class FigureLabel : public QLabel
 {
 public:
-    // `widest`: the widest text the label's column shows.
-    FigureLabel(const QString &text, const char16_t *widest, QWidget *parent);
+    // `widest`: the widest text the label's column shows; `caption`: its
+    // row and column, which a screen reader hears before the figure.
+    FigureLabel(const QString &text, const char16_t *widest, const QString &caption,
+                QWidget *parent);
 
     // Shows `text`, growing in the rare case that it is wider still.
     void showFigure(const QString &text);
@@ -26,6 +28,7 @@ private:
     int widthFor(const QString &text) const;
 
     QString m_widest;
+    QString m_caption;
 };
 
 } // namespace velmora::ui

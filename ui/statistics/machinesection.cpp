@@ -64,8 +64,6 @@ constexpr std::array<Column, 7> kContextColumns{{
         {u"Διάστημα 95% του U της μηχανής", "MachineInterval", kWidestInterval},
 }};
 
-constexpr char kCaptionProperty[] = "velmoraFigureCaption";
-
 // Training that takes longer than this shows a progress bar.
 constexpr int kProgressDelayMs = 500;
 
@@ -188,18 +186,12 @@ void MachineSection::buildControls()
             auto *caption = new QLabel(captionOf(r), this);
             table->addWidget(caption, static_cast<int>(r) + 1, 0);
             for (std::size_t c = 0; c < columns.size(); ++c) {
-                auto *value
-                        = new FigureLabel(QString::fromUtf16(kNoFigure), columns[c].widest, this);
+                auto *value = new FigureLabel(QString::fromUtf16(kNoFigure), columns[c].widest,
+                                              caption->text() + QStringLiteral(", ")
+                                                      + QString::fromUtf16(columns[c].caption),
+                                              this);
                 const QString name = prefixOf(r) + QString::fromLatin1(columns[c].suffix);
                 value->setObjectName(name);
-                value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                // A screen reader hears the row, the column and the figure.
-                value->setProperty(kCaptionProperty,
-                                   caption->text() + QStringLiteral(", ")
-                                           + QString::fromUtf16(columns[c].caption));
-                value->setAccessibleName(value->property(kCaptionProperty).toString()
-                                         + QStringLiteral(": ") + value->text());
                 m_figures[name] = value;
                 table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
             }
@@ -291,10 +283,7 @@ QString MachineSection::figure(const QString &name) const
 
 void MachineSection::setFigure(const QString &name, const QString &text)
 {
-    FigureLabel *label = m_figures.at(name);
-    label->showFigure(text);
-    label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
-                             + text);
+    m_figures.at(name)->showFigure(text);
 }
 
 QString MachineSection::number(long double value) const

@@ -39,9 +39,6 @@ namespace {
 
 const long double kMaxBits = std::log2(25.0L);
 
-// The row and column of a figure, which its accessible name begins with.
-constexpr char kCaptionProperty[] = "velmoraFigureCaption";
-
 // The rows of the table: what each one covers, its caption and the prefix
 // of its figures' object names.
 struct Row
@@ -176,16 +173,12 @@ QGridLayout *StatisticsWindow::buildTable()
         auto *caption = new QLabel(QString::fromUtf16(kRows[r].caption), this);
         table->addWidget(caption, static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            auto *value = new FigureLabel(QString::fromUtf16(kNoFigure), kColumns[c].widest, this);
+            auto *value = new FigureLabel(QString::fromUtf16(kNoFigure), kColumns[c].widest,
+                                          caption->text() + QStringLiteral(", ")
+                                                  + QString::fromUtf16(kColumns[c].caption),
+                                          this);
             const QString name = figureName(kRows[r], kColumns[c]);
             value->setObjectName(name);
-            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            // A screen reader hears the row, the column and the figure.
-            value->setProperty(kCaptionProperty, caption->text() + QStringLiteral(", ")
-                                                         + QString::fromUtf16(kColumns[c].caption));
-            value->setAccessibleName(value->property(kCaptionProperty).toString()
-                                     + QStringLiteral(": ") + value->text());
             m_figures[name] = value;
             table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         }
@@ -317,10 +310,7 @@ void StatisticsWindow::showMachineInCharts()
 
 void StatisticsWindow::setFigure(const QString &name, const QString &text)
 {
-    FigureLabel *label = m_figures.at(name);
-    label->showFigure(text);
-    label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
-                             + text);
+    m_figures.at(name)->showFigure(text);
 }
 
 QString StatisticsWindow::number(long double value) const

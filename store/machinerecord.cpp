@@ -17,21 +17,17 @@ Result<std::vector<PlayedGame>> playedGames(Store &record)
         byId.insert(g.game, games.size());
         games.push_back({g.game, g.textIndex, g.passage, g.passageSet, {}, {}});
     }
-    const Result<> read = record.forEachGuess([&](const ExportRow &row) {
-        const auto it = byId.constFind(row.game);
-        if (it == byId.constEnd() || row.position < 0)
-            return;
-        PlayedGame &game = games[it.value()];
-        // Positions come in order; a gap (never written by the program)
-        // ends what the machine can follow.
-        if (static_cast<std::size_t>(row.position) != game.letters.size())
-            return;
-        const QList<uint> code = row.letter.toUcs4();
-        game.letters += code.size() == 1 ? static_cast<char32_t>(code[0]) : U'?';
-        game.presses.push_back(row.attempts);
-    });
+    auto read = record.gameLetters();
     if (!read)
         return read.error();
+    for (GameLetters &letters : *read) {
+        const auto it = byId.constFind(letters.game);
+        if (it == byId.constEnd())
+            continue;
+        PlayedGame &game = games[it.value()];
+        game.letters = std::move(letters.letters);
+        game.presses = std::move(letters.presses);
+    }
     return games;
 }
 

@@ -16,6 +16,7 @@
 #include "openrecords.h"
 #include "velmora/texts.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -660,6 +661,73 @@ Result<> Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
     if (query.lastError().isValid())
         return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
     return {};
+}
+
+Result<std::vector<GameLetters>> Store::gameLetters()
+{
+    if (auto opened = open(); !opened)
+        return opened.error();
+    std::vector<GameLetters> games;
+    if (m_connection->empty)
+        return games;
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    // The guesses of a game joined into one row by SQLite itself: a large
+    // record has a million guesses, and a row through the driver costs far
+    // more than a letter in a joined text. Each guess's position comes with
+    // it, so that the order the join happened to take does not matter.
+    if (!query.exec(QStringLiteral(
+                "SELECT CAST(g.uuid AS BLOB), s.positions, s.letters, s.attempts FROM"
+                " (SELECT game, group_concat(position) AS positions,"
+                " group_concat(letter, char(31)) AS letters,"
+                " group_concat(attempts) AS attempts FROM guesses GROUP BY game) s"
+                " JOIN games g ON g.id = s.game")))
+        return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
+    struct Guess
+    {
+        int position;
+        char32_t letter;
+        int presses;
+    };
+    std::vector<Guess> guesses;
+    while (query.next()) {
+        const QByteArray positions = query.value(1).toByteArray();
+        const QStringList letters = query.value(2).toString().split(QChar(31));
+        const QByteArray attempts = query.value(3).toByteArray();
+        guesses.clear();
+        qsizetype p = 0, a = 0;
+        const auto nextNumber = [](const QByteArray &list, qsizetype &at) {
+            int value = 0;
+            for (; at < list.size() && list[at] != ','; ++at)
+                value = value * 10 + (list[at] - '0');
+            ++at;
+            return value;
+        };
+        for (const QString &letter : letters) {
+            if (p >= positions.size() || a >= attempts.size())
+                break;
+            const int position = nextNumber(positions, p);
+            const int presses = nextNumber(attempts, a);
+            const QList<uint> code = letter.toUcs4();
+            const char32_t symbol = code.size() == 1 ? static_cast<char32_t>(code[0]) : U'?';
+            guesses.push_back({position, symbol, presses});
+        }
+        if (!std::is_sorted(guesses.begin(), guesses.end(),
+                            [](const Guess &x, const Guess &y) { return x.position < y.position; }))
+            std::sort(guesses.begin(), guesses.end(),
+                      [](const Guess &x, const Guess &y) { return x.position < y.position; });
+        GameLetters &game = games.emplace_back();
+        game.game = QUuid::fromString(QLatin1StringView(query.value(0).toByteArray()));
+        for (const Guess &guess : guesses) {
+            if (static_cast<std::size_t>(guess.position) != game.letters.size())
+                break;
+            game.letters += guess.letter;
+            game.presses.push_back(guess.presses);
+        }
+    }
+    if (query.lastError().isValid())
+        return failFromSql(query.lastError(), QStringLiteral("reading the guesses"));
+    return games;
 }
 
 Result<std::map<QString, std::int64_t>> Store::playCounts(const QString &player)

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,16 @@ struct GameCounts
     QString passage; // the text's key
     QString passageSet; // the passage file's name; empty for the built-in texts
     PressCounts counts{};
+};
+
+// The letters one recorded game solved, from its first position up to the
+// first position missing, and the presses each took. A stored letter that
+// is not one character reads as '?'.
+struct GameLetters
+{
+    QUuid game;
+    std::u32string letters;
+    std::vector<int> presses;
 };
 
 // A recorded game that the shared server lacks in part: its row, its
@@ -239,6 +250,9 @@ public:
     // Every recorded guess, by game start, game and position, handed to
     // `row` one at a time; on failure, rows before it were handed on.
     Result<> forEachGuess(const std::function<void(const ExportRow &)> &row);
+    // The letters of every game with guesses, in no particular order: one
+    // row a game, where forEachGuess takes one a guess.
+    Result<std::vector<GameLetters>> gameLetters();
 
     // The shared server's part. At most about `maxGuesses` guesses.
     Result<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});

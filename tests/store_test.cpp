@@ -23,6 +23,7 @@
 #include <future>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace velmora;
@@ -194,6 +195,7 @@ class StoreTest : public QObject
 
 private slots:
     void recordsGamesAndGuessesInOrder();
+    void lettersOfAGameRunFromItsFirstPositionUpToItsFirstGap();
     void newFileIsAVersionedWalDatabaseAndReopeningChangesNothing();
     void twoConnectionsRecordIntoOneFile();
     void aReadBesideTheWriterLeavesAnotherProgramUnableToTakeTheJournal();
@@ -270,6 +272,62 @@ void StoreTest::recordsGamesAndGuessesInOrder()
             QStringLiteral("finished"));
     QCOMPARE(raw.value(QStringLiteral("SELECT outcome FROM games WHERE player = 'bob'")).toString(),
              QStringLiteral("playing"));
+}
+
+void StoreTest::lettersOfAGameRunFromItsFirstPositionUpToItsFirstGap()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    const GameStart gap
+            = game(QStringLiteral("anna"), 0, QStringLiteral("2024-03-01T10:00:00.000Z"));
+    const GameStart odd
+            = game(QStringLiteral("bob"), 1, QStringLiteral("2024-03-01T11:00:00.000Z"));
+    const GameStart none
+            = game(QStringLiteral("cleo"), 2, QStringLiteral("2024-03-01T12:00:00.000Z"));
+    {
+        Store store(path);
+        // Written out of order, with position 3 missing: 0..2 are the
+        // game's letters, 4 lies beyond what can be followed.
+        for (const auto &[position, letter, presses] :
+             std::vector<std::tuple<int, QString, int>>{{4, QStringLiteral("Ω"), 2},
+                                                        {1, QStringLiteral(" "), 1},
+                                                        {0, QStringLiteral("Η"), 7},
+                                                        {2, QStringLiteral("Λ"), 25}})
+            QVERIFY(store.recordGuess(gap, position, letter, presses));
+        QVERIFY(store.recordGuess(odd, 0, QStringLiteral("Α"), 1));
+        QVERIFY(store.recordGuess(none, 0, QStringLiteral("Β"), 1));
+        QVERIFY(store.setOutcome(none.id, Outcome::Reset));
+    }
+    {
+        // What another program might have written: a letter that is not
+        // one character, and a game without guesses.
+        QSqlDatabase db
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("odd"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO guesses SELECT id, 1, 'ΑΒ', 3 FROM games"
+                                          " WHERE uuid = '%1'")
+                                   .arg(odd.id.toString(QUuid::WithoutBraces))));
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM guesses WHERE game = (SELECT id FROM games"
+                                          " WHERE uuid = '%1')")
+                                   .arg(none.id.toString(QUuid::WithoutBraces))));
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("odd"));
+
+    Store store(path, {Store::Mode::ReadOnly, 5000});
+    const auto read = store.gameLetters();
+    QVERIFY2(read, qPrintable(read.message()));
+    std::map<QUuid, std::pair<std::u32string, std::vector<int>>> games;
+    for (const GameLetters &g : *read)
+        games[g.game] = {g.letters, g.presses};
+    const std::map<QUuid, std::pair<std::u32string, std::vector<int>>> expected{
+            {gap.id, {U"Η Λ", {7, 1, 25}}},
+            {odd.id, {U"Α?", {1, 3}}},
+    };
+    QCOMPARE(games, expected);
 }
 
 void StoreTest::newFileIsAVersionedWalDatabaseAndReopeningChangesNothing()

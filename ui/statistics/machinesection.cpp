@@ -341,7 +341,7 @@ void MachineSection::train()
                 refresh();
                 scoreClassNow();
             });
-    watcher->setFuture(QtConcurrent::run(backgroundPool(), [passageFile, corpusFile, progress] {
+    watcher->setFuture(runInBackground([passageFile, corpusFile, progress] {
         passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
         auto trained = std::make_shared<Trained>();
         trained->error = training.error;
@@ -383,9 +383,8 @@ void MachineSection::showGame()
                 }
                 showGameScored(*watcher->result());
             });
-    watcher->setFuture(
-            QtConcurrent::run(backgroundPool(), [trained, presses = m_game.solvedPresses(),
-                                                 text = m_game.text().whole()] {
+    watcher->setFuture(runInBackground(
+            [trained, presses = m_game.solvedPresses(), text = m_game.text().whole()] {
                 const auto scored = trained->model.score(text);
                 const MachineGame game = machineGame(scored, presses.size());
                 std::vector<int> ranks;
@@ -474,8 +473,7 @@ void MachineSection::readRecord()
                                     showScored(watcher->result(), generation);
                             });
                     const char32_t separator = m_environment.decimalSeparator();
-                    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games,
-                                                                            separator] {
+                    watcher->setFuture(runInBackground([trained, games, separator] {
                         const auto machine
                                 = store::machinePlay(trained->model, *games, trained->texts);
                         const auto groups = store::machineGroups(*games, machine);
@@ -520,7 +518,7 @@ void MachineSection::scoreClassNow()
     std::shared_ptr<const Trained> trained = m_trained;
     std::shared_ptr<const std::vector<store::PlayedGame>> games = std::move(m_classGames);
     m_classGames.reset();
-    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games] {
+    watcher->setFuture(runInBackground([trained, games] {
         const auto machine = store::machinePlay(trained->model, *games, trained->texts);
         const auto groups = store::machineGroups(*games, machine);
         return machineFigures(groups[0].machine, groups[0].machineBits);

@@ -3,17 +3,20 @@
 // as the median of several openings, the time from the request until the
 // window shows U and L of every group (read from the record on the
 // record's thread, then painted), the time until the intervals over
-// games arrive from the worker thread, and the longest the event loop was
-// kept from a 1 ms timer while they were computed, and the most processor
-// time the windows' thread spent between two of its ticks: on a machine
-// busy with other work the first also counts the waits for a processor, the
-// second only this program's own work. The floor is the same opening over
-// an empty record.
+// games and the machine's rows arrive from the worker threads, and how
+// long the event loop was kept from a 1 ms timer meanwhile: the longest
+// gap between two ticks, the gaps over 5 ms, and the most processor time
+// the windows' thread spent between two ticks. A gap also holds the waits
+// for a processor and the machine's own hiccups, which no program
+// controls, so the same timer runs on afterwards, for as long, in the same
+// window with nothing left to do: the floor of the gaps on this machine at
+// this moment. The floor of the opening is the same opening over an empty
+// record.
 #include "application.h"
 #include "benchenvironment.h"
 #include "errorbox.h"
-#include "mainwindow.h"
 #include "machinesection.h"
+#include "mainwindow.h"
 #include "program.h"
 #include "recorder.h"
 #include "statisticsfactory.h"
@@ -22,6 +25,7 @@
 #include "velmora/statistics.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -104,15 +108,23 @@ void fillRecord(const QString &path)
         (void)record.setOutcome(g.game, store::Outcome::Finished);
 }
 
+// The gaps between the ticks of a 1 ms timer on the windows' thread.
+struct Gaps
+{
+    double longestMs = 0;
+    int over5Ms = 0;
+    double busiestMs = 0; // the windows' thread's processor time between two ticks
+};
+
 struct Timing
 {
     double shownMs = 0;
     double intervalsMs = 0;
-    double longestStallMs = 0; // while the people's intervals were computed
-    double machineStallMs = 0; // after them, until the machine's rows were shown and painted
-    double longestBusyMs = 0; // the windows' thread's processor time between two ticks
-    double machineBusyMs = 0;
     double machineMs = 0;
+    Gaps people; // while the people's intervals were computed
+    Gaps machine; // after them, until the machine's rows were shown and painted
+    Gaps peopleFloor; // as long again, with nothing to do
+    Gaps machineFloor;
 };
 
 // The processor time of the calling thread, in milliseconds.
@@ -122,6 +134,48 @@ double threadMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+// Ticks a 1 ms timer and writes the gaps into whichever Gaps `into` points at.
+class Ticker
+{
+public:
+    explicit Ticker(Gaps **into) : m_into(into)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_processor = threadMs();
+        m_clock.start();
+        m_timer.start();
+    }
+
+    // Goes on ticking, with nothing else to do, for `ms`.
+    void idleFor(double ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+private:
+    void tick()
+    {
+        Gaps &gaps = **m_into;
+        const double gap = m_clock.nsecsElapsed() / 1e6;
+        m_clock.restart();
+        gaps.longestMs = std::max(gaps.longestMs, gap);
+        if (gap > 5)
+            ++gaps.over5Ms;
+        const double now = threadMs();
+        gaps.busiestMs = std::max(gaps.busiestMs, now - m_processor);
+        m_processor = now;
+    }
+
+    Gaps **m_into;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_processor = 0;
+};
 
 // Opens a fresh program's statistics window over the record and times it.
 Timing openOnce(const QString &path, bool expectIntervals)
@@ -152,21 +206,8 @@ Timing openOnce(const QString &path, bool expectIntervals)
         qFatal("statistics_bench: no U shown");
 
     if (expectIntervals) {
-        QElapsedTimer tick;
-        tick.start();
-        QTimer timer;
-        timer.setInterval(1);
-        double *longest = &timing.longestStallMs;
-        double *busiest = &timing.longestBusyMs;
-        double processor = threadMs();
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            *longest = std::max(*longest, tick.nsecsElapsed() / 1e6);
-            tick.restart();
-            const double now = threadMs();
-            *busiest = std::max(*busiest, now - processor);
-            processor = now;
-        });
-        timer.start();
+        Gaps *into = &timing.people;
+        Ticker ticker(&into);
         // They may have come already while U and L were painted.
         if (ready.isEmpty() && !ready.wait(120000))
             qFatal("statistics_bench: the intervals never came");
@@ -174,12 +215,16 @@ Timing openOnce(const QString &path, bool expectIntervals)
         // Then the machine's rows: its model trained, every game scored;
         // the loop runs on a while after them, for their painting.
         QCoreApplication::processEvents();
-        longest = &timing.machineStallMs;
-        busiest = &timing.machineBusyMs;
+        into = &timing.machine;
         if (machine.isEmpty() && !machine.wait(120000))
             qFatal("statistics_bench: the machine's rows never came");
         timing.machineMs = clock.nsecsElapsed() / 1e6;
         QSignalSpy(window, &QObject::destroyed).wait(200);
+        // The floors: the same window, nothing left to do, as long again.
+        into = &timing.peopleFloor;
+        ticker.idleFor(timing.intervalsMs - timing.shownMs);
+        into = &timing.machineFloor;
+        ticker.idleFor(timing.machineMs + 200 - timing.intervalsMs);
     }
     return timing;
 }
@@ -266,19 +311,22 @@ int main(int argc, char **argv)
                     median(largeOpen) / median(emptyOpen));
     }
 
-    std::vector<double> floor, shown, intervals, stalls, machineStalls, machineRows, busy,
-            machineBusy;
+    std::vector<double> floor, shown, intervals, machineRows;
+    std::vector<Timing> timings;
     for (int i = 0; i < kOpenings; ++i) {
         floor.push_back(openOnce(empty, false).shownMs);
         const Timing t = openOnce(large, true);
         shown.push_back(t.shownMs);
         intervals.push_back(t.intervalsMs);
-        stalls.push_back(t.longestStallMs);
-        machineStalls.push_back(t.machineStallMs);
         machineRows.push_back(t.machineMs);
-        busy.push_back(t.longestBusyMs);
-        machineBusy.push_back(t.machineBusyMs);
+        timings.push_back(t);
     }
+    const auto medianOf = [&](auto field) {
+        std::vector<double> values;
+        for (const Timing &t : timings)
+            values.push_back(field(t));
+        return median(values);
+    };
     const double f = median(floor), s = median(shown);
     std::printf("Statistics window, median of %d openings:\n", kOpenings);
     std::printf("  empty record, U and L shown    %8.1f ms\n", f);
@@ -287,13 +335,24 @@ int main(int argc, char **argv)
                 s, s / f, s <= 100 ? "yes" : "NO");
     std::printf("  10,000 games, intervals shown  %8.1f ms\n", median(intervals));
     std::printf("  10,000 games, machine's rows   %8.1f ms\n", median(machineRows));
-    std::printf("  longest event-loop stall while the people's intervals were computed: %.1f ms "
-                "(the windows' thread busy for at most %.1f ms of it)\n",
-                median(stalls), median(busy));
-    std::printf("  longest event-loop stall from then until the machine's rows were shown and "
-                "painted: %.1f ms (the windows' thread busy for at most %.1f ms of it)  (goal: at "
-                "most 5 ms: %s)\n",
-                median(machineStalls), median(machineBusy),
-                median(machineStalls) <= 5 ? "yes" : "NO");
+    std::printf("Event loop under a 1 ms timer, median of %d openings (the floor: the same "
+                "window with nothing to do, as long again):\n",
+                kOpenings);
+    std::printf("                                 longest gap     gaps over 5 ms   own work "
+                "between two ticks\n");
+    const auto row = [&](const char *name, Gaps Timing::*work, Gaps Timing::*idle) {
+        const double longest = medianOf([&](const Timing &t) { return (t.*work).longestMs; });
+        const double floorLongest = medianOf([&](const Timing &t) { return (t.*idle).longestMs; });
+        const double busiest = medianOf([&](const Timing &t) { return (t.*work).busiestMs; });
+        std::printf("  %-30s %5.1f ms %5.2fx   %4.0f (floor %3.0f)   %4.1f ms (goal: at most 5 ms: "
+                    "%s)\n",
+                    name, longest, longest / floorLongest,
+                    medianOf([&](const Timing &t) { return double((t.*work).over5Ms); }),
+                    medianOf([&](const Timing &t) { return double((t.*idle).over5Ms); }), busiest,
+                    busiest <= 5 ? "yes" : "NO");
+        std::printf("  %-30s %5.1f ms\n", "  floor, nothing to do", floorLongest);
+    };
+    row("people's intervals computed", &Timing::people, &Timing::peopleFloor);
+    row("machine's rows, until painted", &Timing::machine, &Timing::machineFloor);
     return 0;
 }

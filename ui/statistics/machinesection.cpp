@@ -341,7 +341,7 @@ void MachineSection::train()
                 refresh();
                 scoreClassNow();
             });
-    watcher->setFuture(runInBackground([passageFile, corpusFile, progress] {
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [passageFile, corpusFile, progress] {
         passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
         auto trained = std::make_shared<Trained>();
         trained->error = training.error;
@@ -383,8 +383,9 @@ void MachineSection::showGame()
                 }
                 showGameScored(*watcher->result());
             });
-    watcher->setFuture(runInBackground(
-            [trained, presses = m_game.solvedPresses(), text = m_game.text().whole()] {
+    watcher->setFuture(
+            QtConcurrent::run(backgroundPool(), [trained, presses = m_game.solvedPresses(),
+                                                 text = m_game.text().whole()] {
                 const auto scored = trained->model.score(text);
                 const MachineGame game = machineGame(scored, presses.size());
                 std::vector<int> ranks;
@@ -473,7 +474,8 @@ void MachineSection::readRecord()
                                     showScored(watcher->result(), generation);
                             });
                     const char32_t separator = m_environment.decimalSeparator();
-                    watcher->setFuture(runInBackground([trained, games, separator] {
+                    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games,
+                                                                            separator] {
                         const auto machine
                                 = store::machinePlay(trained->model, *games, trained->texts);
                         const auto groups = store::machineGroups(*games, machine);
@@ -518,7 +520,7 @@ void MachineSection::scoreClassNow()
     std::shared_ptr<const Trained> trained = m_trained;
     std::shared_ptr<const std::vector<store::PlayedGame>> games = std::move(m_classGames);
     m_classGames.reset();
-    watcher->setFuture(runInBackground([trained, games] {
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games] {
         const auto machine = store::machinePlay(trained->model, *games, trained->texts);
         const auto groups = store::machineGroups(*games, machine);
         return machineFigures(groups[0].machine, groups[0].machineBits);

@@ -514,7 +514,6 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
     watcher->setFuture(QtConcurrent::run(
             backgroundPool(),
             [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
-                enterIdleClass();
                 for (const std::vector<PressCounts> &games : groups)
                     promise.addResult(groupUpperInterval(games));
             }));

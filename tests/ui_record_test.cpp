@@ -143,6 +143,8 @@ private slots:
     void statisticsFiguresAfterAKnownGame();
     void statisticsOneGameOfTenLettersHasItsIntervalInEveryRowItIsTheWholeOf();
     void statisticsBoundsAxisGrowsToFitL();
+    void statisticsContextAxisKeepsLog2Of25UnlessAPointLiesAbove_data();
+    void statisticsContextAxisKeepsLog2Of25UnlessAPointLiesAbove();
     void statisticsFigureWiderThanItsColumnIsShownWhole();
     void statisticsMachineRowsBesideThePeoplesAndByLettersKnown();
     void statisticsLiveUpdateAndAllGames();
@@ -465,6 +467,36 @@ void RecordTest::statisticsBoundsAxisGrowsToFitL()
     // A new game with no letters: back to log2 25.
     QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
     QCOMPARE(y->max(), std::log2(25.0));
+}
+
+void RecordTest::statisticsContextAxisKeepsLog2Of25UnlessAPointLiesAbove_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<double>("top");
+    // Sixteen letters with 16 to 31 known, each at the same press k:
+    // L = k log2 k - (k - 1) log2 (k - 1).
+    QTest::newRow("L of 4.35 fits under log2 25") << 8 << std::log2(25.0);
+    QTest::newRow("L of 6.06 lifts the top to 7") << 25 << 7.0;
+}
+
+void RecordTest::statisticsContextAxisKeepsLog2Of25UnlessAPointLiesAbove()
+{
+    QFETCH(int, presses);
+    QFETCH(double, top);
+    Fixture f;
+    std::vector<int> game(16, 1);
+    game.insert(game.end(), 16, presses);
+    f.play(game);
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    ui::MachineSection *machine = w->machineSection();
+    QTRY_VERIFY_WITH_TIMEOUT(!machine->pending() && !w->recordPending(), 20000);
+    QTRY_COMPARE(w->figure(QStringLiteral("context7Letters")), QStringLiteral("16"));
+    const auto axes = machine->contextChart()->chart()->axes(Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    const auto *y = qobject_cast<QValueAxis *>(axes.constFirst());
+    QVERIFY(y);
+    QTRY_COMPARE(y->max(), top);
 }
 
 void RecordTest::statisticsLiveUpdateAndAllGames()

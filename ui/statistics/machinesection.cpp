@@ -149,10 +149,12 @@ void writeOut(const std::array<MachineFigures, 4> &groups,
             points[3].append(QPointF(x, static_cast<double>(m.bounds.lower)));
         }
     }
+    // The axis keeps log2 25 at its top unless a point lies above it.
     top = std::log2(25.0);
     for (const QList<QPointF> &series : points)
         for (const QPointF &point : series)
-            top = std::max(top, std::ceil(point.y()));
+            if (point.y() > top)
+                top = std::ceil(point.y());
 }
 
 } // namespace
@@ -560,8 +562,10 @@ void MachineSection::showStep(int generation)
     // makes the chart's scene lay out and draw again.
     const std::size_t chartStep = m_shownFigures - scored.figures.size();
     if (chartStep == 0) {
+        // A new range lays the chart out anew: only when it changes.
         if (auto *y
-            = qobject_cast<QValueAxis *>(m_contextView->chart()->axes(Qt::Vertical).value(0)))
+            = qobject_cast<QValueAxis *>(m_contextView->chart()->axes(Qt::Vertical).value(0));
+            y && y->max() != scored.contextTop)
             y->setRange(0, scored.contextTop);
         ++m_shownFigures;
         next();

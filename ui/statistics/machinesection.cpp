@@ -258,6 +258,11 @@ void MachineSection::buildControls()
     x->setTitleText(QStringLiteral("Γνωστά γράμματα"));
     auto *y = new QValueAxis;
     y->setRange(0, std::log2(25.0));
+    // Ticks at whole bits, as on the bounds chart, whatever the top.
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(1);
+    y->setLabelFormat(QStringLiteral("%d"));
     y->setTitleText(QStringLiteral("bit ανά γράμμα"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);

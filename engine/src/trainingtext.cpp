@@ -228,6 +228,30 @@ TrainingText::copiesOf(const std::vector<std::string> &keys) const
     return joined;
 }
 
+std::vector<std::string>
+TrainingText::changedByHoldingOut(const std::vector<std::string> &keys) const
+{
+    std::vector<std::string> texts;
+    for (const std::string &key : keys)
+        texts.push_back(asInARun(key));
+    std::vector<char> found(keys.size(), 0);
+    const TextFinder finder(texts);
+    const auto mark = [&](std::uint32_t t, std::size_t) {
+        found[t] = 1;
+    };
+    for (const Stretch &run : m_corpus)
+        finder.find(m_symbols.data(), run.begin, run.end, mark);
+    for (const auto &[key, times] : m_scorable) {
+        const std::string text = asInARun(key);
+        finder.find(reinterpret_cast<const std::uint8_t *>(text.data()), 0, text.size(), mark);
+    }
+    std::vector<std::string> changed;
+    for (std::size_t t = 0; t < keys.size(); ++t)
+        if (found[t] && !texts[t].empty())
+            changed.push_back(keys[t]);
+    return changed;
+}
+
 std::unordered_map<std::string, std::vector<std::string>> TrainingText::holders() const
 {
     std::unordered_map<std::string, std::vector<std::string>> holders;

@@ -48,6 +48,10 @@ public:
     std::vector<Stretch> scorableCopies() const;
     // The same for the texts of `keys` (symbolIndices() of each).
     std::vector<Stretch> copiesOf(const std::vector<std::string> &keys) const;
+    // Of `keys`, the texts whose holding out changes the model or what it
+    // takes out when scoring them: those with a copy in the corpus or
+    // inside a scorable text. Any other text scores alike held out or not.
+    std::vector<std::string> changedByHoldingOut(const std::vector<std::string> &keys) const;
     // For each scorable or held-out text that lies inside a scorable text
     // other than itself (as it would lie in a run, see asInARun()), by its
     // key: the keys of those texts.

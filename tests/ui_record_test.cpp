@@ -146,6 +146,7 @@ private slots:
     void statisticsBoundsAxisGrowsToFitL();
     void statisticsFigureWiderThanItsColumnIsShownWhole();
     void statisticsMachineRowsBesideThePeoplesAndByLettersKnown();
+    void statisticsMachineHoldsOutARecordedTextItIsNotTrainedOn();
     void statisticsLiveUpdateAndAllGames();
     void statisticsIntervalsFromEnoughGames();
     void statisticsExport();
@@ -889,6 +890,41 @@ void RecordTest::commandLineMachineHoldsOutARecordedTextItIsNotTrainedOn()
     QVERIFY2(report.out.contains(
                      QStringLiteral("trained on %1 letters").arg(model.trainingLetters())),
              qPrintable(report.out));
+}
+
+void RecordTest::statisticsMachineHoldsOutARecordedTextItIsNotTrainedOn()
+{
+    // As on the command line: the record's passage of a passage file no
+    // longer in use is cut out of the corpus before the window's machine
+    // scores it, and the training size says so.
+    Fixture f;
+    QVERIFY(recordOldPassageGame(f.path));
+    f.fake.corpus = f.dir.filePath(QStringLiteral("corpus.txt"));
+    {
+        QFile file(f.fake.corpus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("πρῶτα ἔρχονται οἱ φυσικοί «οἱ ἀγρότες ἐνισχύουν τὰ μπλόκα τους» καὶ μετὰ οἱ "
+                   "ἄλλοι\n");
+    }
+    TrainingText without;
+    for (int t = 0; t < kTextCount; ++t)
+        without.addScorable(fullText(t));
+    without.addCorpus(U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚΟΙ ");
+    without.addCorpus(U" ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ");
+    const CharacterModel model = CharacterModel::train(without);
+    const auto scored = model.score(kOldPassage);
+    double bits = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        bits += scored[i].bits;
+
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->machineSection()->pending() && !w->recordPending(), 20000);
+    QTRY_COMPARE(w->figure(QStringLiteral("machineAllLetters")), QStringLiteral("6"));
+    QCOMPARE(w->figure(QStringLiteral("machineAllBits")),
+             QString::number(bits / 6, 'f', 3).replace(u'.', u','));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("trainingSize"))->text(),
+             QStringLiteral("εκπαίδευση: %1 γράμματα").arg(model.trainingLetters()));
 }
 
 void RecordTest::commandLineRefusesToReplaceAFile()

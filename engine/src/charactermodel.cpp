@@ -500,22 +500,24 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
     const std::vector<std::uint32_t> none;
     const std::vector<std::uint32_t> &holders
             = known == m_known.end() ? none : m_texts[known->second].holders;
-    std::vector<Walk> walks(1 + holders.size());
-    walks[0].symbols = symbols;
-    walks[0].size = size;
-    walks[0].times = known == m_known.end() ? 0 : m_texts[known->second].times;
-    walkAll(walks[0]);
+    Walk own;
+    own.symbols = symbols;
+    own.size = size;
+    own.times = known == m_known.end() ? 0 : m_texts[known->second].times;
+    walkAll(own);
+    std::vector<Walk> others(holders.size());
     for (std::size_t h = 0; h < holders.size(); ++h) {
         const Known &other = m_texts[holders[h]];
-        Walk &walk = walks[h + 1];
-        walk.symbols = reinterpret_cast<const std::uint8_t *>(other.symbols.data());
-        walk.size = other.symbols.size();
-        walk.times = other.times;
-        walkAll(walk);
+        others[h].symbols = reinterpret_cast<const std::uint8_t *>(other.symbols.data());
+        others[h].size = other.symbols.size();
+        others[h].times = other.times;
+        walkAll(others[h]);
     }
-    const std::vector<int> &lengths = walks[0].lengths;
-    const std::vector<Found> &found = walks[0].found;
-    const std::vector<int> &depths = walks[0].depths;
+    const auto eachWalk = [&](auto &&use) {
+        use(own);
+        for (Walk &walk : others)
+            use(walk);
+    };
 
     // What the texts left out added to each of their contexts, to take out
     // again. Each (context, symbol) is found by its follower, each context
@@ -524,50 +526,55 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
     std::vector<Removed> removed;
     std::vector<std::int32_t> nodeHead;
     std::vector<char> nodeTouched;
-    // Contexts per position: one more than its depth.
-    const auto levels = [](const Walk &walk, std::size_t i) {
-        return static_cast<std::size_t>(walk.depths[i] + 1);
-    };
-    if (walks[0].times > 0 || walks.size() > 1) {
+    if (own.times > 0 || !others.empty()) {
         std::size_t contexts = 0;
-        for (const Walk &walk : walks)
-            contexts += walk.contexts;
+        eachWalk([&](const Walk &walk) { contexts += walk.contexts; });
         SlotTable nodes(contexts), items(contexts);
         nodeHead.assign(nodes.capacity(), -1);
         std::vector<std::int32_t> itemOfSlot(items.capacity(), -1);
-        for (Walk &walk : walks) {
-            walk.slotAt.resize(walk.size);
-            if (walk.times > 0)
-                walk.itemAt.resize(walk.size);
-            for (std::size_t i = 0; i < walk.size; ++i) {
-                for (std::size_t d = 0; d < levels(walk, i); ++d) {
-                    const std::uint32_t node = walk.found[i][d];
+        eachWalk([&](Walk &walk) {
+            const std::uint8_t *const text = walk.symbols;
+            const std::size_t length = walk.size;
+            const std::uint32_t times = walk.times;
+            walk.slotAt.resize(length);
+            if (times > 0)
+                walk.itemAt.resize(length);
+            const Found *const found = walk.found.data();
+            const int *const depths = walk.depths.data();
+            Found *const slotAt = walk.slotAt.data();
+            Found *const itemAt = walk.itemAt.data();
+            for (std::size_t i = 0; i < length; ++i) {
+                // Contexts per position: one more than its depth.
+                const auto levels = static_cast<std::size_t>(depths[i] + 1);
+                for (std::size_t d = 0; d < levels; ++d) {
+                    const std::uint32_t node = found[i][d];
                     const std::size_t nodeSlot = nodes.slot(node);
-                    walk.slotAt[i][d] = static_cast<std::uint32_t>(nodeSlot);
-                    if (walk.times == 0)
+                    slotAt[i][d] = static_cast<std::uint32_t>(nodeSlot);
+                    if (times == 0)
                         continue;
                     // Every context of a text trained on has its symbols.
-                    const auto follower = static_cast<std::uint32_t>(
-                            followerOf(m_nodes[node], walk.symbols[i]));
+                    const auto follower
+                            = static_cast<std::uint32_t>(followerOf(m_nodes[node], text[i]));
                     __builtin_prefetch(&m_followers[follower]);
                     std::int32_t &item = itemOfSlot[items.slot(follower)];
                     if (item < 0) {
-                        removed.push_back({0, nodeHead[nodeSlot], walk.symbols[i], 0, false});
+                        removed.push_back({0, nodeHead[nodeSlot], text[i], 0, false});
                         item = static_cast<std::int32_t>(removed.size() - 1);
                         nodeHead[nodeSlot] = item;
                     }
-                    removed[static_cast<std::size_t>(item)].count += walk.times;
-                    walk.itemAt[i][d] = static_cast<std::uint32_t>(item);
+                    removed[static_cast<std::size_t>(item)].count += times;
+                    itemAt[i][d] = static_cast<std::uint32_t>(item);
                 }
             }
-        }
+        });
         // A longer context that only these texts had followed by a symbol no
         // longer counts towards the shorter context's continuation.
-        for (const Walk &walk : walks) {
+        eachWalk([&](const Walk &walk) {
             if (walk.times == 0)
-                continue;
+                return;
             for (std::size_t i = 0; i < walk.size; ++i) {
-                for (std::size_t d = 1; d < levels(walk, i); ++d) {
+                const auto levels = static_cast<std::size_t>(walk.depths[i] + 1);
+                for (std::size_t d = 1; d < levels; ++d) {
                     Removed &item = removed[walk.itemAt[i][d]];
                     if (item.checked)
                         continue;
@@ -577,20 +584,25 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
                         ++removed[walk.itemAt[i][d - 1]].continuation;
                 }
             }
-        }
+        });
         // The contexts whose continuation counts changed.
         nodeTouched.assign(nodes.capacity(), 0);
-        for (const Walk &walk : walks) {
+        eachWalk([&](const Walk &walk) {
             if (walk.times == 0)
-                continue;
-            for (std::size_t i = 0; i < walk.size; ++i)
-                for (std::size_t d = 0; d < levels(walk, i); ++d)
+                return;
+            for (std::size_t i = 0; i < walk.size; ++i) {
+                const auto levels = static_cast<std::size_t>(walk.depths[i] + 1);
+                for (std::size_t d = 0; d < levels; ++d)
                     if (removed[walk.itemAt[i][d]].continuation > 0)
                         nodeTouched[walk.slotAt[i][d]] = 1;
-        }
+            }
+        });
     }
 
-    const std::vector<Found> &slotAt = walks[0].slotAt;
+    const int *const lengths = own.lengths.data();
+    const Found *const found = own.found.data();
+    const int *const depths = own.depths.data();
+    const Found *const slotAt = own.slotAt.data();
     SymbolProbabilities p;
     RemovedHeads heads;
     heads.fill(-1);
@@ -602,7 +614,7 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
         } else {
             int touched = kModelOrder + 1;
             if (!removed.empty()) {
-                for (std::size_t d = 0; d < levels(walks[0], i); ++d) {
+                for (std::size_t d = 0; d <= static_cast<std::size_t>(depths[i]); ++d) {
                     heads[d] = nodeHead[slotAt[i][d]];
                     if (nodeTouched[slotAt[i][d]] && touched > static_cast<int>(d))
                         touched = static_cast<int>(d);

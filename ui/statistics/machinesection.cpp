@@ -472,6 +472,7 @@ void MachineSection::readRecord()
                 }
                 return [this, generation, trained, games, texts] {
                     m_reading = false;
+                    m_wholeTexts = texts;
                     if (m_readAgain) {
                         readRecord();
                         return;
@@ -544,8 +545,10 @@ void MachineSection::scoreClassNow()
     std::shared_ptr<const Trained> trained = m_trained;
     std::shared_ptr<const std::vector<store::PlayedGame>> games = std::move(m_classGames);
     m_classGames.reset();
-    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games] {
-        const auto texts = store::scoredTexts(*games, trained->texts);
+    // The class's texts whole where the record holds them too.
+    std::shared_ptr<const std::map<QString, std::u32string>> whole = m_wholeTexts;
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games, whole] {
+        const auto texts = store::scoredTexts(*games, whole ? *whole : trained->texts);
         const auto model = trained->trainer->modelFor(texts);
         const auto machine = store::machinePlay(*model, *games, texts);
         const auto groups = store::machineGroups(*games, machine);

@@ -110,6 +110,8 @@ private:
     int m_showingGeneration = 0;
     std::size_t m_shownFigures = 0;
     std::shared_ptr<const std::vector<store::PlayedGame>> m_classGames; // waiting to be scored
+    // The texts known whole: those trained on and the record's, once read.
+    std::shared_ptr<const std::map<QString, std::u32string>> m_wholeTexts;
     bool m_classScoring = false;
     bool m_gameScoring = false;
     bool m_gameAgain = false;

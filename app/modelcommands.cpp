@@ -70,10 +70,33 @@ Result<TrainedMachine> trainMachine(const QString &passageFile, const QString &c
     if (!training.error.isEmpty())
         return Error{Failure::Invalid, training.error};
     TrainedMachine machine;
-    machine.model = CharacterModel::train(training.text);
+    machine.trainer = std::make_shared<store::MachineTrainer>(std::move(training.text));
     machine.texts = std::move(training.texts);
     return machine;
 }
+
+namespace {
+
+// The machine's games beside `games`, by the model fit for their texts.
+struct MachineScored
+{
+    std::shared_ptr<const CharacterModel> model;
+    std::vector<store::MachinePlayed> played;
+};
+
+MachineScored scoreGames(const std::vector<store::PlayedGame> &games, const TrainedMachine &machine,
+                         const std::map<QString, std::u32string> &recordTexts)
+{
+    std::map<QString, std::u32string> whole = machine.texts;
+    whole.insert(recordTexts.begin(), recordTexts.end());
+    const std::map<QString, std::u32string> texts = store::scoredTexts(games, whole);
+    MachineScored scored;
+    scored.model = machine.trainer->modelFor(texts);
+    scored.played = store::machinePlay(*scored.model, games, texts);
+    return scored;
+}
+
+} // namespace
 
 Result<QString> machineReportText(const QString &database, const TrainedMachine &machine)
 {
@@ -84,14 +107,18 @@ Result<QString> machineReportText(const QString &database, const TrainedMachine 
             return QStringLiteral("\n");
         return Error{Failure::Record, games.message()};
     }
-    return machineReportBody(*games, machine);
+    const auto texts = record.playedTexts();
+    if (!texts)
+        return Error{Failure::Record, texts.message()};
+    return machineReportBody(*games, machine, *texts);
 }
 
 QString machineReportBody(const std::vector<store::PlayedGame> &games,
-                          const TrainedMachine &machine)
+                          const TrainedMachine &machine,
+                          const std::map<QString, std::u32string> &wholeTexts)
 {
-    const std::vector<store::MachinePlayed> played
-            = store::machinePlay(machine.model, games, machine.texts);
+    const MachineScored scored = scoreGames(games, machine, wholeTexts);
+    const std::vector<store::MachinePlayed> &played = scored.played;
 
     QString text = QStringLiteral("\nThe machine on the same letters: a character model "
                                   "(interpolated Kneser-Ney, contexts of up to %1 letters) "
@@ -100,7 +127,7 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
                                   "letter; bits per letter is -mean log2 p, an estimate, not a "
                                   "bound.\n\n")
                            .arg(kModelOrder)
-                           .arg(machine.model.trainingLetters());
+                           .arg(scored.model->trainingLetters());
     std::vector<QStringList> table{{QString(), QStringLiteral("games"), QStringLiteral("letters"),
                                     QStringLiteral("upper U"), QStringLiteral("lower L"),
                                     QStringLiteral("95% interval of U"),
@@ -157,7 +184,14 @@ Result<> runModelExport(const QString &database, const QString &target,
         return Error{Failure::Record, games.message()};
     const std::vector<store::PlayedGame> none;
     const std::vector<store::PlayedGame> &list = games ? *games : none;
-    const auto played = store::machinePlay(machine.model, list, machine.texts);
+    std::map<QString, std::u32string> recordTexts;
+    if (games) {
+        auto texts = record.playedTexts();
+        if (!texts)
+            return Error{Failure::Record, texts.message()};
+        recordTexts = std::move(*texts);
+    }
+    const auto played = scoreGames(list, machine, recordTexts).played;
 
     QString csv = QStringLiteral("game,position,letter,machine_rank,machine_bits\n");
     for (std::size_t g = 0; g < list.size(); ++g) {

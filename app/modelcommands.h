@@ -2,6 +2,7 @@
 
 #include "commandresult.h"
 #include "machinerecord.h"
+#include "machinetrainer.h"
 #include "velmora/charactermodel.h"
 
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <memory>
 
 namespace velmora::app {
 
@@ -30,22 +32,25 @@ ModelOptions modelOptions(const QCommandLineParser &parser);
 // for none.
 QString corpusToUse(const QString &fromCommandLine, const QSettings &settings);
 
-// The machine trained for the record: on the built-in texts, the passage
-// file in use and the corpus.
+// The machine for the record: trained on the built-in texts, the passage
+// file in use and the corpus, once the texts it is to score are known, so
+// that those it is not trained on are held out of it.
 struct TrainedMachine
 {
-    CharacterModel model;
-    std::map<QString, std::u32string> texts;
+    std::shared_ptr<store::MachineTrainer> trainer;
+    std::map<QString, std::u32string> texts; // trained on, by key
 };
-// Fails as Invalid, saying why, when the corpus cannot be used.
+// Reads the corpus; fails as Invalid, saying why, when it cannot be used.
 Result<TrainedMachine> trainMachine(const QString &passageFile, const QString &corpusFile);
 
 // The report's part on the machine: its rows beside the people's, and both
 // by the number of letters known before the guess.
 Result<QString> machineReportText(const QString &database, const TrainedMachine &machine);
-// The same for `games`, wherever they were read.
+// The same for `games`, wherever they were read; `wholeTexts` are the texts
+// known whole besides those trained on (the record's).
 QString machineReportBody(const std::vector<store::PlayedGame> &games,
-                          const TrainedMachine &machine);
+                          const TrainedMachine &machine,
+                          const std::map<QString, std::u32string> &wholeTexts = {});
 
 // --export-model: per recorded game and position, the machine's rank of
 // the letter and -log2 of its probability, as CSV to `out` or a new file.

@@ -176,11 +176,17 @@ int benchmarks()
         cpu = threadSeconds();
         long double bits = 0;
         std::size_t positions = 0;
+        std::uint64_t ranks = 0;
         for (const std::u32string &p : passages) {
-            for (const ScoredSymbol &s : m.score(p))
+            for (const ScoredSymbol &s : m.score(p)) {
                 bits += s.bits;
+                ranks = ranks * 31 + static_cast<std::uint64_t>(s.rank);
+            }
             positions += p.size();
         }
+        // Printed so that two builds can be compared: they score alike when
+        // these agree.
+        const double scoredBits = static_cast<double>(bits);
         const double seconds = secondsSince(start);
         const double scoreCpu = threadSeconds() - cpu;
         const CharacterModel untrained;
@@ -194,6 +200,8 @@ int benchmarks()
                     passages.size(),
                     withCorpus ? "passages and the 10 MiB corpus" : "passages only", seconds,
                     scoreCpu, scoreCpu * 1e9 / static_cast<double>(positions), scoreCpu / uniform);
+        std::printf("  their bits add up to %.17g; a hash of their ranks %016llx\n", scoredBits,
+                    static_cast<unsigned long long>(ranks));
     }
     return 0;
 }

@@ -31,22 +31,26 @@ Result<std::vector<PlayedGame>> playedGames(Store &record)
     return games;
 }
 
-std::vector<MachinePlayed> machinePlay(const CharacterModel &model,
-                                       const std::vector<PlayedGame> &games,
-                                       const std::map<QString, std::u32string> &trainedTexts)
+std::map<QString, std::u32string> scoredTexts(const std::vector<PlayedGame> &games,
+                                              const std::map<QString, std::u32string> &wholeTexts)
 {
-    // The text of each key: whole when trained on, else the longest run of
-    // letters any of its games played.
     std::map<QString, std::u32string> texts;
     for (const PlayedGame &g : games) {
         std::u32string &text = texts[g.passage];
-        if (const auto trained = trainedTexts.find(g.passage); trained != trainedTexts.end())
-            text = trained->second;
+        if (const auto whole = wholeTexts.find(g.passage); whole != wholeTexts.end())
+            text = whole->second;
         else if (g.letters.size() > text.size())
             text = g.letters;
     }
+    return texts;
+}
+
+std::vector<MachinePlayed> machinePlay(const CharacterModel &model,
+                                       const std::vector<PlayedGame> &games,
+                                       const std::map<QString, std::u32string> &wholeTexts)
+{
     std::map<QString, std::vector<ScoredSymbol>> scored;
-    for (const auto &[key, text] : texts)
+    for (const auto &[key, text] : scoredTexts(games, wholeTexts))
         scored.emplace(key, model.score(text));
     std::vector<MachinePlayed> machine;
     machine.reserve(games.size());

@@ -38,12 +38,18 @@ struct MachinePlayed
     std::vector<double> bits;
 };
 
+// The text of each key of `games` as the machine scores it: whole when
+// `wholeTexts` holds it (the texts trained on, the record's texts), else
+// the longest run of letters its games played.
+std::map<QString, std::u32string> scoredTexts(const std::vector<PlayedGame> &games,
+                                              const std::map<QString, std::u32string> &wholeTexts);
+
 // The machine's game beside each of `games`. Each distinct text is scored
-// once: whole when `trainedTexts` holds it by key (the model then leaves
-// its own counts out), else as far as its games went.
+// once, as scoredTexts() gives it (the model leaves out the counts of every
+// text it was trained on that holds it).
 std::vector<MachinePlayed> machinePlay(const CharacterModel &model,
                                        const std::vector<PlayedGame> &games,
-                                       const std::map<QString, std::u32string> &trainedTexts);
+                                       const std::map<QString, std::u32string> &wholeTexts);
 
 // A group of games: its people's counts and the machine's games.
 struct MachineGroup

@@ -765,6 +765,29 @@ Result<std::map<QString, std::int64_t>> Store::playCounts(const QString &player)
     return counts;
 }
 
+Result<std::map<QString, std::u32string>> Store::playedTexts()
+{
+    if (auto opened = open(); !opened)
+        return opened.error();
+    std::map<QString, std::u32string> texts;
+    // Before the passages table, every game played a built-in text.
+    if (m_connection->empty || m_connection->version < 2)
+        return texts;
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT key, text FROM passages")))
+        return failFromSql(query.lastError(), QStringLiteral("reading the texts played"));
+    while (query.next()) {
+        const QString key = query.value(0).toString();
+        const std::u32string text = query.value(1).toString().toStdU32String();
+        if (textKey(text) == key)
+            texts.emplace(key, text);
+    }
+    if (query.lastError().isValid())
+        return failFromSql(query.lastError(), QStringLiteral("reading the texts played"));
+    return texts;
+}
+
 QString textKey(std::u32string_view wholeText)
 {
     const QByteArray utf8

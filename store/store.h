@@ -247,6 +247,9 @@ public:
     Result<std::vector<GameCounts>> gameCounts();
     // How many recorded games `player` has played of each text, by its key.
     Result<std::map<QString, std::int64_t>> playCounts(const QString &player);
+    // The texts of the record's games, by their key: each as played, full
+    // stop included. A text whose key does not match it is left out.
+    Result<std::map<QString, std::u32string>> playedTexts();
     // Every recorded guess, by game start, game and position, handed to
     // `row` one at a time; on failure, rows before it were handed on.
     Result<> forEachGuess(const std::function<void(const ExportRow &)> &row);

@@ -210,12 +210,23 @@ void addPieces(TrainingText &training, const std::vector<std::u32string> &pieces
 TEST_P(CorpusHoldingAScoredText, ScoresItAsACorpusWithoutIt)
 {
     const CorpusCopy &c = GetParam();
-    for (Smoothing smoothing : {Smoothing::KneserNey, Smoothing::PpmExclusion}) {
+    // The passage trained on, or only scored (such as a passage of the
+    // record from a passage file no longer in use): its copies are cut out
+    // either way.
+    const std::vector<std::pair<bool, Smoothing>> kinds{{false, Smoothing::KneserNey},
+                                                        {false, Smoothing::PpmExclusion},
+                                                        {true, Smoothing::KneserNey},
+                                                        {true, Smoothing::PpmExclusion}};
+    for (const auto &[heldOut, smoothing] : kinds) {
+        SCOPED_TRACE(heldOut ? "held out" : "trained on");
         TrainingText with, without;
         for (TrainingText *training : {&with, &without}) {
             for (int t = 0; t < kTextCount; ++t)
                 training->addScorable(fullText(t));
-            training->addScorable(kPassage);
+            if (heldOut)
+                training->addHeldOut(kPassage);
+            else
+                training->addScorable(kPassage);
             training->addScorable(kOther);
         }
         addPieces(with, c.with);
@@ -268,6 +279,106 @@ INSTANTIATE_TEST_SUITE_P(
         [](const testing::TestParamInfo<CorpusCopy> &info) {
             return std::string(info.param.name);
         });
+
+// A text that lies inside another text of the training is scored by the
+// model trained on neither (nor on any text that holds it).
+struct Inside
+{
+    const char *name;
+    std::vector<std::u32string> scorable;
+    std::vector<std::u32string> heldOut;
+    std::vector<std::u32string> corpus;
+    std::u32string scored;
+    // The training of the model that never saw `scored`.
+    std::vector<std::u32string> neverSaw;
+    std::vector<std::u32string> neverSawCorpus;
+};
+
+void PrintTo(const Inside &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TextInsideAnother : public testing::TestWithParam<Inside>
+{
+};
+
+TEST_P(TextInsideAnother, ScoresAsTheTrainingWithoutEither)
+{
+    const Inside &c = GetParam();
+    for (Smoothing smoothing : {Smoothing::KneserNey, Smoothing::PpmExclusion}) {
+        TrainingText with, without;
+        for (const std::u32string &text : c.scorable)
+            with.addScorable(text);
+        for (const std::u32string &text : c.heldOut)
+            with.addHeldOut(text);
+        addPieces(with, c.corpus);
+        for (const std::u32string &text : c.neverSaw)
+            without.addScorable(text);
+        addPieces(without, c.neverSawCorpus);
+        const auto x = CharacterModel::train(with, smoothing).score(c.scored);
+        const auto y = CharacterModel::train(without, smoothing).score(c.scored);
+        ASSERT_EQ(x.size(), y.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_EQ(x[i].rank, y[i].rank) << i;
+            EXPECT_EQ(x[i].bits, y[i].bits) << i;
+        }
+    }
+}
+
+const std::u32string kText0 = fullText(0);
+const std::u32string kText1 = fullText(1);
+const std::u32string kText2 = fullText(2);
+// Forty symbols from the middle of text 0.
+const std::u32string kSentence = kText0.substr(40, 40);
+const std::u32string kLonger = U"ΚΑΙ " + kPassage + U" ΞΑΝΑ";
+const std::u32string kLongest = U"ΕΙΠΑΝ ΟΤΙ " + kLonger + U" ΤΕΛΟΣ";
+
+INSTANTIATE_TEST_SUITE_P(
+        Texts, TextInsideAnother,
+        testing::Values(Inside{"passage_inside_a_built_in_text",
+                               {kText0, kText1, kText2, kSentence, kOther},
+                               {},
+                               {},
+                               kSentence,
+                               {kText1, kText2, kOther},
+                               {}},
+                        Inside{"passage_repeated_in_a_longer_passage_trained_twice",
+                               {kText1, kPassage, kLonger, kOther, kLonger},
+                               {},
+                               {},
+                               kPassage,
+                               {kText1, kOther},
+                               {}},
+                        Inside{"inside_a_text_inside_a_third",
+                               {kText1, kPassage, kLonger, kLongest, kOther},
+                               {},
+                               {},
+                               kPassage,
+                               {kText1, kOther},
+                               {}},
+                        Inside{"the_longer_text_keeps_the_shorter",
+                               {kText1, kPassage, kLonger, kOther},
+                               {},
+                               {},
+                               kLonger,
+                               {kText1, kPassage, kOther},
+                               {}},
+                        Inside{"text_of_the_record_inside_a_built_in_text_and_in_the_corpus",
+                               {kText0, kText1, kText2},
+                               {kSentence},
+                               {U"ΠΡΙΝ " + kSentence + U" ΜΕΤΑ " + kOther},
+                               kSentence,
+                               {kText1, kText2},
+                               {U"ΠΡΙΝ ", U" ΜΕΤΑ " + kOther}},
+                        Inside{"copy_of_the_longer_text_in_the_corpus",
+                               {kText1, kPassage, kLonger},
+                               {},
+                               {U"ΑΓΡΟΤΕΣ " + kLonger + U" ΦΥΣΙΚΟΙ"},
+                               kPassage,
+                               {kText1},
+                               {U"ΑΓΡΟΤΕΣ ", U" ΦΥΣΙΚΟΙ"}}),
+        [](const testing::TestParamInfo<Inside> &info) { return std::string(info.param.name); });
 
 TEST(CharacterModel, ATextItWasNotTrainedOnScoresWithTheWholeModel)
 {

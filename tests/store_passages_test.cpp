@@ -2,6 +2,7 @@
 // key of every game's text, play counts per player, and a record written
 // before the texts were kept, read as it is and brought forward.
 #include "csv.h"
+#include "machinetrainer.h"
 #include "passagesets.h"
 #include "store.h"
 #include "velmora/texts.h"
@@ -132,6 +133,55 @@ private slots:
         QCOMPARE(raw.value(QStringLiteral("SELECT count(*) FROM games WHERE text_index IS NULL"
                                           " AND passage_set = 'p.txt'")),
                  QStringLiteral("2"));
+
+        // The texts as played, for the machine to score whole; one whose
+        // key does not match it (a damaged record) is left out.
+        QVERIFY(raw.exec(QStringLiteral("UPDATE passages SET text = 'ΑΒ.' WHERE key = '%1'")
+                                 .arg(textKey(fullText(0)))));
+        Store store(path, {Store::Mode::ReadOnly, 5000});
+        const auto texts = store.playedTexts();
+        QVERIFY2(texts, qPrintable(texts.message()));
+        QCOMPARE(*texts, (std::map<QString, std::u32string>{{textKey(kPassage), kPassage},
+                                                            {textKey(fullText(1)), fullText(1)},
+                                                            {textKey(fullText(2)), fullText(2)}}));
+    }
+
+    void machineTrainerTrainsAnewOnlyForATextThatChangesTheModel()
+    {
+        // A corpus holding a copy of one passage; another passage is in
+        // neither the corpus nor a trained text.
+        const std::u32string copied = U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ.";
+        const std::u32string elsewhere = U"ΟΙ ΦΥΣΙΚΟΙ ΕΝΙΣΧΥΟΥΝ ΤΗΝ ΕΠΙΚΟΙΝΩΝΙΑ.";
+        TrainingText training;
+        for (int t = 0; t < kTextCount; ++t)
+            training.addScorable(fullText(t));
+        training.addCorpus(U"ΠΡΙΝ " + copied.substr(0, copied.size() - 1) + U" ΜΕΤΑ");
+        const std::int64_t all = training.letters();
+        MachineTrainer trainer(std::move(training));
+        const auto first = trainer.model();
+        QCOMPARE(first->trainingLetters(), all);
+        const auto key = [](const std::u32string &text) {
+            return textKey(text);
+        };
+        // Trained on, in no copy nor trained text, or only the first six
+        // letters played of it: the first model serves.
+        QCOMPARE(trainer.modelFor({{key(fullText(1)), fullText(1)},
+                                   {key(elsewhere), elsewhere},
+                                   {key(copied), copied.substr(0, 6)}}),
+                 first);
+        // The passage with a copy in the corpus: trained anew without the
+        // copy, and that model serves it from then on.
+        const auto second = trainer.modelFor({{key(copied), copied}});
+        QVERIFY(second != first);
+        QCOMPARE(second->trainingLetters(), all - std::int64_t(copied.size() - 1));
+        QCOMPARE(trainer.modelFor({{key(elsewhere), elsewhere}, {key(copied), copied}}), second);
+        QCOMPARE(trainer.model(), second);
+        // A sentence of a built-in text: its counts are left out when it is
+        // scored, so the model is trained anew knowing it.
+        const std::u32string sentence = fullText(2).substr(20, 30);
+        const auto third = trainer.modelFor({{key(sentence), sentence}});
+        QVERIFY(third != second);
+        QCOMPARE(third->trainingLetters(), second->trainingLetters());
     }
 
     void aRecordFromBeforeTheTextsIsReadAsItIsThenBroughtForward()
@@ -173,6 +223,8 @@ private slots:
             QVERIFY2(games, qPrintable(games.message()));
             QCOMPARE(games->at(0).passage, textKey(fullText(1)));
             QCOMPARE(games->at(0).counts[1], 1); // one letter at the second press
+            // No texts kept yet: only built-in texts were played.
+            QVERIFY(store.playedTexts()->empty());
         }
         QCOMPARE(fileBytes(path), before);
 

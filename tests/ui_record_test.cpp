@@ -14,6 +14,7 @@
 #include "statisticswindow.h"
 #include "store.h"
 #include "ui_test_support.h"
+#include "velmora/charactermodel.h"
 #include "velmora/statistics.h"
 #include "velmora/texts.h"
 
@@ -147,11 +148,13 @@ private slots:
     void statisticsContextAxisKeepsLog2Of25UnlessAPointLiesAbove();
     void statisticsFigureWiderThanItsColumnIsShownWhole();
     void statisticsMachineRowsBesideThePeoplesAndByLettersKnown();
+    void statisticsMachineHoldsOutARecordedTextItIsNotTrainedOn();
     void statisticsLiveUpdateAndAllGames();
     void statisticsIntervalsFromEnoughGames();
     void statisticsExport();
     void commandLine();
     void commandLineMachineRowsAndExportModel();
+    void commandLineMachineHoldsOutARecordedTextItIsNotTrainedOn();
     void commandLineRefusesToReplaceAFile();
     void killedMidGameKeepsEverySolvedLetter();
     void killedRightAfterAClickKeepsAGapFreePrefix();
@@ -846,6 +849,114 @@ void RecordTest::commandLineMachineRowsAndExportModel()
         QVERIFY2(refused.err.contains(message), qPrintable(refused.err));
         QVERIFY(refused.out.isEmpty());
     }
+}
+
+namespace {
+
+// A passage of a passage file no longer in use, and a game of it that
+// stopped after six letters.
+const std::u32string kOldPassage = U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ.";
+
+bool recordOldPassageGame(const QString &path)
+{
+    store::Store record(path);
+    store::GameStart game;
+    game.id = QUuid::fromString(QStringLiteral("0c0ffee0-1234-4abc-8def-000000000002"));
+    game.player = QStringLiteral("maria");
+    game.textIndex = -1;
+    game.text = kOldPassage;
+    game.passageSet = QStringLiteral("old.txt");
+    const std::array<int, 6> presses{2, 1, 1, 3, 1, 1};
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+        const char32_t letter = kOldPassage[i];
+        if (!record.recordGuess(game, static_cast<int>(i), QString::fromUcs4(&letter, 1),
+                                presses[i]))
+            return false;
+    }
+    return static_cast<bool>(record.setOutcome(game.id, store::Outcome::Reset));
+}
+
+} // namespace
+
+void RecordTest::commandLineMachineHoldsOutARecordedTextItIsNotTrainedOn()
+{
+    // The record holds a passage the machine is no longer trained on; the
+    // corpus holds a copy of it, polytonic and quoted, between other words.
+    // The copy is cut out: the machine scores as a model of the built-in
+    // texts and the corpus around the copy alone, two runs of text.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    QVERIFY(recordOldPassageGame(path));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    const QString corpus = dir.filePath(QStringLiteral("corpus.txt"));
+    {
+        QFile file(corpus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("πρῶτα ἔρχονται οἱ φυσικοί «οἱ ἀγρότες ἐνισχύουν τὰ μπλόκα τους» καὶ μετὰ οἱ "
+                   "ἄλλοι\n");
+    }
+    TrainingText without;
+    for (int t = 0; t < kTextCount; ++t)
+        without.addScorable(fullText(t));
+    without.addCorpus(U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚΟΙ ");
+    without.addCorpus(U" ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ");
+    const CharacterModel model = CharacterModel::train(without);
+    const auto scored = model.score(kOldPassage);
+    QString expected = QStringLiteral("game,position,letter,machine_rank,machine_bits\n");
+    for (std::size_t i = 0; i < 6; ++i)
+        expected += QStringLiteral("0c0ffee0-1234-4abc-8def-000000000002,%1,%2,%3,%4\n")
+                            .arg(i)
+                            .arg(QString::fromUcs4(&kOldPassage[i], 1))
+                            .arg(scored[i].rank)
+                            .arg(QString::number(scored[i].bits, 'f', 6));
+    const QStringList withCorpus{QStringLiteral("--database"), path, QStringLiteral("--corpus"),
+                                 corpus};
+    const Run exported = runVelmora(
+            withCorpus + QStringList{QStringLiteral("--export-model"), QStringLiteral("-")}, env);
+    QCOMPARE(exported.code, 0);
+    QCOMPARE(exported.out, expected);
+    // The report's training size leaves the copy out too.
+    const Run report = runVelmora(withCorpus + QStringList{QStringLiteral("--report")}, env);
+    QCOMPARE(report.code, 0);
+    QVERIFY2(report.out.contains(
+                     QStringLiteral("trained on %1 letters").arg(model.trainingLetters())),
+             qPrintable(report.out));
+}
+
+void RecordTest::statisticsMachineHoldsOutARecordedTextItIsNotTrainedOn()
+{
+    // As on the command line: the record's passage of a passage file no
+    // longer in use is cut out of the corpus before the window's machine
+    // scores it, and the training size says so.
+    Fixture f;
+    QVERIFY(recordOldPassageGame(f.path));
+    f.fake.corpus = f.dir.filePath(QStringLiteral("corpus.txt"));
+    {
+        QFile file(f.fake.corpus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("πρῶτα ἔρχονται οἱ φυσικοί «οἱ ἀγρότες ἐνισχύουν τὰ μπλόκα τους» καὶ μετὰ οἱ "
+                   "ἄλλοι\n");
+    }
+    TrainingText without;
+    for (int t = 0; t < kTextCount; ++t)
+        without.addScorable(fullText(t));
+    without.addCorpus(U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚΟΙ ");
+    without.addCorpus(U" ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ");
+    const CharacterModel model = CharacterModel::train(without);
+    const auto scored = model.score(kOldPassage);
+    double bits = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        bits += scored[i].bits;
+
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->machineSection()->pending() && !w->recordPending(), 20000);
+    QTRY_COMPARE(w->figure(QStringLiteral("machineAllLetters")), QStringLiteral("6"));
+    QCOMPARE(w->figure(QStringLiteral("machineAllBits")),
+             QString::number(bits / 6, 'f', 3).replace(u'.', u','));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("trainingSize"))->text(),
+             QStringLiteral("εκπαίδευση: %1 γράμματα").arg(model.trainingLetters()));
 }
 
 void RecordTest::commandLineRefusesToReplaceAFile()

@@ -31,6 +31,8 @@ struct FakeEnvironment
     bool settingsFail = false;
     static inline const QString kClockFailure = QStringLiteral("Clock unavailable");
     static inline const QString kSettingsFailure = QStringLiteral("Regional settings unavailable");
+    // The corpus the machine of the statistics learns from; none when empty.
+    QString corpus;
 
     // Sets the clock so that the next reset chooses text `text` (0..2).
     void chooseText(int text) { now = {14, 7, 10 * text + 5}; }
@@ -53,6 +55,9 @@ struct FakeEnvironment
             errors << message;
         };
         e.createStatistics = ui::createStatisticsWindow;
+        e.machineTrainingFiles = [this] {
+            return std::pair{QString(), corpus};
+        };
         return e;
     }
 };

@@ -209,7 +209,23 @@ CharacterModel CharacterModel::train(const TrainingText &text, Smoothing smoothi
     CharacterModel model;
     model.m_smoothing = smoothing;
     model.m_letters = text.letters();
-    model.m_scorable = text.scorable();
+    // The texts it may score and knows of, each with the scorable texts
+    // that hold it.
+    for (const auto &[key, times] : text.scorable()) {
+        model.m_known.emplace(key, static_cast<std::uint32_t>(model.m_texts.size()));
+        model.m_texts.push_back({asInARun(key), static_cast<std::uint32_t>(times), {}});
+    }
+    model.m_scorableTexts = model.m_texts.size();
+    for (const std::string &key : text.heldOut()) {
+        if (model.m_known.emplace(key, static_cast<std::uint32_t>(model.m_texts.size())).second)
+            model.m_texts.push_back({asInARun(key), 0, {}});
+    }
+    for (const auto &[key, holders] : text.holders()) {
+        Known &known = model.m_texts[model.m_known.at(key)];
+        for (const std::string &holder : holders)
+            known.holders.push_back(model.m_known.at(holder));
+        std::sort(known.holders.begin(), known.holders.end());
+    }
     // A scorable text's copies in the corpus are not learnt from, so that
     // taking its own counts out when it is scored leaves nothing of it.
     const std::vector<TrainingText::Stretch> copies = text.scorableCopies();
@@ -420,15 +436,13 @@ int CharacterModel::rankOf(const SymbolProbabilities &p, std::size_t symbol)
     return rank;
 }
 
-std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
+void CharacterModel::walkAll(Walk &walk) const
 {
-    const std::string key = symbolIndices(text);
-    const auto *symbols = reinterpret_cast<const std::uint8_t *>(key.data());
-    const std::size_t size = key.size();
-    std::vector<ScoredSymbol> scored(size);
-
+    const std::uint8_t *symbols = walk.symbols;
+    const std::size_t size = walk.size;
     // The context length before each symbol.
-    std::vector<int> lengths(size, 0);
+    walk.lengths.assign(size, 0);
+    std::vector<int> &lengths = walk.lengths;
     for (std::size_t i = 1; i < size; ++i)
         if (symbols[i - 1] != kBreak)
             lengths[i] = std::min(lengths[i - 1] + 1, kModelOrder);
@@ -436,8 +450,10 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
     // Every position's contexts. The walks go down one depth at a time for
     // all positions at once, so that the processor fetches the nodes of many
     // positions together rather than one after another.
-    std::vector<Found> found(size);
-    std::vector<int> depths(size, -1);
+    walk.found.resize(size);
+    walk.depths.assign(size, -1);
+    std::vector<Found> &found = walk.found;
+    std::vector<int> &depths = walk.depths;
     if (!m_nodes.empty()) {
         for (std::size_t i = 0; i < size; ++i) {
             if (symbols[i] != kBreak) {
@@ -459,77 +475,134 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
             }
         }
     }
-    std::size_t contexts = 0;
+    walk.contexts = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        contexts += static_cast<std::size_t>(depths[i] + 1);
+        walk.contexts += static_cast<std::size_t>(depths[i] + 1);
         // The followers of the contexts longer than those kept ready are
         // wanted next.
         for (int d = kReadyDepth + 1; d <= depths[i]; ++d)
             __builtin_prefetch(
                     &m_followers[m_nodes[found[i][static_cast<std::size_t>(d)]].firstFollower]);
     }
+}
 
-    // A text the model was trained on: what it added to each of its
-    // contexts, to take out again. Each (context, symbol) is found by its
-    // follower, each context by its node, through small open-addressed
-    // tables; per position and depth, the item and the node's slot.
+std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
+{
+    const std::string key = symbolIndices(text);
+    const auto *symbols = reinterpret_cast<const std::uint8_t *>(key.data());
+    const std::size_t size = key.size();
+    std::vector<ScoredSymbol> scored(size);
+
+    // The text, then the scorable texts that hold it: all of their counts
+    // are taken out. A text the training did not name is scored as it
+    // stands.
+    const auto known = m_nodes.empty() ? m_known.end() : m_known.find(key);
+    const std::vector<std::uint32_t> none;
+    const std::vector<std::uint32_t> &holders
+            = known == m_known.end() ? none : m_texts[known->second].holders;
+    Walk own;
+    own.symbols = symbols;
+    own.size = size;
+    own.times = known == m_known.end() ? 0 : m_texts[known->second].times;
+    walkAll(own);
+    std::vector<Walk> others(holders.size());
+    for (std::size_t h = 0; h < holders.size(); ++h) {
+        const Known &other = m_texts[holders[h]];
+        others[h].symbols = reinterpret_cast<const std::uint8_t *>(other.symbols.data());
+        others[h].size = other.symbols.size();
+        others[h].times = other.times;
+        walkAll(others[h]);
+    }
+    const auto eachWalk = [&](auto &&use) {
+        use(own);
+        for (Walk &walk : others)
+            use(walk);
+    };
+
+    // What the texts left out added to each of their contexts, to take out
+    // again. Each (context, symbol) is found by its follower, each context
+    // by its node, through small open-addressed tables; per position and
+    // depth, the item and the node's slot.
     std::vector<Removed> removed;
-    using PerDepth = std::array<std::uint32_t, kModelOrder + 1>;
-    std::vector<PerDepth> itemAt, slotAt;
     std::vector<std::int32_t> nodeHead;
     std::vector<char> nodeTouched;
-    // Contexts per position: one more than its depth.
-    const auto levels = [&](std::size_t i) {
-        return static_cast<std::size_t>(depths[i] + 1);
-    };
-    const auto seen = m_scorable.find(key);
-    if (seen != m_scorable.end() && !m_nodes.empty()) {
-        const auto times = static_cast<std::uint32_t>(seen->second);
+    if (own.times > 0 || !others.empty()) {
+        std::size_t contexts = 0;
+        eachWalk([&](const Walk &walk) { contexts += walk.contexts; });
         SlotTable nodes(contexts), items(contexts);
         nodeHead.assign(nodes.capacity(), -1);
         std::vector<std::int32_t> itemOfSlot(items.capacity(), -1);
-        itemAt.resize(size);
-        slotAt.resize(size);
-        for (std::size_t i = 0; i < size; ++i) {
-            for (std::size_t d = 0; d < levels(i); ++d) {
-                const std::uint32_t node = found[i][d];
-                const std::size_t nodeSlot = nodes.slot(node);
-                // Every context of a text trained on has its symbols.
-                const auto follower
-                        = static_cast<std::uint32_t>(followerOf(m_nodes[node], symbols[i]));
-                __builtin_prefetch(&m_followers[follower]);
-                std::int32_t &item = itemOfSlot[items.slot(follower)];
-                if (item < 0) {
-                    removed.push_back({0, nodeHead[nodeSlot], symbols[i], 0, false});
-                    item = static_cast<std::int32_t>(removed.size() - 1);
-                    nodeHead[nodeSlot] = item;
+        eachWalk([&](Walk &walk) {
+            const std::uint8_t *const text = walk.symbols;
+            const std::size_t length = walk.size;
+            const std::uint32_t times = walk.times;
+            walk.slotAt.resize(length);
+            if (times > 0)
+                walk.itemAt.resize(length);
+            const Found *const found = walk.found.data();
+            const int *const depths = walk.depths.data();
+            Found *const slotAt = walk.slotAt.data();
+            Found *const itemAt = walk.itemAt.data();
+            for (std::size_t i = 0; i < length; ++i) {
+                // Contexts per position: one more than its depth.
+                const auto levels = static_cast<std::size_t>(depths[i] + 1);
+                for (std::size_t d = 0; d < levels; ++d) {
+                    const std::uint32_t node = found[i][d];
+                    const std::size_t nodeSlot = nodes.slot(node);
+                    slotAt[i][d] = static_cast<std::uint32_t>(nodeSlot);
+                    if (times == 0)
+                        continue;
+                    // Every context of a text trained on has its symbols.
+                    const auto follower
+                            = static_cast<std::uint32_t>(followerOf(m_nodes[node], text[i]));
+                    __builtin_prefetch(&m_followers[follower]);
+                    std::int32_t &item = itemOfSlot[items.slot(follower)];
+                    if (item < 0) {
+                        removed.push_back({0, nodeHead[nodeSlot], text[i], 0, false});
+                        item = static_cast<std::int32_t>(removed.size() - 1);
+                        nodeHead[nodeSlot] = item;
+                    }
+                    removed[static_cast<std::size_t>(item)].count += times;
+                    itemAt[i][d] = static_cast<std::uint32_t>(item);
                 }
-                removed[static_cast<std::size_t>(item)].count += times;
-                itemAt[i][d] = static_cast<std::uint32_t>(item);
-                slotAt[i][d] = static_cast<std::uint32_t>(nodeSlot);
             }
-        }
-        // A longer context that only this text had followed by a symbol no
+        });
+        // A longer context that only these texts had followed by a symbol no
         // longer counts towards the shorter context's continuation.
-        for (std::size_t i = 0; i < size; ++i) {
-            for (std::size_t d = 1; d < levels(i); ++d) {
-                Removed &item = removed[itemAt[i][d]];
-                if (item.checked)
-                    continue;
-                item.checked = true;
-                const auto follower = followerOf(m_nodes[found[i][d]], symbols[i]);
-                if (m_followers[static_cast<std::size_t>(follower)].count == item.count)
-                    ++removed[itemAt[i][d - 1]].continuation;
+        eachWalk([&](const Walk &walk) {
+            if (walk.times == 0)
+                return;
+            for (std::size_t i = 0; i < walk.size; ++i) {
+                const auto levels = static_cast<std::size_t>(walk.depths[i] + 1);
+                for (std::size_t d = 1; d < levels; ++d) {
+                    Removed &item = removed[walk.itemAt[i][d]];
+                    if (item.checked)
+                        continue;
+                    item.checked = true;
+                    const auto follower = followerOf(m_nodes[walk.found[i][d]], walk.symbols[i]);
+                    if (m_followers[static_cast<std::size_t>(follower)].count == item.count)
+                        ++removed[walk.itemAt[i][d - 1]].continuation;
+                }
             }
-        }
+        });
         // The contexts whose continuation counts changed.
         nodeTouched.assign(nodes.capacity(), 0);
-        for (std::size_t i = 0; i < size; ++i)
-            for (std::size_t d = 0; d < levels(i); ++d)
-                if (removed[itemAt[i][d]].continuation > 0)
-                    nodeTouched[slotAt[i][d]] = 1;
+        eachWalk([&](const Walk &walk) {
+            if (walk.times == 0)
+                return;
+            for (std::size_t i = 0; i < walk.size; ++i) {
+                const auto levels = static_cast<std::size_t>(walk.depths[i] + 1);
+                for (std::size_t d = 0; d < levels; ++d)
+                    if (removed[walk.itemAt[i][d]].continuation > 0)
+                        nodeTouched[walk.slotAt[i][d]] = 1;
+            }
+        });
     }
 
+    const int *const lengths = own.lengths.data();
+    const Found *const found = own.found.data();
+    const int *const depths = own.depths.data();
+    const Found *const slotAt = own.slotAt.data();
     SymbolProbabilities p;
     RemovedHeads heads;
     heads.fill(-1);
@@ -541,7 +614,7 @@ std::vector<ScoredSymbol> CharacterModel::score(std::u32string_view text) const
         } else {
             int touched = kModelOrder + 1;
             if (!removed.empty()) {
-                for (std::size_t d = 0; d < levels(i); ++d) {
+                for (std::size_t d = 0; d <= static_cast<std::size_t>(depths[i]); ++d) {
                     heads[d] = nodeHead[slotAt[i][d]];
                     if (nodeTouched[slotAt[i][d]] && touched > static_cast<int>(d))
                         touched = static_cast<int>(d);

@@ -4,6 +4,7 @@
 #include "figurelabel.h"
 #include "figuretext.h"
 #include "machinerecord.h"
+#include "machinetrainer.h"
 #include "recorder.h"
 #include "trainingcorpus.h"
 #include "velmora/game.h"
@@ -79,9 +80,13 @@ QString contextPrefix(std::size_t range)
 
 } // namespace
 
+// The trainer gives the model for the texts to score: the first, trained
+// before any, and one trained anew when the record or the class brings a
+// text that holding out of the training changes.
 struct MachineSection::Trained
 {
-    CharacterModel model;
+    std::shared_ptr<store::MachineTrainer> trainer;
+    std::shared_ptr<const CharacterModel> model; // the first
     std::map<QString, std::u32string> texts;
     QString error;
 };
@@ -95,6 +100,7 @@ struct MachineSection::Scored
     std::array<QList<QPointF>, 4> contextPoints;
     double contextTop = 0;
     PressCounts allCounts{};
+    std::int64_t trainingLetters = 0; // of the model that scored them
 };
 
 namespace {
@@ -288,6 +294,12 @@ QString MachineSection::figure(const QString &name) const
     return it == m_figures.end() ? QString() : it->second->text();
 }
 
+void MachineSection::showTrainingSize(std::int64_t letters)
+{
+    m_trainingLetters = letters;
+    m_trainingSize->setText(QStringLiteral("εκπαίδευση: %1 γράμματα").arg(letters));
+}
+
 void MachineSection::setFigure(const QString &name, const QString &text)
 {
     m_figures.at(name)->showFigure(text);
@@ -343,8 +355,7 @@ void MachineSection::train()
                 m_trained = watcher->result();
                 if (!m_trained->error.isEmpty())
                     m_environment.reportError(m_trained->error);
-                m_trainingSize->setText(QStringLiteral("εκπαίδευση: %1 γράμματα")
-                                                .arg(m_trained->model.trainingLetters()));
+                showTrainingSize(m_trained->model->trainingLetters());
                 refresh();
                 scoreClassNow();
             });
@@ -353,8 +364,8 @@ void MachineSection::train()
         auto trained = std::make_shared<Trained>();
         trained->error = training.error;
         trained->texts = std::move(training.texts);
-        trained->model = CharacterModel::train(
-                training.text, Smoothing::KneserNey,
+        trained->trainer = std::make_shared<store::MachineTrainer>(std::move(training.text));
+        trained->model = trained->trainer->model(
                 [progress](double share) { progress->store(static_cast<int>(share * 100)); });
         return std::shared_ptr<const Trained>(std::move(trained));
     }));
@@ -393,7 +404,7 @@ void MachineSection::showGame()
     watcher->setFuture(
             QtConcurrent::run(backgroundPool(), [trained, presses = m_game.solvedPresses(),
                                                  text = m_game.text().whole()] {
-                const auto scored = trained->model.score(text);
+                const auto scored = trained->trainer->model()->score(text);
                 const MachineGame game = machineGame(scored, presses.size());
                 std::vector<int> ranks;
                 std::vector<double> bits;
@@ -459,12 +470,16 @@ void MachineSection::readRecord()
             this, [this, generation, trained](store::Store *record) -> store::Recorder::ReadResult {
                 // On the record's thread: only the games are read here.
                 auto games = std::make_shared<std::vector<store::PlayedGame>>();
+                auto texts = std::make_shared<std::map<QString, std::u32string>>(trained->texts);
                 if (record) {
                     if (auto played = store::playedGames(*record))
                         *games = std::move(*played);
+                    if (auto played = record->playedTexts())
+                        texts->insert(played->begin(), played->end());
                 }
-                return [this, generation, trained, games] {
+                return [this, generation, trained, games, texts] {
                     m_reading = false;
+                    m_wholeTexts = texts;
                     if (m_readAgain) {
                         readRecord();
                         return;
@@ -481,15 +496,17 @@ void MachineSection::readRecord()
                                     showScored(watcher->result(), generation);
                             });
                     const char32_t separator = m_environment.decimalSeparator();
-                    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games,
+                    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games, texts,
                                                                             separator] {
-                        const auto machine
-                                = store::machinePlay(trained->model, *games, trained->texts);
+                        const auto scoredTexts = store::scoredTexts(*games, *texts);
+                        const auto model = trained->trainer->modelFor(scoredTexts);
+                        const auto machine = store::machinePlay(*model, *games, scoredTexts);
                         const auto groups = store::machineGroups(*games, machine);
                         std::array<MachineFigures, 4> figures;
                         for (std::size_t g = 0; g < figures.size() && g < groups.size(); ++g)
                             figures[g] = machineFigures(groups[g].machine, groups[g].machineBits);
                         auto scored = std::make_shared<Scored>();
+                        scored->trainingLetters = model->trainingLetters();
                         for (const MachineGame &game : groups[0].machine)
                             for (std::size_t k = 0; k < game.counts.size(); ++k)
                                 scored->allCounts[k] += game.counts[k];
@@ -517,20 +534,33 @@ void MachineSection::scoreClassNow()
     if (!m_trained || !m_classGames || m_classScoring)
         return;
     m_classScoring = true;
-    auto *watcher = new QFutureWatcher<MachineFigures>(this);
-    connect(watcher, &QFutureWatcher<MachineFigures>::finished, this, [this, watcher] {
+    using ClassScored = std::pair<MachineFigures, std::int64_t>; // and the training's letters
+    auto *watcher = new QFutureWatcher<ClassScored>(this);
+    connect(watcher, &QFutureWatcher<ClassScored>::finished, this, [this, watcher] {
         m_classScoring = false;
         watcher->deleteLater();
-        emit classScored(watcher->result());
+        const auto [figures, letters] = watcher->result();
+        // A model trained anew for the class's texts scores the record too.
+        if (letters != m_trainingLetters) {
+            showTrainingSize(letters);
+            markRecordStale();
+            refresh();
+        }
+        emit classScored(figures);
         scoreClassNow();
     });
     std::shared_ptr<const Trained> trained = m_trained;
     std::shared_ptr<const std::vector<store::PlayedGame>> games = std::move(m_classGames);
     m_classGames.reset();
-    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games] {
-        const auto machine = store::machinePlay(trained->model, *games, trained->texts);
+    // The class's texts whole where the record holds them too.
+    std::shared_ptr<const std::map<QString, std::u32string>> whole = m_wholeTexts;
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games, whole] {
+        const auto texts = store::scoredTexts(*games, whole ? *whole : trained->texts);
+        const auto model = trained->trainer->modelFor(texts);
+        const auto machine = store::machinePlay(*model, *games, texts);
         const auto groups = store::machineGroups(*games, machine);
-        return machineFigures(groups[0].machine, groups[0].machineBits);
+        return ClassScored{machineFigures(groups[0].machine, groups[0].machineBits),
+                           model->trainingLetters()};
     }));
 }
 
@@ -583,6 +613,7 @@ void MachineSection::showStep(int generation)
         return;
     }
     m_allCounts = scored.allCounts;
+    showTrainingSize(scored.trainingLetters);
     m_showing.reset();
     emit figuresChanged();
     emit recordScored();

@@ -89,6 +89,8 @@ private:
     void showStep(int generation);
     void scoreClassNow();
     void setFigure(const QString &name, const QString &text);
+    // "εκπαίδευση: N γράμματα", of the model that scored what is shown.
+    void showTrainingSize(std::int64_t letters);
     QString number(long double value) const;
 
     Environment m_environment;
@@ -97,6 +99,7 @@ private:
     std::shared_ptr<const Trained> m_trained;
     std::map<QString, class FigureLabel *> m_figures;
     QLabel *m_trainingSize = nullptr;
+    std::int64_t m_trainingLetters = -1;
     QProgressBar *m_progress = nullptr;
     QLabel *m_versus = nullptr;
     QChartView *m_contextView = nullptr;
@@ -107,6 +110,8 @@ private:
     int m_showingGeneration = 0;
     std::size_t m_shownFigures = 0;
     std::shared_ptr<const std::vector<store::PlayedGame>> m_classGames; // waiting to be scored
+    // The texts known whole: those trained on and the record's, once read.
+    std::shared_ptr<const std::map<QString, std::u32string>> m_wholeTexts;
     bool m_classScoring = false;
     bool m_gameScoring = false;
     bool m_gameAgain = false;

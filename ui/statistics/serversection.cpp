@@ -1,4 +1,5 @@
 #include "serversection.h"
+#include "backgroundpool.h"
 #include "displayname.h"
 #include "figuretext.h"
 #include "serverlink.h"
@@ -268,7 +269,8 @@ void ServerSection::showCounts(const server::ServerCounts &counts)
         watcher->deleteLater();
         showFigures(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([counts] { return compute(counts); }));
+    // At idle priority, like the rest of the statistics' work.
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [counts] { return compute(counts); }));
 }
 
 void ServerSection::showFigures(const Figures &figures)

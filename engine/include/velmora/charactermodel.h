@@ -70,9 +70,18 @@ public:
     SymbolProbabilities probabilities(std::u32string_view before) const;
 
     // Every symbol of `text` given the symbols before it, as if the model
-    // had never seen `text`: when it was trained on it as a scorable text,
-    // that text's own counts are taken out first. A character outside the
-    // alphabet scores rank 0 and bits 0 and starts the context anew.
+    // had never seen `text`, when the training named it, as a scorable or
+    // a held-out text: its copies in the corpus were cut out before
+    // training, and here the counts of every scorable text that holds its
+    // letters are taken out first: its own, when it is one, and those of
+    // every other scorable text it lies inside (compared as they lie in a
+    // run, see asInARun()). A text that lies inside another is thus scored
+    // by the model trained on neither. Taking out only the stretch of the
+    // other text that repeats it would leave the other text's contexts
+    // around that stretch, which reach into it; leaving the whole text out
+    // is exact and simple. A text the training did not name is scored by
+    // the whole model. A character outside the alphabet scores rank 0 and
+    // bits 0 and starts the context anew.
     std::vector<ScoredSymbol> score(std::u32string_view text) const;
 
     // The rank of `symbol` among `p`: 1 + the symbols more probable, and of
@@ -108,6 +117,31 @@ private:
         bool checked = false;
     };
     using Found = std::array<std::uint32_t, kModelOrder + 1>;
+    // A text walked through the tree: per position, the context length
+    // before it, the nodes of its contexts and how deep they go (-1 at a
+    // break); with what score() takes out for it, per position and depth,
+    // its removed item and its node's slot.
+    struct Walk
+    {
+        const std::uint8_t *symbols = nullptr;
+        std::size_t size = 0;
+        std::vector<int> lengths;
+        std::vector<Found> found;
+        std::vector<int> depths;
+        std::size_t contexts = 0;
+        std::uint32_t times = 0; // how often its counts are taken out
+        std::vector<Found> itemAt;
+        std::vector<Found> slotAt;
+    };
+    // A text the model may be asked to score and was told of: how often it
+    // was trained on (0 for a held-out text), and the scorable texts that
+    // hold it, by their index in m_texts.
+    struct Known
+    {
+        std::string symbols; // as it lies in a run
+        std::uint32_t times = 0;
+        std::vector<std::uint32_t> holders;
+    };
     // Per depth, the first of the context's removed items, or -1.
     using RemovedHeads = std::array<std::int32_t, kModelOrder + 1>;
     // Kneser-Ney's distribution while it is built up from the shortest
@@ -137,6 +171,7 @@ private:
     void distribution(const Found &found, int depth, int contextLength, const RemovedHeads &heads,
                       int touched, const std::vector<Removed> &removed,
                       SymbolProbabilities &p) const;
+    void walkAll(Walk &walk) const;
     // The index in m_followers of `symbol` after `node`, or -1.
     std::int64_t followerOf(const Node &node, unsigned symbol) const;
 
@@ -144,7 +179,9 @@ private:
     std::int64_t m_letters = 0;
     std::vector<Node> m_nodes;
     std::vector<Follower> m_followers;
-    std::unordered_map<std::string, int> m_scorable;
+    std::vector<Known> m_texts; // the scorable texts first, then the held-out ones
+    std::size_t m_scorableTexts = 0;
+    std::unordered_map<std::string, std::uint32_t> m_known; // m_texts' index by key
     std::vector<KneserNeyState> m_ready; // of the first nodes, up to kReadyDepth deep
 };
 

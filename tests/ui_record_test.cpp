@@ -876,6 +876,29 @@ bool recordOldPassageGame(const QString &path)
     return static_cast<bool>(record.setOutcome(game.id, store::Outcome::Reset));
 }
 
+// A corpus holding a copy of the old passage, polytonic and quoted, between
+// other words.
+bool writeCorpusHoldingOldPassage(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write("πρῶτα ἔρχονται οἱ φυσικοί «οἱ ἀγρότες ἐνισχύουν τὰ μπλόκα τους» καὶ "
+                         "μετὰ οἱ ἄλλοι\n")
+                      > 0;
+}
+
+// What the machine must score the old passage with: a model of the
+// built-in texts and the corpus around the copy alone, two runs of text.
+CharacterModel modelWithoutOldPassage()
+{
+    TrainingText without;
+    for (int t = 0; t < kTextCount; ++t)
+        without.addScorable(fullText(t));
+    without.addCorpus(U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚΟΙ ");
+    without.addCorpus(U" ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ");
+    return CharacterModel::train(without);
+}
+
 } // namespace
 
 void RecordTest::commandLineMachineHoldsOutARecordedTextItIsNotTrainedOn()
@@ -890,18 +913,8 @@ void RecordTest::commandLineMachineHoldsOutARecordedTextItIsNotTrainedOn()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
     const QString corpus = dir.filePath(QStringLiteral("corpus.txt"));
-    {
-        QFile file(corpus);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("πρῶτα ἔρχονται οἱ φυσικοί «οἱ ἀγρότες ἐνισχύουν τὰ μπλόκα τους» καὶ μετὰ οἱ "
-                   "ἄλλοι\n");
-    }
-    TrainingText without;
-    for (int t = 0; t < kTextCount; ++t)
-        without.addScorable(fullText(t));
-    without.addCorpus(U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚΟΙ ");
-    without.addCorpus(U" ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ");
-    const CharacterModel model = CharacterModel::train(without);
+    QVERIFY(writeCorpusHoldingOldPassage(corpus));
+    const CharacterModel model = modelWithoutOldPassage();
     const auto scored = model.score(kOldPassage);
     QString expected = QStringLiteral("game,position,letter,machine_rank,machine_bits\n");
     for (std::size_t i = 0; i < 6; ++i)
@@ -932,18 +945,8 @@ void RecordTest::statisticsMachineHoldsOutARecordedTextItIsNotTrainedOn()
     Fixture f;
     QVERIFY(recordOldPassageGame(f.path));
     f.fake.corpus = f.dir.filePath(QStringLiteral("corpus.txt"));
-    {
-        QFile file(f.fake.corpus);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("πρῶτα ἔρχονται οἱ φυσικοί «οἱ ἀγρότες ἐνισχύουν τὰ μπλόκα τους» καὶ μετὰ οἱ "
-                   "ἄλλοι\n");
-    }
-    TrainingText without;
-    for (int t = 0; t < kTextCount; ++t)
-        without.addScorable(fullText(t));
-    without.addCorpus(U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚΟΙ ");
-    without.addCorpus(U" ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ");
-    const CharacterModel model = CharacterModel::train(without);
+    QVERIFY(writeCorpusHoldingOldPassage(f.fake.corpus));
+    const CharacterModel model = modelWithoutOldPassage();
     const auto scored = model.score(kOldPassage);
     double bits = 0;
     for (std::size_t i = 0; i < 6; ++i)

@@ -5,7 +5,6 @@
 #include "application.h"
 #include "commands.h"
 #include "errorbox.h"
-#include "groupboxframestyle.h"
 #include "keychainloader.h"
 #include "mainwindow.h"
 #include "modelcommands.h"
@@ -51,8 +50,6 @@ int main(int argc, char *argv[])
 
     ui::Environment environment = ui::Environment::system();
     ui::Application application(argc, argv, environment.reportError);
-    // The style Qt chose, with group-box frames that need no image plugin.
-    QApplication::setStyle(new ui::GroupBoxFrameStyle(QApplication::style()->name()));
     // Desktops match the windows to the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kApplicationId));
     environment.createStatistics

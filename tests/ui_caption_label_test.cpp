@@ -2,6 +2,7 @@
 // the same size and the same pixels as a QLabel showing the caption.
 #include "captionlabel.h"
 #include "design.h"
+#include "shapingfreefont.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -45,6 +46,10 @@ private slots:
     void aDisabledCaptionLooksAsAPlainLabel();
     void aCaptionChangedOnScreenLooksAsAPlainLabel_data();
     void aCaptionChangedOnScreenLooksAsAPlainLabel();
+    void onlyPlainTextInAFaceWithoutLayoutTablesSkipsShaping_data();
+    void onlyPlainTextInAFaceWithoutLayoutTablesSkipsShaping();
+    void aCaptionLaidOutUnshapedLooksAsAPlainLabel_data();
+    void aCaptionLaidOutUnshapedLooksAsAPlainLabel();
 };
 
 void CaptionLabelTest::aCaptionLooksAsAPlainLabel_data()
@@ -188,6 +193,84 @@ void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()
         const QImage expected = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
         delete plain;
         QVERIFY2(shown == expected, qPrintable(caption));
+    }
+}
+
+void CaptionLabelTest::onlyPlainTextInAFaceWithoutLayoutTablesSkipsShaping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("skips");
+
+    QTest::newRow("digits and separators") << QStringLiteral("0123456789,. -") << true;
+    QTest::newRow("Greek capitals") << QStringLiteral("ΕΝΤΡΟΠΙΑ: ΠΡΟΣΠΑΘΕΙΕΣ") << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("a combining mark") << QStringLiteral("1,5\u0301") << false;
+    QTest::newRow("a joiner") << QStringLiteral("1\u200D5") << false;
+    QTest::newRow("a thin space") << QStringLiteral("1\u20095") << false;
+    QTest::newRow("a tab") << QStringLiteral("1\t5") << false;
+    QTest::newRow("Arabic") << QStringLiteral("\u0627\u0644") << false;
+    QTest::newRow("Thai") << QStringLiteral("\u0E01\u0E32") << false;
+    QTest::newRow("beyond the first plane") << QStringLiteral("1\U0001D7D85") << false;
+}
+
+void CaptionLabelTest::onlyPlainTextInAFaceWithoutLayoutTablesSkipsShaping()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, skips);
+
+    const QFont dotum = designFont(Face::Dotum, 37, Weight::Bold);
+    const ShapingFreeFont free(dotum);
+    if (!free.canSkipShaping())
+        QSKIP("the Dotum face here has layout tables");
+    QCOMPARE(free.skipsShaping(text), skips);
+    const QFont &chosen = free.fontFor(text);
+    QCOMPARE(bool(chosen.styleStrategy() & QFont::PreferNoShaping), skips);
+    QCOMPARE(chosen.family(), dotum.family());
+    QCOMPARE(chosen.pixelSize(), dotum.pixelSize());
+    QCOMPARE(chosen.bold(), dotum.bold());
+
+    // A face with kerning and positioning tables is always shaped.
+    const ShapingFreeFont kerned(designFont(Face::SansSerif, 21));
+    QVERIFY(!kerned.canSkipShaping());
+    QVERIFY(!kerned.skipsShaping(text));
+}
+
+void CaptionLabelTest::aCaptionLaidOutUnshapedLooksAsAPlainLabel_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<int>("pixels");
+
+    const QStringList estimates{QStringLiteral("0"),
+                                QStringLiteral("4,7548875"),
+                                QStringLiteral("1,97493750120193"),
+                                QStringLiteral("3.14159"),
+                                QStringLiteral("1,5\u0301"),
+                                QStringLiteral("\u0663,\u0661\u0664"),
+                                QStringLiteral("0")};
+    QTest::newRow("estimates") << estimates << 37;
+    QTest::newRow("small") << estimates << 11;
+}
+
+void CaptionLabelTest::aCaptionLaidOutUnshapedLooksAsAPlainLabel()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(int, pixels);
+
+    const QFont font = designFont(Face::Dotum, pixels, Weight::Bold);
+    QWidget window;
+    auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, kYellow, kRed,
+                                   CaptionLabel::Anchor::Left, 369);
+    label->skipShapingWherePossible();
+    window.resize(800, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const QString &caption : captions) {
+        label->setCaption(caption);
+        QLabel *plain = plainLabel(caption, &window, {0, 100}, font, kYellow, kRed, 369);
+        plain->show();
+        QCOMPARE(label->size(), plain->size());
+        QVERIFY2(label->grab().toImage() == plain->grab().toImage(), qPrintable(caption));
+        delete plain;
     }
 }
 

@@ -22,19 +22,27 @@ bool imagePluginLoaded()
     return maps.readAll().contains("/imageformats/");
 }
 
-QImage render(QStyle *style, const QString &title, bool checkable, const QFont &font)
+// A group box painted whole, or only the part `part` of it over a grey
+// image, as a repaint of part of a window paints it.
+QImage render(QStyle *style, const QString &title, bool checkable, const QFont &font,
+              QSize size = QSize(180, 90), QRect part = QRect())
 {
     QGroupBox box(title);
     box.setStyle(style);
     box.setCheckable(checkable);
     box.setFont(font);
-    box.resize(180, 90);
+    box.resize(size);
     QPalette palette = box.palette();
     palette.setColor(QPalette::Window, QColor(0x00, 0x66, 0xCC));
     palette.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
     box.setPalette(palette);
     box.setAutoFillBackground(true);
-    return box.grab().toImage();
+    if (part.isNull())
+        return box.grab().toImage();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    box.render(&image, QPoint(), QRegion(part));
+    return image;
 }
 
 } // namespace
@@ -50,6 +58,7 @@ private slots:
     void paintingAFrameLoadsNoImagePlugin();
     void theFrameHasTheStylesOwnPixels_data();
     void theFrameHasTheStylesOwnPixels();
+    void everySizeAndPartRepaintedHasTheStylesOwnPixels();
 };
 
 void FrameStyleTest::paintingAFrameLoadsNoImagePlugin()
@@ -89,6 +98,35 @@ void FrameStyleTest::theFrameHasTheStylesOwnPixels()
     const QImage actual = render(&framed, title, checkable, font);
     QCOMPARE(actual.size(), expected.size());
     QVERIFY(actual == expected);
+}
+
+void FrameStyleTest::everySizeAndPartRepaintedHasTheStylesOwnPixels()
+{
+    // One style for all, so that a frame kept from one size cannot stand in
+    // for another.
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        QRect part;
+    };
+    const Case cases[] = {
+            {"large", QSize(593, 97), QRect()},
+            {"small", QSize(40, 30), QRect()},
+            {"large again", QSize(593, 97), QRect()},
+            {"inside only", QSize(593, 97), QRect(238, 16, 322, 45)},
+            {"across the right edge", QSize(593, 97), QRect(538, 16, 80, 45)},
+            {"a corner", QSize(593, 97), QRect(0, 0, 9, 9)},
+    };
+    QFont font;
+    font.setPixelSize(16);
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    GroupBoxFrameStyle framed(QStringLiteral("Fusion"));
+    for (const Case &c : cases) {
+        const QImage expected = render(fusion.get(), QString(), false, font, c.size, c.part);
+        const QImage actual = render(&framed, QString(), false, font, c.size, c.part);
+        QVERIFY2(actual == expected, c.name);
+    }
 }
 
 QTEST_MAIN(FrameStyleTest)

@@ -1,8 +1,10 @@
 // Pasting into and dropping onto the history box, on whatever platform the
 // test runs: on X11 (xcb) the clipboard and the selection are the real ones,
 // and an empty one used to end the program inside Qt's text control.
+#include "design.h"
 #include "historybox.h"
 #include "mainwindow.h"
+#include "shapingfreefont.h"
 #include "ui_test_support.h"
 
 #include <QClipboard>
@@ -10,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <type_traits>
 
 using namespace velmora;
 using namespace velmora::ui;
@@ -74,6 +77,9 @@ private slots:
     void paste();
     void drop_data();
     void drop();
+    void theBoxLooksAsAPlainTextBoxShapedOrNot_data();
+    void theBoxLooksAsAPlainTextBoxShapedOrNot();
+    void thePlayersTextThatNeedsShapingIsShaped();
 
 private:
     QPlainTextEdit *box() const
@@ -207,6 +213,112 @@ void HistoryBoxTest::drop()
     QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     verifyHistory(inserts ? QStringLiteral("7,7") + m_before : m_before);
+}
+
+namespace {
+
+// The history box's font, and whether it can skip shaping here.
+QFont historyFont()
+{
+    return designFont(Face::Dotum, 11, Weight::Bold);
+}
+
+bool skipsShaping(const QWidget *box)
+{
+    return (box->font().styleStrategy() & QFont::PreferNoShaping) != 0;
+}
+
+// A text box set up as the history box is, with `font`.
+template<typename Box>
+Box *historyLike(QWidget *parent, int top, const QFont &font)
+{
+    auto *box = new Box(parent);
+    box->setGeometry(0, top, 473, 65);
+    // No cursor in the pictures.
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setWordWrapMode(QTextOption::WrapAnywhere);
+    box->document()->setDocumentMargin(1);
+    paint(box, {.editText = QColor(0xFF, 0xFF, 0x00), .editBase = QColor(0x00, 0x66, 0xCC)});
+    if constexpr (std::is_same_v<Box, HistoryBox>)
+        box->setDesignedFont(font);
+    else
+        box->setFont(font);
+    return box;
+}
+
+} // namespace
+
+void HistoryBoxTest::theBoxLooksAsAPlainTextBoxShapedOrNot_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unshaped");
+
+    QString counts;
+    for (int i = 0; i < 200; ++i)
+        counts += u',' + QString::number(i % 7 + 1 + (i % 11 == 0 ? 20 : 0));
+    QTest::newRow("a game's counts") << counts + QStringLiteral("  \n  \n  ") << true;
+    QTest::newRow("the player's Greek") << QStringLiteral(",3,1 ΚΑΛΗΜΕΡΑ ,2") << true;
+    QTest::newRow("a combining mark") << QStringLiteral(",3,1 e\u0301 ,2") << false;
+    QTest::newRow("Arabic") << QStringLiteral(",3 \u0627\u0644\u0639 ,2") << false;
+    QTest::newRow("a joiner") << QStringLiteral(",3 a\u200Db ,2") << false;
+    QTest::newRow("a tab") << QStringLiteral(",3\t,2") << false;
+}
+
+void HistoryBoxTest::theBoxLooksAsAPlainTextBoxShapedOrNot()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, unshaped);
+    if (!ShapingFreeFont(historyFont()).canSkipShaping())
+        QSKIP("the history's face here has layout tables: it is always shaped");
+
+    QWidget window;
+    auto *box = historyLike<HistoryBox>(&window, 0, historyFont());
+    auto *plain = historyLike<QPlainTextEdit>(&window, 100, historyFont());
+    window.resize(480, 170);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->replaceText(text);
+    plain->setPlainText(text);
+    QCOMPARE(skipsShaping(box), unshaped);
+    QVERIFY(box->grab().toImage() == plain->grab().toImage());
+
+    // Counts put in front leave it as it was, and look the same.
+    for (int count = 1; count <= 30; ++count) {
+        box->prependText(u',' + QString::number(count));
+        QTextCursor cursor(plain->document());
+        cursor.insertText(u',' + QString::number(count));
+    }
+    QCOMPARE(skipsShaping(box), unshaped);
+    QVERIFY(box->grab().toImage() == plain->grab().toImage());
+}
+
+void HistoryBoxTest::thePlayersTextThatNeedsShapingIsShaped()
+{
+    if (!ShapingFreeFont(historyFont()).canSkipShaping())
+        QSKIP("the history's face here has layout tables: it is always shaped");
+    QVERIFY(skipsShaping(box()));
+
+    QTest::keyClicks(box(), QStringLiteral("e"));
+    QTest::sendKeyEvent(QTest::Click, box(), Qt::Key_unknown, QStringLiteral("\u0301"),
+                        Qt::NoModifier);
+    verifyHistory(QStringLiteral("e\u0301") + m_before);
+    QVERIFY(!skipsShaping(box()));
+    // A count put in front keeps the text shaped while the mark is there.
+    static_cast<HistoryBox *>(box())->prependText(QStringLiteral(",2"));
+    QVERIFY(!skipsShaping(box()));
+    // Text that needs shaping put in front of plain text makes it shaped.
+    box()->selectAll();
+    QTest::keyClicks(box(), QStringLiteral("12"));
+    QVERIFY(skipsShaping(box()));
+    static_cast<HistoryBox *>(box())->prependText(QStringLiteral(",\u0627"));
+    QVERIFY(!skipsShaping(box()));
+    QCOMPARE(box()->toPlainText(), QStringLiteral(",\u062712"));
+    QCOMPARE(box()->font().family(), historyFont().family());
+    QCOMPARE(box()->font().pixelSize(), historyFont().pixelSize());
 }
 
 QTEST_MAIN(HistoryBoxTest)

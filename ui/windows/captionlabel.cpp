@@ -76,6 +76,9 @@ bool CaptionLabel::event(QEvent *event)
         m_renders->forgetOn(event);
     switch (event->type()) {
     case QEvent::FontChange:
+        m_shapingFree.reset();
+        m_laidOut = false;
+        break;
     case QEvent::LayoutDirectionChange:
         m_laidOut = false;
         break;
@@ -129,7 +132,14 @@ bool CaptionLabel::layOutCaption()
             return false;
     }
     m_layout.setText(caption);
-    m_layout.setFont(QFont(font(), this));
+    const QFont resolved(font(), this);
+    if (m_skipShaping) {
+        if (!m_shapingFree)
+            m_shapingFree = std::make_unique<ShapingFreeFont>(resolved);
+        m_layout.setFont(m_shapingFree->fontFor(caption));
+    } else {
+        m_layout.setFont(resolved);
+    }
     QTextOption option;
     option.setTextDirection(caption.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rendercache.h"
+#include "shapingfreefont.h"
 
 #include <QLabel>
 #include <QTextLayout>
@@ -30,6 +31,10 @@ public:
     // caption comes back, for a label whose few captions repeat.
     void keepRenders(int count);
 
+    // Lays captions out without shaping where that gives the same glyphs at
+    // the same places, for a label whose captions change often.
+    void skipShapingWherePossible() { m_skipShaping = true; }
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -57,6 +62,9 @@ private:
     // The caption shaped and laid out, with its glyphs kept for painting.
     QTextLayout m_layout;
     bool m_laidOut = false;
+    bool m_skipShaping = false;
+    // The label's font with and without shaping, made at the first layout.
+    std::unique_ptr<ShapingFreeFont> m_shapingFree;
 };
 
 } // namespace velmora::ui

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QImageReader>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <qdrawutil.h>
@@ -12,6 +13,10 @@ namespace {
 
 // Fusion's space above a group box's frame.
 constexpr int kGroupBoxTopMargin = 3;
+// Fusion's margins of the frame image, the part of it not stretched.
+constexpr QMargins kFrameMargins(6, 6, 6, 6);
+// The most frame sizes kept.
+constexpr qsizetype kKeptFrames = 8;
 
 } // namespace
 
@@ -52,7 +57,35 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
         topMargin += qMax(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height());
     }
     const QRect frame = option->rect.adjusted(0, topMargin, 0, 0);
-    qDrawBorderPixmap(painter, frame, QMargins(6, 6, 6, 6), m_frame);
+    // Copied from an image only where the copy is exact: at one device pixel
+    // per pixel and moved, not scaled.
+    if (frame.isEmpty() || painter->device()->devicePixelRatio() != 1.0
+        || painter->transform().type() > QTransform::TxTranslate) {
+        qDrawBorderPixmap(painter, frame, kFrameMargins, m_frame);
+        return;
+    }
+    painter->drawImage(frame.topLeft(), frameAt(frame.size(), painter->renderHints()));
+}
+
+const QImage &GroupBoxFrameStyle::frameAt(QSize size, QPainter::RenderHints hints) const
+{
+    for (const auto &[keptHints, image] : std::as_const(m_frames)) {
+        if (keptHints == hints && image.size() == size)
+            return image;
+    }
+    // On transparent pixels the frame's own pixels are kept as they are, so
+    // blending the image later gives what drawing the frame there gives.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHints(hints);
+        qDrawBorderPixmap(&imagePainter, image.rect(), kFrameMargins, m_frame);
+    }
+    if (m_frames.size() >= kKeptFrames)
+        m_frames.removeFirst();
+    m_frames.append({hints, image});
+    return m_frames.back().second;
 }
 
 } // namespace velmora::ui

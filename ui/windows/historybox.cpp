@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 namespace velmora::ui {
@@ -18,6 +19,49 @@ HistoryBox::HistoryBox(QWidget *parent) : QPlainTextEdit(parent)
         if (QTextLayout *layout = document()->findBlock(position).layout())
             layout->setCacheEnabled(true);
     });
+    // The player's edits may bring in text that needs shaping, or take the
+    // last of it out.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fitShapingTo(toPlainText()); });
+}
+
+HistoryBox::~HistoryBox() = default;
+
+void HistoryBox::setDesignedFont(const QFont &font)
+{
+    m_font = std::make_unique<ShapingFreeFont>(font);
+    setFont(font);
+    fitShapingTo(toPlainText());
+}
+
+void HistoryBox::prependText(const QString &text)
+{
+    // Text that needs shaping makes all of it shaped; text that does not
+    // leaves the box as it is.
+    if (m_font && m_font->canSkipShaping() && !m_font->skipsShaping(text)
+        && font() != m_font->shaped())
+        setFont(m_font->shaped());
+    // A cursor made on the document stands at its start. In an edit block
+    // it does not work out its place on the line after the insertion, which
+    // would lay out the line once more.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+void HistoryBox::replaceText(const QString &text)
+{
+    fitShapingTo(text);
+    setPlainText(text);
+}
+
+void HistoryBox::fitShapingTo(QStringView text)
+{
+    if (!m_font || !m_font->canSkipShaping())
+        return;
+    const QFont &wanted = m_font->fontFor(text);
+    if (font() != wanted)
+        setFont(wanted);
 }
 
 bool HistoryBox::acceptsMimeData(const QMimeData *source)

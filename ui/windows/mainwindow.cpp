@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTextCursor>
 
 #include <string_view>
 
@@ -127,7 +126,7 @@ void MainWindow::buildControls()
     m_history = new HistoryBox(attemptsPanel);
     m_history->setObjectName(QStringLiteral("Memo1"));
     m_history->setGeometry(104, 24, 473, 65);
-    m_history->setFont(designFont(Face::Dotum, 11, Weight::Bold));
+    m_history->setDesignedFont(designFont(Face::Dotum, 11, Weight::Bold));
     m_history->setFrameShape(QFrame::NoFrame);
     m_history->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_history->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -149,6 +148,7 @@ void MainWindow::buildControls()
     m_entropy = new ClickableLabel(QStringLiteral("Entropy"), entropyPanel, {216, 16},
                                    designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
                                    colour::red, CaptionLabel::Anchor::Left, 369);
+    m_entropy->skipShapingWherePossible();
     // Either one opens the statistics.
     for (ClickableLabel *label : {entropyTitle, m_entropy}) {
         label->setCursor(Qt::PointingHandCursor);
@@ -310,15 +310,9 @@ void MainWindow::refreshHistory()
     if (change.revision == m_shownHistoryRevision + 1 && !change.prependedText.empty()) {
         // Only a count was put in front: patch the box instead of replacing
         // a history that may be long.
-        // A cursor made on the document stands at its start.
-        // In an edit block the cursor does not work out its place on the
-        // line after the insertion, which would lay out the line once more.
-        QTextCursor cursor(m_history->document());
-        cursor.beginEditBlock();
-        cursor.insertText(toQString(change.prependedText));
-        cursor.endEditBlock();
+        m_history->prependText(toQString(change.prependedText));
     } else {
-        m_history->setPlainText(toQString(m_game.historyText()));
+        m_history->replaceText(toQString(m_game.historyText()));
     }
     m_shownHistoryRevision = change.revision;
 }

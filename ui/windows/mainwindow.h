@@ -12,9 +12,10 @@
 #include <vector>
 
 class QGroupBox;
-class QPlainTextEdit;
 
 namespace velmora::ui {
+
+class HistoryBox;
 
 // The main window: the four masked lines, the attempts counter and history,
 // the estimate and the on-screen Greek keyboard. The game lives in the
@@ -82,7 +83,7 @@ private:
     std::array<CaptionLabel *, Game::kMaskCount> m_masks{};
     CaptionLabel *m_attempts = nullptr;
     ClickableLabel *m_entropy = nullptr;
-    QPlainTextEdit *m_history = nullptr;
+    HistoryBox *m_history = nullptr;
     std::array<KeyButton *, kAlphabetSize> m_keys{};
     KeyButton *m_resetButton = nullptr;
     std::vector<QWidget *> m_keyboardOrder;

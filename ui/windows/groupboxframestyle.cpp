@@ -15,8 +15,6 @@ namespace {
 constexpr int kGroupBoxTopMargin = 3;
 // Fusion's margins of the frame image, the part of it not stretched.
 constexpr QMargins kFrameMargins(6, 6, 6, 6);
-// The most frame sizes kept.
-constexpr qsizetype kKeptFrames = 8;
 
 } // namespace
 
@@ -42,7 +40,9 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
     if (m_frame.isNull()) {
         QImageReader reader(frameImagePath(), "png");
         reader.setAutoDetectImageFormat(false);
-        m_frame = QPixmap::fromImage(reader.read());
+        const QImage image = reader.read();
+        m_frame = QPixmap::fromImage(image);
+        m_inside = insideColour(image);
         if (m_frame.isNull()) {
             // Not where this version of Qt keeps it: Fusion's own way.
             QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -57,35 +57,39 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
         topMargin += qMax(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height());
     }
     const QRect frame = option->rect.adjusted(0, topMargin, 0, 0);
-    // Copied from an image only where the copy is exact: at one device pixel
-    // per pixel and moved, not scaled.
-    if (frame.isEmpty() || painter->device()->devicePixelRatio() != 1.0
-        || painter->transform().type() > QTransform::TxTranslate) {
+    const QRect inside = frame.marginsRemoved(kFrameMargins);
+    // The image's inside is one colour, stretched over the whole box: it is
+    // filled instead, which costs far less than stretching an image, and the
+    // image draws only the border.
+    if (!m_inside || !inside.isValid()) {
         qDrawBorderPixmap(painter, frame, kFrameMargins, m_frame);
         return;
     }
-    painter->drawImage(frame.topLeft(), frameAt(frame.size(), painter->renderHints()));
+    painter->save();
+    painter->setClipRegion(QRegion(frame).subtracted(QRegion(inside)), Qt::IntersectClip);
+    qDrawBorderPixmap(painter, frame, kFrameMargins, m_frame);
+    painter->restore();
+    painter->fillRect(inside, *m_inside);
 }
 
-const QImage &GroupBoxFrameStyle::frameAt(QSize size, QPainter::RenderHints hints) const
+std::optional<QColor> GroupBoxFrameStyle::insideColour(const QImage &frame)
 {
-    for (const auto &[keptHints, image] : std::as_const(m_frames)) {
-        if (keptHints == hints && image.size() == size)
-            return image;
+    const QImage image = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect inside = image.rect().marginsRemoved(kFrameMargins);
+    if (!inside.isValid())
+        return std::nullopt;
+    const QRgb colour = image.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (image.pixel(x, y) != colour)
+                return std::nullopt;
+        }
     }
-    // On transparent pixels the frame's own pixels are kept as they are, so
-    // blending the image later gives what drawing the frame there gives.
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter imagePainter(&image);
-        imagePainter.setRenderHints(hints);
-        qDrawBorderPixmap(&imagePainter, image.rect(), kFrameMargins, m_frame);
-    }
-    if (m_frames.size() >= kKeptFrames)
-        m_frames.removeFirst();
-    m_frames.append({hints, image});
-    return m_frames.back().second;
+    // Filled with a colour as the image's own premultiplied pixel, exactly.
+    const QRgb straight = qUnpremultiply(colour);
+    if (qPremultiply(straight) != colour)
+        return std::nullopt;
+    return QColor::fromRgba(straight);
 }
 
 } // namespace velmora::ui

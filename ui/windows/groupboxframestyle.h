@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
-#include <QList>
-#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 
-#include <utility>
+#include <optional>
 
 namespace velmora::ui {
 
@@ -16,9 +15,7 @@ namespace velmora::ui {
 // every image-format plugin to ask it first (and the libraries they bring)
 // when the first group box is painted. Here the same image is drawn at the
 // same place, so the frame has the same pixels; styles other than Fusion
-// draw their own frames. The frame of each size is drawn once into an image
-// and copied afterwards: stretching the frame's inside over the whole box
-// again, for every part of it repainted, costs more than the copy.
+// draw their own frames.
 class GroupBoxFrameStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -33,13 +30,12 @@ public:
     static const QString &frameImagePath();
 
 private:
-    // The frame at `size`, drawn on a transparent image with `hints`.
-    const QImage &frameAt(QSize size, QPainter::RenderHints hints) const;
+    // The one colour of the frame image's inside, when it has one.
+    static std::optional<QColor> insideColour(const QImage &frame);
 
     bool m_fusion;
     mutable QPixmap m_frame;
-    // A few sizes, searched in turn: the windows have three group boxes.
-    mutable QList<std::pair<QPainter::RenderHints, QImage>> m_frames;
+    mutable std::optional<QColor> m_inside;
 };
 
 } // namespace velmora::ui

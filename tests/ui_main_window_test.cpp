@@ -150,6 +150,7 @@ private slots:
     void unreadableSettingsAreReportedAndTheGameKeepsItsOwn();
 
     void accessibleDescriptionsFollowTheGame();
+    void descriptionsAreBuiltWhenAScreenReaderComesOn();
     void keysAreDescribedByTheirLetters_data();
     void keysAreDescribedByTheirLetters();
     void maskDescription_data();
@@ -216,6 +217,8 @@ void MainWindowTest::init()
 void MainWindowTest::cleanup()
 {
     m_form.reset();
+    // No screen reader stays on for the next test.
+    QAccessible::setActive(false);
 }
 
 void MainWindowTest::open(int text)
@@ -1114,6 +1117,8 @@ void MainWindowTest::unreadableSettingsAreReportedAndTheGameKeepsItsOwn()
 void MainWindowTest::accessibleDescriptionsFollowTheGame()
 {
     open(0); // "ΑΝ ΚΑΙ ..."
+    // A screen reader comes on, as the window system tells Qt.
+    QAccessible::setActive(true);
     const QString hidden33 = QStringLiteral(": κανένα γράμμα ακόμη, 33 γράμματα κρυμμένα");
     const auto verifyFreshDescriptions = [&] {
         for (int m = 0; m < Game::kMaskCount; ++m)
@@ -1159,6 +1164,35 @@ void MainWindowTest::accessibleDescriptionsFollowTheGame()
 
     resetTo(0);
     verifyFreshDescriptions();
+}
+
+void MainWindowTest::descriptionsAreBuiltWhenAScreenReaderComesOn()
+{
+    open(0); // "ΑΝ ΚΑΙ ..."
+    const QString found
+            = QStringLiteral("Γραμμή 1 του κειμένου: βρέθηκαν «%1», %2 γράμματα κρυμμένα");
+    const QString history = QStringLiteral("Ιστορικό προσπαθειών ανά γράμμα, το νεότερο πρώτο: %1");
+    // Played with no screen reader on: nothing is described yet, but the
+    // keys, whose descriptions never change.
+    solve(2);
+    solve(1);
+    QCOMPARE(accessibleText("Label1", QAccessible::Description), QString());
+    QCOMPARE(accessibleText("ButA", QAccessible::Description), QStringLiteral("Άλφα"));
+
+    QAccessible::setActive(true);
+    QCOMPARE(accessibleText("Label1", QAccessible::Description), found.arg("ΑΝ").arg(31));
+    QCOMPARE(accessibleText("Memo1", QAccessible::Description), history.arg("1, 2"));
+    QCOMPARE(accessibleText("Entropy", QAccessible::Description),
+             QStringLiteral("Εντροπία, σε bit ανά γράμμα: 1"));
+
+    // Off again: the descriptions are left as they were, and brought up to
+    // date when a screen reader comes back.
+    QAccessible::setActive(false);
+    solve(3);
+    QCOMPARE(accessibleText("Memo1", QAccessible::Description), history.arg("1, 2"));
+    QAccessible::setActive(true);
+    QCOMPARE(accessibleText("Label1", QAccessible::Description), found.arg("ΑΝΥ").arg(30));
+    QCOMPARE(accessibleText("Memo1", QAccessible::Description), history.arg("3, 1, 2"));
 }
 
 void MainWindowTest::keysAreDescribedByTheirLetters_data()

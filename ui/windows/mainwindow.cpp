@@ -83,6 +83,8 @@ MainWindow::MainWindow(Environment environment, QWidget *parent)
       m_environment(std::move(environment))
 {
     setFont(designFont(Face::SansSerif, 11));
+    m_describing = QAccessible::isActive();
+    QAccessible::installActivationObserver(this);
     buildControls();
     // The history box's designed lines go to the game, which blanks them in
     // the reset; the box is filled once, by the refresh.
@@ -90,6 +92,11 @@ MainWindow::MainWindow(Environment environment, QWidget *parent)
     applyRegionalSettings();
     newGame();
     m_keys.at(*keyIndex("ButA"))->setFocus();
+}
+
+MainWindow::~MainWindow()
+{
+    QAccessible::removeActivationObserver(this);
 }
 
 void MainWindow::buildControls()
@@ -289,6 +296,8 @@ void MainWindow::refresh()
 // What screen readers are told about the displays, from the same state.
 void MainWindow::refreshDescriptions(ShownDisplays::Changes changes)
 {
+    if (!m_describing)
+        return;
     for (int i = 0; i < Game::kMaskCount; ++i) {
         if (changes.test(ShownDisplays::maskDisplay(i)))
             describe(m_masks[static_cast<std::size_t>(i)], maskDescription(i, m_game.mask(i)));
@@ -299,6 +308,16 @@ void MainWindow::refreshDescriptions(ShownDisplays::Changes changes)
         describe(m_entropy, entropyDescription(m_entropy->text()));
     if (changes.test(ShownDisplays::History))
         describe(m_history, historyDescription(m_game.historyText()));
+}
+
+void MainWindow::accessibilityActiveChanged(bool active)
+{
+    // What changed while no screen reader listened is not known: all of it
+    // is described again.
+    const bool wasDescribing = m_describing;
+    m_describing = active;
+    if (active && !wasDescribing)
+        refreshDescriptions(ShownDisplays::Changes().set());
 }
 
 void MainWindow::refreshHistory()

@@ -8,6 +8,8 @@
 #include "showndisplays.h"
 #include "velmora/game.h"
 
+#include <QAccessible>
+
 #include <array>
 #include <vector>
 
@@ -21,14 +23,17 @@ class HistoryBox;
 // the estimate and the on-screen Greek keyboard. The game lives in the
 // engine; every handler changes it there and then pushes it to the controls
 // through refresh(). Only the history box, which the player may edit, flows
-// back.
-class MainWindow : public DesignedWindow
+// back. The displays are described to screen readers while one is active:
+// the descriptions are built when the first one comes on and kept up from
+// then on.
+class MainWindow : public DesignedWindow, private QAccessible::ActivationObserver
 {
     Q_OBJECT
 public:
     // Builds the window and runs the reset, reporting a failed text choice
     // before the window is shown.
     explicit MainWindow(Environment environment, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     const Game &game() const { return m_game; }
     KeyButton *key(std::size_t index) const { return m_keys.at(index); }
@@ -76,6 +81,7 @@ private:
     void refresh();
     void refreshHistory();
     void refreshDescriptions(ShownDisplays::Changes changes);
+    void accessibilityActiveChanged(bool active) override;
     void moveFocus(QWidget *from, bool forward, bool keysOnly);
 
     Environment m_environment;
@@ -89,6 +95,7 @@ private:
     std::vector<QWidget *> m_keyboardOrder;
     std::uint64_t m_shownHistoryRevision = ~std::uint64_t{0};
     ShownDisplays m_shown;
+    bool m_describing = false;
 };
 
 } // namespace velmora::ui

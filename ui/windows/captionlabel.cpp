@@ -67,7 +67,7 @@ int CaptionLabel::keptWidth(const QString &shown, const QString &caption) const
     // on the glyph after it, less a line's height for ink that reaches left
     // of where a glyph starts.
     const qreal start = m_layout.lineAt(0).cursorToX(common - 1);
-    return std::max(0, static_cast<int>(start) - fontMetrics().height());
+    return std::max(0, static_cast<int>(start) - QFontMetrics(m_layout.font()).height());
 }
 
 bool CaptionLabel::event(QEvent *event)
@@ -180,12 +180,14 @@ bool CaptionLabel::paintLaidOutCaption()
 
 void CaptionLabel::fitToCaption()
 {
-    const QFontMetrics metrics(font());
     const QString caption = text();
     // The laid-out line's advance is the caption's width unless trailing
     // spaces, which the line leaves out, end it.
     const bool measured = !caption.isEmpty() && !caption.back().isSpace() && layOutCaption()
                           && m_layout.lineCount() == 1;
+    // Measured in the font the caption was laid out in, which has the same
+    // metrics, so that a label laid out unshaped needs no second font.
+    const QFontMetrics metrics(m_laidOut ? m_layout.font() : font());
     const int width = std::min(measured ? qRound(m_layout.lineAt(0).horizontalAdvance())
                                         : metrics.horizontalAdvance(caption),
                                m_maxWidth);

@@ -61,8 +61,10 @@ void RenderCacheTest::aKeptCaptionLooksAsAPlainLabel()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // The caption, another one, and the first again from the cache.
-    for (const QString &shown : {caption, QStringLiteral("0"), caption}) {
+    // Each caption shown three times: painted as usual, painted into the
+    // kept image, and copied from it.
+    const QString other = QStringLiteral("0");
+    for (const QString &shown : {caption, other, caption, other, caption, other}) {
         kept->setCaption(shown);
         plain->setCaption(shown);
         QCOMPARE(kept->size(), plain->size());
@@ -100,8 +102,9 @@ void RenderCacheTest::aKeyLooksAsAPlainButton()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // Twice: painted, then copied.
-    for (int round = 0; round < 2; ++round) {
+    // Three times: painted as usual, painted into the kept image, and
+    // copied from it.
+    for (int round = 0; round < 3; ++round) {
         for (QPushButton *button : {static_cast<QPushButton *>(key), plain}) {
             button->setDown(look == Look::Down);
             button->setEnabled(look != Look::Off);

@@ -26,9 +26,11 @@ class RenderCache
 public:
     explicit RenderCache(int capacity) : m_capacity(capacity) { }
 
-    // Paints the look named `key` on `widget`'s own painter: from the image
-    // when it is kept, else by `paint`, given a painter set up on an image as
-    // Qt sets one up on the widget (its font, pen and brush), and kept.
+    // Paints the look named `key` on `widget`'s own painter, `painter`: from
+    // the image when it is kept, else by `paint`. The first time a look is
+    // shown, `paint` is given `painter` itself; the second time, a painter set
+    // up on an image as Qt sets one up on the widget (its font, pen and
+    // brush), and the image is kept.
     void paint(QWidget *widget, QPainter &painter, const QString &key,
                const std::function<void(QPainter &)> &paint);
 
@@ -52,6 +54,8 @@ private:
     // A few looks, searched in turn: a hash table would set aside room for
     // dozens in every one of the many widgets that keep their looks.
     QList<std::pair<Key, QImage>> m_images;
+    // Looks shown once, not kept yet.
+    QList<Key> m_seen;
 };
 
 } // namespace velmora::ui

@@ -28,7 +28,11 @@ public:
     void setCaption(const QString &caption);
 
     // Keeps the looks of the last `count` captions and copies them when a
-    // caption comes back, for a label whose few captions repeat.
+    // caption comes back, for a label whose few captions repeat. Each look is
+    // painted into its image the first time, so that every showing of a
+    // caption has the same pixels: a glyph too large for Qt's glyph cache is
+    // filled as a path, whose edge pixels can come out a level apart painted
+    // on the window and painted into an image.
     void keepRenders(int count);
 
     // Lays captions out without shaping where that gives the same glyphs at

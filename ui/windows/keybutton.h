@@ -26,7 +26,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    RenderCache m_renders{16};
+    // Most keys show one look at start-up and no other until played: they
+    // take no image till then.
+    RenderCache m_renders{16, RenderCache::Keep::FromSecondShowing};
 };
 
 } // namespace velmora::ui

@@ -15,10 +15,11 @@ void RenderCache::paint(QWidget *widget, QPainter &painter, const QString &key,
     const Key fullKey{key, widget->size(), ratio, int(widget->palette().currentColorGroup())};
     auto found = std::find_if(m_images.cbegin(), m_images.cend(),
                               [&fullKey](const auto &kept) { return kept.first == fullKey; });
-    // A look shown for the first time is painted as Qt would paint it and
-    // only noted; it is kept when it comes back. Most keys show one look
-    // at start-up and no other until played, and take no image till then.
-    if (found == m_images.cend() && !m_seen.contains(fullKey)) {
+    // Kept from the second showing, a look shown for the first time is
+    // painted as Qt would paint it and only noted; it is kept when it comes
+    // back.
+    if (found == m_images.cend() && m_keep == Keep::FromSecondShowing
+        && !m_seen.contains(fullKey)) {
         if (m_seen.size() >= m_capacity)
             m_seen.clear();
         m_seen.append(fullKey);

@@ -24,13 +24,19 @@ namespace velmora::ui {
 class RenderCache
 {
 public:
-    explicit RenderCache(int capacity) : m_capacity(capacity) { }
+    // When a look is first kept: the first time it is shown, or the second,
+    // for a widget of many looks most of which are shown only once.
+    enum class Keep { FromFirstShowing, FromSecondShowing };
+
+    explicit RenderCache(int capacity, Keep keep = Keep::FromFirstShowing)
+        : m_capacity(capacity), m_keep(keep)
+    { }
 
     // Paints the look named `key` on `widget`'s own painter, `painter`: from
-    // the image when it is kept, else by `paint`. The first time a look is
-    // shown, `paint` is given `painter` itself; the second time, a painter set
-    // up on an image as Qt sets one up on the widget (its font, pen and
-    // brush), and the image is kept.
+    // the image when it is kept, else by `paint`, given a painter set up on an
+    // image as Qt sets one up on the widget (its font, pen and brush), and the
+    // image is kept. Kept from the second showing, a look shown for the first
+    // time is painted by `paint` on `painter` itself.
     void paint(QWidget *widget, QPainter &painter, const QString &key,
                const std::function<void(QPainter &)> &paint);
 
@@ -51,6 +57,7 @@ private:
     };
 
     int m_capacity;
+    Keep m_keep;
     // A few looks, searched in turn: a hash table would set aside room for
     // dozens in every one of the many widgets that keep their looks.
     QList<std::pair<Key, QImage>> m_images;

@@ -28,9 +28,10 @@ HistoryBox::~HistoryBox() = default;
 
 void HistoryBox::setDesignedFont(const QFont &font)
 {
+    // Only the font the text is laid out in is set: setting one laid out no
+    // further would still load it.
     m_font = std::make_unique<ShapingFreeFont>(font);
-    setFont(font);
-    fitShapingTo(toPlainText());
+    setFont(m_font->fontFor(toPlainText()));
 }
 
 void HistoryBox::prependText(const QString &text)

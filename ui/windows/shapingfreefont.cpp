@@ -31,13 +31,13 @@ ShapingFreeFont::ShapingFreeFont(const QFont &font) : m_shaped(font), m_unshaped
     m_unshaped.setStyleStrategy(
             QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     m_raw = QRawFont::fromFont(m_unshaped);
-    // One look per font file: the tables are read whole, and a face at
-    // several sizes shares them.
+    // One look per face: its tables are read whole, and its sizes share
+    // them.
     static QHash<QString, bool> skippable;
-    const QString file = m_raw.familyName() + u'/' + m_raw.styleName();
-    auto found = skippable.constFind(file);
+    const QString face = m_raw.familyName() + u'/' + m_raw.styleName();
+    auto found = skippable.constFind(face);
     if (found == skippable.cend())
-        found = skippable.insert(file, m_raw.isValid() && !hasLayoutTables(m_raw));
+        found = skippable.insert(face, m_raw.isValid() && !hasLayoutTables(m_raw));
     m_canSkip = *found;
 }
 

@@ -22,8 +22,9 @@
 // The program runs on the offscreen platform with its own application class,
 // a fixed clock (text 0 at every reset) and Greek regional settings.
 // Options are Google Benchmark's; a summary of the ratios to the bare click
-// follows the table. On a busy machine run the floor and the scenarios
-// alternated, each figure the median of 21 repetitions:
+// follows the table, with each repetition of the right and the wrong guess
+// also paired with the bare-click repetition run nearest to it. On a busy machine run the floor and
+// the scenarios alternated, each figure the median of 21 repetitions:
 //   ui_bench --benchmark_filter='BM_Click_(Floor_BareButton|RightGuess|WrongGuess)/'
 //            --benchmark_repetitions=21 --benchmark_enable_random_interleaving=true
 //            --benchmark_report_aggregates_only=true
@@ -51,11 +52,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace velmora;
 
@@ -113,6 +117,20 @@ protected:
     }
 };
 
+// Each run of a scenario in the order they were run, with its clicks' own
+// time, so that the summary can pair every repetition with the bare-click
+// repetition run nearest to it: the machine's speed drifts over a run, and
+// a pair run side by side shares the drift.
+struct ClickRun
+{
+    std::string benchmark;
+    benchmark::IterationCount clicks = 0;
+    double microsecondsPerClick = 0;
+};
+std::vector<ClickRun> g_clickRuns;
+// The benchmark whose clicks measureClicks() times now.
+const char *g_benchmark = "";
+
 // Runs the timed clicks of one scenario. A scenario says which widget to
 // click next, what has to be done untimed before that click can be made in
 // the same state as the others, and whether the click had its intended
@@ -121,6 +139,7 @@ protected:
 template<typename Scenario>
 void measureClicks(benchmark::State &state, Scenario &scenario)
 {
+    std::chrono::steady_clock::duration clicking{};
     for (auto _ : state) {
         if (scenario.setUpNeeded()) {
             state.PauseTiming();
@@ -128,7 +147,9 @@ void measureClicks(benchmark::State &state, Scenario &scenario)
             state.ResumeTiming();
         }
         QWidget *target = scenario.target();
+        const auto start = std::chrono::steady_clock::now();
         clickAndSettle(target);
+        clicking += std::chrono::steady_clock::now() - start;
         if constexpr (requires { scenario.afterClick(); })
             scenario.afterClick();
         if (!scenario.clickWorked()) {
@@ -140,6 +161,11 @@ void measureClicks(benchmark::State &state, Scenario &scenario)
     // One more click, untimed and watched.
     if (state.error_occurred())
         return;
+    if (state.iterations() > 0) {
+        g_clickRuns.push_back({g_benchmark, state.iterations(),
+                               std::chrono::duration<double, std::micro>(clicking).count()
+                                       / static_cast<double>(state.iterations())});
+    }
     if (scenario.setUpNeeded())
         scenario.setUp();
     QWidget *target = scenario.target();
@@ -350,6 +376,7 @@ void runOnBoard(benchmark::State &state, Arguments... arguments)
 // Letters take 1 to 4 presses, as in play.
 void BM_Click_RightGuess(benchmark::State &state)
 {
+    g_benchmark = __func__;
     runOnBoard<RightGuesses>(state, 4);
 }
 
@@ -417,11 +444,13 @@ void runRecorded(benchmark::State &state, bool committed)
 
 void BM_Click_RightGuessRecorded(benchmark::State &state)
 {
+    g_benchmark = __func__;
     runRecorded(state, false);
 }
 
 void BM_Click_RightGuessRecordedCommitted(benchmark::State &state)
 {
+    g_benchmark = __func__;
     runRecorded(state, true);
 }
 
@@ -438,6 +467,7 @@ void BM_Click_RightGuessRecordedCommitted(benchmark::State &state)
 // the last guess while the program waits for the next click (untimed).
 void BM_Click_RecordingPaired(benchmark::State &state)
 {
+    g_benchmark = __func__;
     BenchRecord record;
     store::Recorder &recorder = record.recorder;
     Board plainBoard;
@@ -498,21 +528,25 @@ void BM_Click_RecordingPaired(benchmark::State &state)
 
 void BM_Click_RightGuessFirstTry(benchmark::State &state)
 {
+    g_benchmark = __func__;
     runOnBoard<RightGuesses>(state, 1);
 }
 
 void BM_Click_WrongGuess(benchmark::State &state)
 {
+    g_benchmark = __func__;
     runOnBoard<WrongGuesses>(state);
 }
 
 void BM_Click_Reset(benchmark::State &state)
 {
+    g_benchmark = __func__;
     runOnBoard<ResetsAfterPlay>(state);
 }
 
 void BM_Click_ResetIdle(benchmark::State &state)
 {
+    g_benchmark = __func__;
     runOnBoard<ResetsIdle>(state);
 }
 
@@ -535,6 +569,7 @@ private:
 
 void BM_Click_Floor_BareButton(benchmark::State &state)
 {
+    g_benchmark = __func__;
     QWidget window;
     window.resize(200, 100);
     auto *button = new QPushButton(QStringLiteral("A"), &window);
@@ -639,6 +674,46 @@ constexpr double kWrongGuessBudget = 4.0;
 // The share that recording may add to a right-guess click.
 constexpr double kRecordingBudget = 0.10;
 
+// The median, over the repetitions of `benchmark`, of its time per click
+// over that of the bare-click repetition run nearest to it; the count of
+// pairs is 0 when either was not run. Only the runs of each benchmark's
+// final number of clicks count: the shorter runs before them only settle
+// that number.
+std::pair<double, std::size_t> pairedWithFloor(const std::string &benchmark)
+{
+    const std::string floor = "BM_Click_Floor_BareButton";
+    std::map<std::string, benchmark::IterationCount> finalClicks;
+    for (const ClickRun &run : g_clickRuns)
+        finalClicks[run.benchmark] = std::max(finalClicks[run.benchmark], run.clicks);
+    const auto counts = [&](std::size_t i, const std::string &name) {
+        return g_clickRuns[i].benchmark == name && g_clickRuns[i].clicks == finalClicks[name];
+    };
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < g_clickRuns.size(); ++i) {
+        if (!counts(i, benchmark))
+            continue;
+        std::size_t nearest = g_clickRuns.size();
+        for (std::size_t j = 0; j < g_clickRuns.size(); ++j) {
+            const auto distance = [i](std::size_t k) {
+                return k > i ? k - i : i - k;
+            };
+            if (counts(j, floor)
+                && (nearest == g_clickRuns.size() || distance(j) < distance(nearest)))
+                nearest = j;
+        }
+        if (nearest < g_clickRuns.size() && g_clickRuns[nearest].microsecondsPerClick > 0)
+            ratios.push_back(g_clickRuns[i].microsecondsPerClick
+                             / g_clickRuns[nearest].microsecondsPerClick);
+    }
+    if (ratios.empty())
+        return {0, 0};
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t middle = ratios.size() / 2;
+    const double median
+            = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    return {median, ratios.size()};
+}
+
 void printSummary(std::FILE *out, const std::map<std::string, double> &microseconds,
                   double pairedRatio)
 {
@@ -676,6 +751,18 @@ void printSummary(std::FILE *out, const std::map<std::string, double> &microseco
             std::fprintf(out, "Wrong guess within %.0fx the bare click: %s (%.2fx)\n",
                          kWrongGuessBudget, wrongRatio <= kWrongGuessBudget ? "yes" : "NO",
                          wrongRatio);
+        }
+        const std::pair<const char *, const char *> paired[] = {
+                {"BM_Click_RightGuess", "right guess"},
+                {"BM_Click_WrongGuess", "wrong guess"},
+        };
+        for (const auto &[name, label] : paired) {
+            const auto [ratio, pairs] = pairedWithFloor(name);
+            if (pairs > 0)
+                std::fprintf(out,
+                             "Paired, %s over the bare click run nearest to it, median of %zu: "
+                             "%.2fx\n",
+                             label, pairs, ratio);
         }
         const auto recorded = microseconds.find("BM_Click_RightGuessRecorded");
         if (recorded != microseconds.end() && right->second > 0)

@@ -220,8 +220,8 @@ void CaptionLabelTest::onlyPlainTextInAFaceWithoutLayoutTablesSkipsShaping()
 
     const QFont dotum = designFont(Face::Dotum, 37, Weight::Bold);
     const ShapingFreeFont free(dotum);
-    if (!free.canSkipShaping())
-        QSKIP("the Dotum face here has layout tables");
+    // UnDotum (fonts-unfonts-core, which the build installs) has none.
+    QVERIFY2(free.canSkipShaping(), "the Dotum face here has layout tables");
     QCOMPARE(free.skipsShaping(text), skips);
     const QFont &chosen = free.fontFor(text);
     QCOMPARE(bool(chosen.styleStrategy() & QFont::PreferNoShaping), skips);

@@ -217,7 +217,8 @@ void HistoryBoxTest::drop()
 
 namespace {
 
-// The history box's font, and whether it can skip shaping here.
+// The history box's font: UnDotum (fonts-unfonts-core, which the build
+// installs), a face with no layout tables.
 QFont historyFont()
 {
     return designFont(Face::Dotum, 11, Weight::Bold);
@@ -272,8 +273,8 @@ void HistoryBoxTest::theBoxLooksAsAPlainTextBoxShapedOrNot()
 {
     QFETCH(QString, text);
     QFETCH(bool, unshaped);
-    if (!ShapingFreeFont(historyFont()).canSkipShaping())
-        QSKIP("the history's face here has layout tables: it is always shaped");
+    QVERIFY2(ShapingFreeFont(historyFont()).canSkipShaping(),
+             "the history's face here has layout tables: it is always shaped");
 
     QWidget window;
     auto *box = historyLike<HistoryBox>(&window, 0, historyFont());
@@ -298,8 +299,8 @@ void HistoryBoxTest::theBoxLooksAsAPlainTextBoxShapedOrNot()
 
 void HistoryBoxTest::thePlayersTextThatNeedsShapingIsShaped()
 {
-    if (!ShapingFreeFont(historyFont()).canSkipShaping())
-        QSKIP("the history's face here has layout tables: it is always shaped");
+    QVERIFY2(ShapingFreeFont(historyFont()).canSkipShaping(),
+             "the history's face here has layout tables: it is always shaped");
     QVERIFY(skipsShaping(box()));
 
     QTest::keyClicks(box(), QStringLiteral("e"));

@@ -38,8 +38,7 @@ void HistoryBox::prependText(const QString &text)
 {
     // Text that needs shaping makes all of it shaped; text that does not
     // leaves the box as it is.
-    if (m_font && m_font->canSkipShaping() && !m_font->skipsShaping(text)
-        && font() != m_font->shaped())
+    if (m_font && !m_font->skipsShaping(text) && font() != m_font->shaped())
         setFont(m_font->shaped());
     // A cursor made on the document stands at its start. In an edit block
     // it does not work out its place on the line after the insertion, which
@@ -58,7 +57,7 @@ void HistoryBox::replaceText(const QString &text)
 
 void HistoryBox::fitShapingTo(QStringView text)
 {
-    if (!m_font || !m_font->canSkipShaping())
+    if (!m_font)
         return;
     const QFont &wanted = m_font->fontFor(text);
     if (font() != wanted)

@@ -28,10 +28,14 @@ void RenderCache::paint(QWidget *widget, QPainter &painter, const QString &key,
     }
     if (found == m_images.cend()) {
         m_seen.removeOne(fullKey);
+        // On an opaque background the image has no alpha channel, so that
+        // showing it is a plain copy rather than a blend of every pixel.
+        const QColor background = widget->palette().color(widget->backgroundRole());
         QImage image((QSizeF(widget->size()) * ratio).toSize(),
-                     QImage::Format_ARGB32_Premultiplied);
+                     background.alpha() == 255 ? QImage::Format_RGB32
+                                               : QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
-        image.fill(widget->palette().color(widget->backgroundRole()));
+        image.fill(background);
         {
             QPainter imagePainter(&image);
             imagePainter.setPen(widget->palette().color(widget->foregroundRole()));

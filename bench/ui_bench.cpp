@@ -467,7 +467,6 @@ void BM_Click_RightGuessRecordedCommitted(benchmark::State &state)
 // the last guess while the program waits for the next click (untimed).
 void BM_Click_RecordingPaired(benchmark::State &state)
 {
-    g_benchmark = __func__;
     BenchRecord record;
     store::Recorder &recorder = record.recorder;
     Board plainBoard;

@@ -135,30 +135,47 @@ void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QFont>("font");
     QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<bool>("unshaped");
 
     const QFont mask = designFont(Face::SansSerif, 21);
     const QFont estimate = designFont(Face::Dotum, 37, Weight::Bold);
     // A line's letters found one by one, narrower and wider than the
     // underscores they replace, at the start, the middle and the end.
-    QTest::newRow("letters found") << QStringList{QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),
-                                                  QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
-                                                  QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),
-                                                  QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
-                                                  QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),
-                                                  QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
-                                                  QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),
-                                                  QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
-                                                  QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")}
-                                   << mask << QWIDGETSIZE_MAX;
+    const QStringList lettersFound{QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),
+                                   QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
+                                   QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),
+                                   QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
+                                   QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),
+                                   QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
+                                   QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),
+                                   QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
+                                   QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")};
+    // Every letter after letters of every width, so that each stands at
+    // every fraction of a pixel the line places glyphs at; and letters
+    // whose ink meets, which are left to Qt.
+    QStringList everyLetter;
+    const QString letters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ");
+    for (const QChar lead : letters) {
+        for (const QString &half : {letters.first(12), letters.sliced(12)}) {
+            QString line(1, u' ');
+            for (const QChar letter : half)
+                line += QString(lead) + u' ' + letter + u' ';
+            everyLetter << line;
+        }
+    }
+    everyLetter << QStringLiteral(" ΑΤΑΥΑΥ ΛΤ ΓΑ _ _ ") << QStringLiteral(" ΑΤΑΥΑΥ ΛΤ ΓΑ Ω _ ");
+    QTest::newRow("letters found") << lettersFound << mask << QWIDGETSIZE_MAX << false;
+    QTest::newRow("every letter") << everyLetter << mask << QWIDGETSIZE_MAX << false;
     // Estimates whose first digits stay, longer and shorter, and cut off.
-    QTest::newRow("estimates") << QStringList{QStringLiteral("4,7548875"),
-                                              QStringLiteral("4,7512"),
-                                              QStringLiteral("4,75123456789"),
-                                              QStringLiteral("4,1"),
-                                              QStringLiteral("4,12345678901234567890123"),
-                                              QStringLiteral("4,12345678901234567890999"),
-                                              QStringLiteral("3")}
-                               << estimate << 369;
+    const QStringList estimates{QStringLiteral("4,7548875"),
+                                QStringLiteral("4,7512"),
+                                QStringLiteral("4,75123456789"),
+                                QStringLiteral("4,1"),
+                                QStringLiteral("4,12345678901234567890123"),
+                                QStringLiteral("4,12345678901234567890999"),
+                                QStringLiteral("3")};
+    QTest::newRow("estimates") << estimates << estimate << 369 << false;
+    QTest::newRow("estimates unshaped") << estimates << estimate << 369 << true;
 }
 
 void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()
@@ -166,13 +183,19 @@ void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()
     QFETCH(QStringList, captions);
     QFETCH(QFont, font);
     QFETCH(int, maxWidth);
+    QFETCH(bool, unshaped);
 
     // The label stands on a panel of another colour, which shows where the
-    // label shrinks.
+    // label shrinks. It is shown before its first caption, so that every
+    // caption is one changed on screen, and it copies its glyphs from their
+    // first painting, as the main window's labels do in play.
     QWidget window;
     paint(&window, {.background = kHotLight});
     auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, kWhite,
                                    kBackground, CaptionLabel::Anchor::Left, maxWidth);
+    if (unshaped)
+        label->skipShapingWherePossible();
+    label->copyGlyphsInPlay();
     window.resize(800, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -30,6 +30,8 @@ void CaptionLabel::setCaption(const QString &caption)
     const QString shown = text();
     if (caption == shown)
         return;
+    if (m_copyGlyphs && !m_glyphTiles && isVisible())
+        m_glyphTiles = std::make_unique<GlyphTiles>();
     const int kept = keptWidth(shown, caption);
     m_laidOut = false;
     if (kept == 0) {
@@ -77,6 +79,8 @@ bool CaptionLabel::event(QEvent *event)
     switch (event->type()) {
     case QEvent::FontChange:
         m_shapingFree.reset();
+        if (m_glyphTiles)
+            m_glyphTiles = std::make_unique<GlyphTiles>();
         m_laidOut = false;
         break;
     case QEvent::LayoutDirectionChange:
@@ -100,7 +104,7 @@ void CaptionLabel::keepRenders(int count)
 void CaptionLabel::paintEvent(QPaintEvent *event)
 {
     if (!m_renders) {
-        if (!paintLaidOutCaption())
+        if (!paintLaidOutCaption(event->rect()))
             QLabel::paintEvent(event);
         return;
     }
@@ -157,7 +161,7 @@ bool CaptionLabel::layOutCaption()
     return true;
 }
 
-bool CaptionLabel::paintLaidOutCaption()
+bool CaptionLabel::paintLaidOutCaption(const QRect &exposed)
 {
     if (!isEnabled()
         || (alignment() & (Qt::AlignLeft | Qt::AlignTop)) != (Qt::AlignLeft | Qt::AlignTop)
@@ -174,7 +178,11 @@ bool CaptionLabel::paintLaidOutCaption()
     const QRectF bounds(area.x(), area.y(), line.naturalTextWidth(), line.height());
     if (!QRectF(area).contains(bounds))
         painter.setClipRect(area, Qt::IntersectClip);
-    line.draw(&painter, QPointF(area.x(), area.y()));
+    const QPointF origin(area.x(), area.y());
+    const QBrush &background = palette().brush(backgroundRole());
+    if (!m_glyphTiles || !autoFillBackground() || background.style() != Qt::SolidPattern
+        || !m_glyphTiles->draw(painter, line, origin, background.color(), exposed))
+        line.draw(&painter, origin);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphtiles.h"
 #include "rendercache.h"
 #include "shapingfreefont.h"
 
@@ -39,6 +40,11 @@ public:
     // the same places, for a label whose captions change often.
     void skipShapingWherePossible() { m_skipShaping = true; }
 
+    // Copies each glyph from an image of it painted once, for a label whose
+    // caption changes on every guess. Only once the caption first changes on
+    // screen: the captions shown at start-up are painted as Qt paints them.
+    void copyGlyphsInPlay() { m_copyGlyphs = true; }
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -54,7 +60,7 @@ private:
     bool layOutCaption();
     // Paints the laid-out caption; false when it cannot be painted the way
     // QLabel would, which then paints it itself.
-    bool paintLaidOutCaption();
+    bool paintLaidOutCaption(const QRect &exposed);
 
     QPoint m_anchorPoint;
     Anchor m_anchor;
@@ -69,6 +75,8 @@ private:
     bool m_skipShaping = false;
     // The label's font with and without shaping, made at the first layout.
     std::unique_ptr<ShapingFreeFont> m_shapingFree;
+    bool m_copyGlyphs = false;
+    std::unique_ptr<GlyphTiles> m_glyphTiles;
 };
 
 } // namespace velmora::ui

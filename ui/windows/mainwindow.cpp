@@ -109,6 +109,7 @@ void MainWindow::buildControls()
         m_masks[static_cast<std::size_t>(i)]
                 = new CaptionLabel(QStringLiteral("Label%1").arg(i + 1), groupbox2,
                                    {64, 32 + 40 * i}, maskFont, colour::white, colour::background);
+        m_masks[static_cast<std::size_t>(i)]->copyGlyphsInPlay();
     }
 
     auto *credit
@@ -156,6 +157,7 @@ void MainWindow::buildControls()
                                    designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
                                    colour::red, CaptionLabel::Anchor::Left, 369);
     m_entropy->skipShapingWherePossible();
+    m_entropy->copyGlyphsInPlay();
     // Either one opens the statistics.
     for (ClickableLabel *label : {entropyTitle, m_entropy}) {
         label->setCursor(Qt::PointingHandCursor);

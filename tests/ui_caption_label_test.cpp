@@ -141,15 +141,12 @@ void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel_data()
     const QFont estimate = designFont(Face::Dotum, 37, Weight::Bold);
     // A line's letters found one by one, narrower and wider than the
     // underscores they replace, at the start, the middle and the end.
-    const QStringList lettersFound{QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),
-                                   QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
-                                   QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),
-                                   QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
-                                   QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),
-                                   QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
-                                   QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),
-                                   QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
-                                   QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")};
+    const QStringList lettersFound{
+            QStringLiteral(" _ _ _ _ _ _ _ _ _ _"),  QStringLiteral(" _ _ _ _ _ Ι _ _ _ _"),
+            QStringLiteral(" _ _ _ _ _ Ι _ _ _ Ω"),  QStringLiteral(" Μ _ _ _ _ Ι _ _ _ Ω"),
+            QStringLiteral(" Μ Ι _ _ _ Ι _ _ _ Ω"),  QStringLiteral(" Μ Ι Λ _ _ Ι _ _ _ Ω"),
+            QStringLiteral(" Μ Ι Λ   _ Ι _ _ _ Ω"),  QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω"),
+            QStringLiteral(" Μ Ι Λ   Α Ι _ _ _ Ω .")};
     // Every letter after letters of every width, so that each stands at
     // every fraction of a pixel the line places glyphs at; and letters
     // whose ink meets, which are left to Qt.

@@ -65,7 +65,8 @@ void GlyphTilesTest::copiesGiveQtsPixelsAtEveryFractionOfAPixel_data()
 
     const QFont mask = designFont(Face::SansSerif, 21);
     const QFont estimate = designFont(Face::Dotum, 37, Weight::Bold);
-    QTest::newRow("mask line") << QStringLiteral(" Α Β Γ Δ Ε Ζ Η Θ Ι Κ Λ Μ _ _ Ξ Ο Π Ρ Σ Τ Υ Φ Χ Ψ Ω")
+    QTest::newRow("mask line") << QStringLiteral(
+            " Α Β Γ Δ Ε Ζ Η Θ Ι Κ Λ Μ _ _ Ξ Ο Π Ρ Σ Τ Υ Φ Χ Ψ Ω")
                                << mask << kWhite << kBackground << true;
     QTest::newRow("estimate") << QStringLiteral("1,97493750120193") << estimate << kYellow << kRed
                               << true;
@@ -106,8 +107,8 @@ void GlyphTilesTest::copiesGiveQtsPixelsAtEveryFractionOfAPixel()
                 painter.setPen(pen);
                 drawn = tiles.draw(painter, line.line(), position, background, shown.rect());
             }
-            const QByteArray where = QByteArray::number(position.x()) + ", "
-                                     + QByteArray::number(position.y());
+            const QByteArray where
+                    = QByteArray::number(position.x()) + ", " + QByteArray::number(position.y());
             QVERIFY2(drawn == copied, where);
             if (copied)
                 QVERIFY2(shown == expected, where);
@@ -150,8 +151,8 @@ void GlyphTilesTest::aPainterCopiesCannotMatchIsLeftToQt()
         QPainter painter(&untouched);
         painter.setPen(kWhite);
         setUp(painter);
-        const bool drawn = tiles.draw(painter, line.line(), QPointF(), background,
-                                      untouched.rect());
+        const bool drawn
+                = tiles.draw(painter, line.line(), QPointF(), background, untouched.rect());
         painter.end();
         return !drawn && untouched == canvas(kBackground);
     };

@@ -43,8 +43,8 @@ Painted paintAlone(const QRawFont &raw, quint32 glyph, QPoint fraction, QImage::
                    QPainter::RenderHints hints, QRgb pen, QRgb background, int margin)
 {
     Painted painted;
-    const QRect bounds = raw.boundingRect(glyph).toAlignedRect().adjusted(-margin, -margin,
-                                                                          margin, margin);
+    const QRect bounds
+            = raw.boundingRect(glyph).toAlignedRect().adjusted(-margin, -margin, margin, margin);
     painted.origin = -bounds.topLeft();
     painted.image = QImage(bounds.size(), format);
     painted.image.fill(background);
@@ -87,8 +87,7 @@ bool GlyphTiles::draw(QPainter &painter, const QTextLine &line, QPointF position
 {
     const QPaintEngine *engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster
-        || engine->paintDevice() == nullptr
-        || engine->paintDevice()->devType() != QInternal::Image)
+        || engine->paintDevice() == nullptr || engine->paintDevice()->devType() != QInternal::Image)
         return false;
     const QTransform &transform = painter.deviceTransform();
     const QPen &pen = painter.pen();
@@ -100,8 +99,8 @@ bool GlyphTiles::draw(QPainter &painter, const QTextLine &line, QPointF position
         return false;
     const QPoint shift(int(transform.dx()), int(transform.dy()));
 
-    const Look look{static_cast<const QImage *>(engine->paintDevice())->format(),
-                    background.rgba(), pen.color().rgba(), painter.renderHints()};
+    const Look look{static_cast<const QImage *>(engine->paintDevice())->format(), background.rgba(),
+                    pen.color().rgba(), painter.renderHints()};
     if (!(look == m_look)) {
         m_tiles.clear();
         m_look = look;
@@ -134,9 +133,9 @@ bool GlyphTiles::draw(QPainter &painter, const QTextLine &line, QPointF position
                 return false;
             const int fractionX = int(x & 63);
             const int fractionY = int(y & 63);
-            const Tile &kept = tile({font, glyphs.at(i),
-                                     steps ? horizontalStep(fractionX) : fractionX,
-                                     steps ? verticalStep(fractionY) : fractionY});
+            const Tile &kept
+                    = tile({font, glyphs.at(i), steps ? horizontalStep(fractionX) : fractionX,
+                            steps ? verticalStep(fractionY) : fractionY});
             if (!kept.whole)
                 return false;
             if (kept.image.isNull())
@@ -151,8 +150,8 @@ bool GlyphTiles::draw(QPainter &painter, const QTextLine &line, QPointF position
     std::sort(placed.begin(), placed.end(),
               [](const Placed &a, const Placed &b) { return a.ink.left() < b.ink.left(); });
     for (qsizetype i = 0; i < placed.size(); ++i) {
-        for (qsizetype j = i + 1; j < placed.size() && placed[j].ink.left() <= placed[i].ink.right();
-             ++j) {
+        for (qsizetype j = i + 1;
+             j < placed.size() && placed[j].ink.left() <= placed[i].ink.right(); ++j) {
             if (placed[i].ink.intersects(placed[j].ink))
                 return false;
         }
@@ -178,8 +177,8 @@ const GlyphTiles::Tile &GlyphTiles::tile(const Key &key)
     if (found != m_tiles.cend())
         return *found;
     const QRawFont &raw = m_fonts.at(key.font).raw;
-    return *m_tiles.insert(key, paintGlyph(raw, key.glyph, QPoint(key.x, key.y), m_look.pen,
-                                           m_look.background));
+    return *m_tiles.insert(
+            key, paintGlyph(raw, key.glyph, QPoint(key.x, key.y), m_look.pen, m_look.background));
 }
 
 GlyphTiles::Tile GlyphTiles::paintGlyph(const QRawFont &raw, quint32 glyph, QPoint fraction,

@@ -21,9 +21,9 @@ namespace velmora::ui {
 // A copy gives Qt's own pixels when each pixel is touched by one glyph
 // only: a line where two glyphs' ink meets is left to Qt, as is a painter
 // that is not a raster painter moved by whole pixels. Qt places a glyph at a
-// few fractions of a pixel only; which fractions show the same glyph is
-// checked for each font, by painting one of its glyphs at every fraction,
-// before copies stand in for them.
+// few fractions of a pixel only; that the fractions between two of them show
+// the same glyph is checked for each font, by painting one of its glyphs at
+// both ends of each step, before one copy stands in for all of them.
 class GlyphTiles
 {
 public:

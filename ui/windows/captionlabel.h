@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphline.h"
 #include "glyphtiles.h"
 #include "rendercache.h"
 #include "shapingfreefont.h"
@@ -8,6 +9,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 
 namespace velmora::ui {
 
@@ -61,6 +63,12 @@ private:
     // Paints the laid-out caption; false when it cannot be painted the way
     // QLabel would, which then paints it itself.
     bool paintLaidOutCaption(const QRect &exposed);
+    // Puts the one character in which `caption` differs from the shown
+    // caption into the laid-out glyphs; false when that cannot give the
+    // glyphs a whole new layout would.
+    bool replaceCharacter(const QString &shown, const QString &caption);
+    // Where the glyph of the caption's character at `index` starts.
+    qreal xOf(int index) const;
 
     QPoint m_anchorPoint;
     Anchor m_anchor;
@@ -77,6 +85,11 @@ private:
     std::unique_ptr<ShapingFreeFont> m_shapingFree;
     bool m_copyGlyphs = false;
     std::unique_ptr<GlyphTiles> m_glyphTiles;
+    // In play, a caption that changed in one character: the laid-out glyphs
+    // with that character put in, which stand for the layout until the
+    // caption next changes otherwise.
+    std::optional<GlyphLine> m_glyphs;
+    GlyphLine::Windows m_windows;
 };
 
 } // namespace velmora::ui

@@ -16,6 +16,10 @@ namespace {
 // glyph whose ink still reaches the edge is painted again with more.
 constexpr int kMargins[] = {3, 12};
 
+// The most glyph images kept: far more than a caption's fonts need at Qt's
+// steps.
+constexpr qsizetype kMostTiles = 4096;
+
 // The fractions of a pixel, in 64ths, that Qt places a glyph at across the
 // line: quarters of a pixel, a position within a 64th of the next quarter
 // taking that quarter, and the last 64th the next whole pixel. Each is
@@ -85,6 +89,12 @@ QRect inkOf(const QImage &image, QRgb background)
 bool GlyphTiles::draw(QPainter &painter, const QTextLine &line, QPointF position,
                       const QColor &background, const QRect &exposed)
 {
+    return draw(painter, line.glyphRuns(), position, background, exposed);
+}
+
+bool GlyphTiles::draw(QPainter &painter, const QList<QGlyphRun> &runs, QPointF position,
+                      const QColor &background, const QRect &exposed)
+{
     const QPaintEngine *engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster
         || engine->paintDevice() == nullptr || engine->paintDevice()->devType() != QInternal::Image)
@@ -116,7 +126,6 @@ bool GlyphTiles::draw(QPainter &painter, const QTextLine &line, QPointF position
     QVarLengthArray<Placed, 80> placed;
     const QRect exposedOnDevice = exposed.translated(shift);
     const QPointF origin = position + QPointF(shift);
-    const QList<QGlyphRun> runs = line.glyphRuns();
     for (const QGlyphRun &run : runs) {
         if (run.overline() || run.underline() || run.strikeOut())
             return false;
@@ -176,6 +185,10 @@ const GlyphTiles::Tile &GlyphTiles::tile(const Key &key)
     const auto found = m_tiles.constFind(key);
     if (found != m_tiles.cend())
         return *found;
+    // A painter that places glyphs at every fraction of a pixel would keep
+    // an image for each: then only the latest are kept.
+    if (m_tiles.size() >= kMostTiles)
+        m_tiles.clear();
     const QRawFont &raw = m_fonts.at(key.font).raw;
     return *m_tiles.insert(
             key, paintGlyph(raw, key.glyph, QPoint(key.x, key.y), m_look.pen, m_look.background));

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRawFont>
 
+class QGlyphRun;
 class QRect;
 class QTextLine;
 
@@ -34,6 +35,10 @@ public:
     // differ from QTextLine::draw.
     bool draw(QPainter &painter, const QTextLine &line, QPointF position, const QColor &background,
               const QRect &exposed);
+    // The same for glyphs placed from `position`, as a line's runs place
+    // them.
+    bool draw(QPainter &painter, const QList<QGlyphRun> &runs, QPointF position,
+              const QColor &background, const QRect &exposed);
 
     // How many glyph images are kept, for tests.
     qsizetype count() const { return m_tiles.size(); }
@@ -82,6 +87,8 @@ private:
     };
 
     int fontIndex(const QRawFont &raw);
+    // The image for `key`, painted the first time it is asked for; good
+    // until the next call.
     const Tile &tile(const Key &key);
     // Paints one glyph at `fraction` (in 64ths of a pixel) past a whole
     // pixel, as the line's painter would paint it: in `pen` over `background`.

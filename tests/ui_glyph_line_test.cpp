@@ -1,0 +1,185 @@
+// A letter put into a laid-out mask line gives the glyphs, places and width
+// that laying out the whole new line gives, through every letter of every
+// built-in text; and a caption label that puts letters in shows on screen
+// what a plain label shows.
+#include "captionlabel.h"
+#include "design.h"
+#include "glyphline.h"
+#include "velmora/game.h"
+#include "velmora/textconversion.h"
+
+#include <QLabel>
+#include <QTextLayout>
+#include <QtTest>
+
+using namespace velmora;
+using namespace velmora::ui;
+
+namespace {
+
+// Every mask of every line as a whole game reveals its letters one by one.
+QList<QStringList> maskLinesOfGames()
+{
+    QList<QStringList> lines;
+    for (int text = 0; text < kTextCount; ++text) {
+        Game game;
+        game.reset(PlayText::builtIn(text));
+        QList<QStringList> masks(Game::kMaskCount);
+        const auto note = [&] {
+            for (int i = 0; i < Game::kMaskCount; ++i) {
+                const QString mask = QString::fromStdU32String(game.mask(i));
+                if (masks[i].isEmpty() || masks[i].last() != mask)
+                    masks[i] << mask;
+            }
+        };
+        note();
+        while (!game.finished()) {
+            for (std::size_t key = 0; key < kAlphabetSize; ++key) {
+                if (!game.keyEnabled(key))
+                    continue;
+                const GuessResult result = game.pressKey(key);
+                if (result == GuessResult::Right || result == GuessResult::Finished)
+                    break;
+            }
+            note();
+        }
+        lines << masks;
+    }
+    return lines;
+}
+
+void layOut(QTextLayout &layout, const QString &text, const QFont &font)
+{
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+} // namespace
+
+class GlyphLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aLetterPutInGivesTheGlyphsOfAWholeNewLayout();
+    void whatCouldShapeDifferentlyIsLaidOutAfresh_data();
+    void whatCouldShapeDifferentlyIsLaidOutAfresh();
+    void aLabelPuttingLettersInShowsWhatAPlainLabelShows();
+};
+
+void GlyphLineTest::aLetterPutInGivesTheGlyphsOfAWholeNewLayout()
+{
+    const QFont font = designFont(Face::SansSerif, 21);
+    GlyphLine::Windows windows;
+    int putIn = 0;
+    for (const QStringList &masks : maskLinesOfGames()) {
+        QTextLayout first;
+        layOut(first, masks.first(), font);
+        std::optional<GlyphLine> line = GlyphLine::fromLayout(first);
+        QVERIFY(line);
+        for (qsizetype i = 1; i < masks.size(); ++i) {
+            const QString &mask = masks.at(i);
+            QTextLayout whole;
+            layOut(whole, mask, font);
+            const std::optional<GlyphLine> expected = GlyphLine::fromLayout(whole);
+            QVERIFY(expected);
+            const auto index = std::mismatch(mask.begin(), mask.end(), line->text().begin()).first
+                               - mask.begin();
+            if (!line->replace(index, mask.at(index), font, windows)) {
+                line = expected;
+                continue;
+            }
+            ++putIn;
+            QCOMPARE(line->text(), mask);
+            QCOMPARE(line->run().glyphIndexes(), expected->run().glyphIndexes());
+            QCOMPARE(line->run().positions(), expected->run().positions());
+            QCOMPARE(line->advance(), expected->advance());
+            QCOMPARE(line->naturalWidth(), expected->naturalWidth());
+            QCOMPARE(line->height(), expected->height());
+        }
+    }
+    // All but each line's first letter, which sets its script.
+    QVERIFY2(putIn > 200, qPrintable(QString::number(putIn)));
+}
+
+void GlyphLineTest::whatCouldShapeDifferentlyIsLaidOutAfresh_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("character");
+
+    QTest::newRow("no Greek letter yet") << QStringLiteral(" _ _ _") << 3 << QStringLiteral("Α");
+    QTest::newRow("a mark") << QStringLiteral(" Α _ _") << 3 << QStringLiteral("\u0301");
+    QTest::newRow("a Latin letter") << QStringLiteral(" Α _ _") << 3 << QStringLiteral("f");
+    QTest::newRow("a space at the end") << QStringLiteral(" Α _ _") << 5 << QStringLiteral(" ");
+    QTest::newRow("beside a joiner") << QStringLiteral(" Α\u200D_ _") << 3 << QStringLiteral("Β");
+}
+
+void GlyphLineTest::whatCouldShapeDifferentlyIsLaidOutAfresh()
+{
+    QFETCH(QString, line);
+    QFETCH(int, index);
+    QFETCH(QString, character);
+
+    const QFont font = designFont(Face::SansSerif, 21);
+    QTextLayout layout;
+    layOut(layout, line, font);
+    std::optional<GlyphLine> glyphs = GlyphLine::fromLayout(layout);
+    if (!glyphs)
+        return;
+    GlyphLine::Windows windows;
+    const GlyphLine before = *glyphs;
+    QVERIFY(!glyphs->replace(index, character.at(0), font, windows));
+    QCOMPARE(glyphs->text(), before.text());
+    QCOMPARE(glyphs->run().positions(), before.run().positions());
+}
+
+void GlyphLineTest::aLabelPuttingLettersInShowsWhatAPlainLabelShows()
+{
+    const QFont font = designFont(Face::SansSerif, 21);
+    const QColor white(0xFF, 0xFF, 0xFF);
+    const QColor background(0x00, 0x4E, 0x98);
+    QWidget window;
+    paint(&window, {.background = QColor(0x00, 0x66, 0xCC)});
+    auto *label
+            = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, white, background);
+    label->copyGlyphsInPlay();
+    window.resize(760, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QWidget panel;
+    paint(&panel, {.background = QColor(0x00, 0x66, 0xCC)});
+    panel.resize(760, 50);
+    QLabel plain(&panel);
+    plain.setFont(font);
+    paint(&plain, {.text = white, .background = background});
+    plain.setTextFormat(Qt::PlainText);
+    // The first text's first line, letter by letter.
+    const QStringList masks = maskLinesOfGames().first();
+    for (const QString &mask : masks) {
+        label->setCaption(mask);
+        QCoreApplication::processEvents();
+        plain.setText(mask);
+        plain.setGeometry(0, 0, QFontMetrics(font).horizontalAdvance(mask),
+                          QFontMetrics(font).height());
+        QCOMPARE(label->size(), plain.size());
+        const QImage shown = window.screen()
+                                     ->grabWindow(window.winId(), 0, 0, 760, 50)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+        const QImage expected = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown == expected, qPrintable(mask));
+    }
+}
+
+QTEST_MAIN(GlyphLineTest)
+#include "ui_glyph_line_test.moc"

@@ -48,6 +48,21 @@ QList<QStringList> maskLinesOfGames()
     return lines;
 }
 
+// The masks of `line` as its characters are revealed one by one, a space
+// and an underscore or the character for each.
+QStringList maskLinesOf(const QString &line)
+{
+    QString mask;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        mask += QStringLiteral(" _");
+    QStringList masks{mask};
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        mask[2 * i + 1] = line.at(i);
+        masks << mask;
+    }
+    return masks;
+}
+
 void layOut(QTextLayout &layout, const QString &text, const QFont &font)
 {
     layout.setText(text);
@@ -80,7 +95,12 @@ void GlyphLineTest::aLetterPutInGivesTheGlyphsOfAWholeNewLayout()
     const QFont font = designFont(Face::SansSerif, 21);
     GlyphLine::Windows windows;
     int putIn = 0;
-    for (const QStringList &masks : maskLinesOfGames()) {
+    // The built-in texts, and lines of a player's passage with small and
+    // accented letters, digits and punctuation.
+    QList<QStringList> lines = maskLinesOfGames();
+    lines << maskLinesOf(QStringLiteral("Ένα μικρό κείμενο, με τόνους: ΐ ΰ ά!"))
+          << maskLinesOf(QStringLiteral("ΑΒ 12 ΓΔ; «ΕΖ» ΗΘ-ΙΚ (ΛΜ) ΝΞ· ΟΠ.ΡΣ…ΤΥ"));
+    for (const QStringList &masks : lines) {
         QTextLayout first;
         layOut(first, masks.first(), font);
         std::optional<GlyphLine> line = GlyphLine::fromLayout(first);

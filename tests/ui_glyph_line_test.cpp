@@ -137,6 +137,8 @@ void GlyphLineTest::whatCouldShapeDifferentlyIsLaidOutAfresh_data()
     QTest::addColumn<QString>("character");
 
     QTest::newRow("no Greek letter yet") << QStringLiteral(" _ _ _") << 3 << QStringLiteral("Α");
+    QTest::newRow("the only Greek letter taken out")
+            << QStringLiteral(" _ Α _") << 3 << QStringLiteral("_");
     QTest::newRow("a mark") << QStringLiteral(" Α _ _") << 3 << QStringLiteral("\u0301");
     QTest::newRow("a Latin letter") << QStringLiteral(" Α _ _") << 3 << QStringLiteral("f");
     QTest::newRow("a space at the end") << QStringLiteral(" Α _ _") << 5 << QStringLiteral(" ");

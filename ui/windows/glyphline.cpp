@@ -68,8 +68,13 @@ std::optional<GlyphLine> GlyphLine::fromLayout(const QTextLayout &layout)
 bool GlyphLine::replace(qsizetype index, QChar character, const QFont &font, Windows &windows)
 {
     if (index < 0 || index >= m_text.size() || !isPlain(character) || m_text.back() == u' '
-        || (index == m_text.size() - 1 && character == u' ')
-        || std::none_of(m_text.cbegin(), m_text.cend(), isGreek))
+        || (index == m_text.size() - 1 && character == u' '))
+        return false;
+    // The line's script stays Greek only if a Greek letter stays in it.
+    const auto greekBefore = std::find_if(m_text.cbegin(), m_text.cend(), isGreek);
+    if (greekBefore == m_text.cend()
+        || (greekBefore - m_text.cbegin() == index && !isGreek(character)
+            && std::none_of(greekBefore + 1, m_text.cend(), isGreek)))
         return false;
     const std::optional<Window> window = shape(index, character, font, windows);
     if (!window)

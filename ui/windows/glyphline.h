@@ -39,8 +39,9 @@ public:
     // Puts `character` in place of the one at `index`, shaped in `font`,
     // the font the line was laid out in. False, with the line unchanged,
     // where the line could shape differently as a whole: a character or a
-    // neighbour that is not a plain Greek or common one, a line that has no
-    // Greek letter to set its script, a line that ends in a space.
+    // neighbour that is not a plain Greek or common one, a line with no
+    // Greek letter before or after to set its script, a line that ends in
+    // a space.
     bool replace(qsizetype index, QChar character, const QFont &font, Windows &windows);
 
     const QString &text() const { return m_text; }

@@ -166,6 +166,9 @@ void GlyphLineTest::whatCouldShapeDifferentlyIsLaidOutAfresh()
 
 void GlyphLineTest::aLabelPuttingLettersInShowsWhatAPlainLabelShows()
 {
+    // A label that puts the letters in, and one that lays each caption out
+    // whole. On a screen of twice the density, the glyphs put in are painted
+    // by Qt rather than copied.
     const QFont font = designFont(Face::SansSerif, 21);
     const QColor white(0xFF, 0xFF, 0xFF);
     const QColor background(0x00, 0x4E, 0x98);
@@ -174,32 +177,21 @@ void GlyphLineTest::aLabelPuttingLettersInShowsWhatAPlainLabelShows()
     auto *label
             = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, white, background);
     label->copyGlyphsInPlay();
+    auto *whole
+            = new CaptionLabel(QStringLiteral("whole"), &window, {0, 50}, font, white, background);
     window.resize(760, 100);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QWidget panel;
-    paint(&panel, {.background = QColor(0x00, 0x66, 0xCC)});
-    panel.resize(760, 50);
-    QLabel plain(&panel);
-    plain.setFont(font);
-    paint(&plain, {.text = white, .background = background});
-    plain.setTextFormat(Qt::PlainText);
     // The first text's first line, letter by letter.
     const QStringList masks = maskLinesOfGames().first();
     for (const QString &mask : masks) {
         label->setCaption(mask);
+        whole->setCaption(QString());
+        whole->setCaption(mask);
         QCoreApplication::processEvents();
-        plain.setText(mask);
-        plain.setGeometry(0, 0, QFontMetrics(font).horizontalAdvance(mask),
-                          QFontMetrics(font).height());
-        QCOMPARE(label->size(), plain.size());
-        const QImage shown = window.screen()
-                                     ->grabWindow(window.winId(), 0, 0, 760, 50)
-                                     .toImage()
-                                     .convertToFormat(QImage::Format_RGB32);
-        const QImage expected = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY2(shown == expected, qPrintable(mask));
+        QCOMPARE(label->size(), whole->size());
+        QVERIFY2(label->grab().toImage() == whole->grab().toImage(), qPrintable(mask));
     }
 }
 

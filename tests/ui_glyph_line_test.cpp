@@ -1,14 +1,12 @@
 // A letter put into a laid-out mask line gives the glyphs, places and width
 // that laying out the whole new line gives, through every letter of every
-// built-in text; and a caption label that puts letters in shows on screen
-// what a plain label shows.
+// built-in text; and a caption label that puts letters in paints what a
+// label laying out each caption whole paints.
 #include "captionlabel.h"
 #include "design.h"
 #include "glyphline.h"
 #include "velmora/game.h"
-#include "velmora/textconversion.h"
 
-#include <QLabel>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -63,20 +61,6 @@ QStringList maskLinesOf(const QString &line)
     return masks;
 }
 
-void layOut(QTextLayout &layout, const QString &text, const QFont &font)
-{
-    layout.setText(text);
-    layout.setFont(font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(0x01000000);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-}
-
 } // namespace
 
 class GlyphLineTest : public QObject
@@ -87,7 +71,7 @@ private slots:
     void aLetterPutInGivesTheGlyphsOfAWholeNewLayout();
     void whatCouldShapeDifferentlyIsLaidOutAfresh_data();
     void whatCouldShapeDifferentlyIsLaidOutAfresh();
-    void aLabelPuttingLettersInShowsWhatAPlainLabelShows();
+    void aLabelPuttingLettersInPaintsAsOneLayingOutWhole();
 };
 
 void GlyphLineTest::aLetterPutInGivesTheGlyphsOfAWholeNewLayout()
@@ -102,13 +86,13 @@ void GlyphLineTest::aLetterPutInGivesTheGlyphsOfAWholeNewLayout()
           << maskLinesOf(QStringLiteral("ΑΒ 12 ΓΔ; «ΕΖ» ΗΘ-ΙΚ (ΛΜ) ΝΞ· ΟΠ.ΡΣ…ΤΥ"));
     for (const QStringList &masks : lines) {
         QTextLayout first;
-        layOut(first, masks.first(), font);
+        GlyphLine::layOut(first, masks.first(), font);
         std::optional<GlyphLine> line = GlyphLine::fromLayout(first);
         QVERIFY(line);
         for (qsizetype i = 1; i < masks.size(); ++i) {
             const QString &mask = masks.at(i);
             QTextLayout whole;
-            layOut(whole, mask, font);
+            GlyphLine::layOut(whole, mask, font);
             const std::optional<GlyphLine> expected = GlyphLine::fromLayout(whole);
             QVERIFY(expected);
             const auto index = std::mismatch(mask.begin(), mask.end(), line->text().begin()).first
@@ -153,7 +137,7 @@ void GlyphLineTest::whatCouldShapeDifferentlyIsLaidOutAfresh()
 
     const QFont font = designFont(Face::SansSerif, 21);
     QTextLayout layout;
-    layOut(layout, line, font);
+    GlyphLine::layOut(layout, line, font);
     std::optional<GlyphLine> glyphs = GlyphLine::fromLayout(layout);
     if (!glyphs)
         return;
@@ -164,7 +148,7 @@ void GlyphLineTest::whatCouldShapeDifferentlyIsLaidOutAfresh()
     QCOMPARE(glyphs->run().positions(), before.run().positions());
 }
 
-void GlyphLineTest::aLabelPuttingLettersInShowsWhatAPlainLabelShows()
+void GlyphLineTest::aLabelPuttingLettersInPaintsAsOneLayingOutWhole()
 {
     // A label that puts the letters in, and one that lays each caption out
     // whole. On a screen of twice the density, the glyphs put in are painted

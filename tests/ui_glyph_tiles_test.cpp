@@ -2,6 +2,7 @@
 // the line with, at every fraction of a pixel a line can start at; where a
 // copy could differ, nothing is copied and the caller paints the line.
 #include "design.h"
+#include "glyphline.h"
 #include "glyphtiles.h"
 #include "shapingfreefont.h"
 
@@ -21,16 +22,7 @@ const QColor kRed{0xFF, 0x00, 0x00};
 // One line laid out as a caption label lays it out.
 struct Line
 {
-    explicit Line(const QString &text, const QFont &font)
-    {
-        layout.setText(text);
-        layout.setFont(font);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(100000);
-        layout.endLayout();
-    }
+    explicit Line(const QString &text, const QFont &font) { GlyphLine::layOut(layout, text, font); }
     QTextLine line() const { return layout.lineAt(0); }
 
     QTextLayout layout;

@@ -172,28 +172,11 @@ bool CaptionLabel::layOutCaption()
         if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator)
             return false;
     }
-    m_layout.setText(caption);
     const QFont resolved(font(), this);
-    if (m_skipShaping) {
-        if (!m_shapingFree)
-            m_shapingFree = std::make_unique<ShapingFreeFont>(resolved);
-        m_layout.setFont(m_shapingFree->fontFor(caption));
-    } else {
-        m_layout.setFont(resolved);
-    }
-    QTextOption option;
-    option.setTextDirection(caption.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setAlignment(Qt::AlignLeft);
-    m_layout.setTextOption(option);
-    m_layout.setCacheEnabled(true);
-    m_layout.beginLayout();
-    QTextLine line = m_layout.createLine();
-    if (line.isValid()) {
-        // As wide as QPainter lets a line be that it does not wrap.
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-    }
-    m_layout.endLayout();
+    if (m_skipShaping && !m_shapingFree)
+        m_shapingFree = std::make_unique<ShapingFreeFont>(resolved);
+    GlyphLine::layOut(m_layout, caption,
+                      m_skipShaping ? m_shapingFree->fontFor(caption) : resolved);
     m_laidOut = true;
     return true;
 }

@@ -27,15 +27,17 @@ bool isPlain(QChar c)
                && c.isPrint());
 }
 
-// Lays out `text` on one line in `font`, as a caption is laid out.
-void layOut(QTextLayout &layout, const QString &text, const QFont &font)
+} // namespace
+
+void GlyphLine::layOut(QTextLayout &layout, const QString &text, const QFont &font)
 {
     layout.setText(text);
     layout.setFont(font);
     QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft);
     layout.setTextOption(option);
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (line.isValid()) {
@@ -44,8 +46,6 @@ void layOut(QTextLayout &layout, const QString &text, const QFont &font)
     }
     layout.endLayout();
 }
-
-} // namespace
 
 std::optional<GlyphLine> GlyphLine::fromLayout(const QTextLayout &layout)
 {

@@ -32,6 +32,10 @@ public:
     };
     using Windows = QHash<QString, Window>;
 
+    // Lays `text` out in `font` on one line, as wide as QPainter lets a
+    // line be that it does not wrap: as a caption is laid out.
+    static void layOut(QTextLayout &layout, const QString &text, const QFont &font);
+
     // The first line of `layout`, when it is one run of one glyph per
     // character.
     static std::optional<GlyphLine> fromLayout(const QTextLayout &layout);

@@ -35,12 +35,11 @@ int verticalStep(int fraction)
     return fraction < 32 ? 0 : 32;
 }
 
-// A glyph painted on its own, with where its ink is.
+// A glyph painted on its own, with where it stands in the image.
 struct Painted
 {
     QImage image;
     QPoint origin;
-    QRect ink;
 };
 
 Painted paintAlone(const QRawFont &raw, quint32 glyph, QPoint fraction, QImage::Format format,

@@ -18,10 +18,8 @@
 #include "serveroptions.h"
 #include "signindialog.h"
 #include "statisticsloader.h"
+#include "windowicon.h"
 
-#include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
 #include <QWindow>
 
 #include <cstdio>
@@ -55,18 +53,7 @@ int main(int argc, char *argv[])
     environment.createStatistics
             = ui::statisticsFromModule(QCoreApplication::applicationDirPath() + u'/'
                                        + QString::fromLatin1(app::kStatisticsModule));
-    // Read by the built-in PNG reader: left to detect the format, Qt would
-    // load every image plugin to ask it first.
-    QIcon icon;
-    for (const int size : app::kIconSizes) {
-        QImageReader reader(QStringLiteral(":/icons/%1-%2.png")
-                                    .arg(QString::fromLatin1(app::kApplicationId))
-                                    .arg(size),
-                            "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    QGuiApplication::setWindowIcon(icon);
+    QGuiApplication::setWindowIcon(app::windowIcon());
 
     // The desktop's secret store, from its module when a secret is first
     // needed.

@@ -3,6 +3,7 @@
 #include "groupboxframestyle.h"
 
 #include <QFile>
+#include <QImage>
 #include <QGroupBox>
 #include <QStyleFactory>
 #include <QtTest>
@@ -56,6 +57,7 @@ private slots:
     void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
     // First, while nothing else has painted in this process.
     void paintingAFrameLoadsNoImagePlugin();
+    void theFrameImageIsTheOneThisQtKeeps();
     void theFrameHasTheStylesOwnPixels_data();
     void theFrameHasTheStylesOwnPixels();
     void everySizeAndPartRepaintedHasTheStylesOwnPixels();
@@ -69,6 +71,15 @@ void FrameStyleTest::paintingAFrameLoadsNoImagePlugin()
     const QImage image = render(&style, QString(), false, QFont());
     QVERIFY(!image.isNull());
     QVERIFY(!imagePluginLoaded());
+}
+
+void FrameStyleTest::theFrameImageIsTheOneThisQtKeeps()
+{
+    // Read only now, after the test above: reading it loads the plugins.
+    const QImage kept = QImage(GroupBoxFrameStyle::frameImagePath())
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!kept.isNull());
+    QCOMPARE(GroupBoxFrameStyle::frameImage(), kept);
 }
 
 void FrameStyleTest::theFrameHasTheStylesOwnPixels_data()

@@ -1,7 +1,8 @@
 #include "groupboxframestyle.h"
 
+#include "rawimage.h"
+
 #include <QGroupBox>
-#include <QImageReader>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -18,6 +19,10 @@ constexpr QMargins kFrameMargins(6, 6, 6, 6);
 
 } // namespace
 
+// Made by the build from frameImagePath() (CMakeLists.txt); empty when this
+// Qt does not keep the image there.
+extern const RawImages kGroupBoxFrame;
+
 GroupBoxFrameStyle::GroupBoxFrameStyle(const QString &styleName)
     : QProxyStyle(QStyleFactory::create(styleName)),
       m_fusion(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
@@ -30,6 +35,11 @@ const QString &GroupBoxFrameStyle::frameImagePath()
     return path;
 }
 
+QImage GroupBoxFrameStyle::frameImage()
+{
+    return kGroupBoxFrame.empty() ? QImage() : kGroupBoxFrame.front().image();
+}
+
 void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                        QPainter *painter, const QWidget *widget) const
 {
@@ -38,9 +48,7 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
         return;
     }
     if (m_frame.isNull()) {
-        QImageReader reader(frameImagePath(), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        const QImage image = frameImage();
         m_frame = QPixmap::fromImage(image);
         m_inside = insideColour(image);
         if (m_frame.isNull()) {

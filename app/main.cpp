@@ -5,6 +5,7 @@
 #include "application.h"
 #include "commands.h"
 #include "errorbox.h"
+#include "fontconfigwarmup.h"
 #include "keychainloader.h"
 #include "mainwindow.h"
 #include "modelcommands.h"
@@ -46,6 +47,9 @@ int main(int argc, char *argv[])
         return app::runCommand(options, stdout, stderr);
     }
 
+    // Fontconfig reads its configuration while Qt connects to the display;
+    // the windows need it first.
+    app::FontconfigWarmUp fontconfig;
     ui::Environment environment = ui::Environment::system();
     ui::Application application(argc, argv, environment.reportError);
     // Desktops match the windows to the desktop entry of this name.
@@ -94,6 +98,7 @@ int main(int argc, char *argv[])
                corpus = app::corpusToUse(options.corpusFile, app::userSettings())] {
                   return std::pair{passageFile, corpus};
               };
+    fontconfig.wait();
     ui::Program program(environment, recorder.get());
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.

@@ -5,7 +5,7 @@
 #include "options.h"
 #include "passageoptions.h"
 #include "report.h"
-#include "serveroptions.h"
+#include "servercommands.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -2,7 +2,7 @@
 #include "commandoutput.h"
 #include "csv.h"
 #include "options.h"
-#include "serveroptions.h"
+#include "servercommands.h"
 #include "store.h"
 
 #include <QDir>

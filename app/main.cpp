@@ -3,19 +3,18 @@
 // runs until the main window is closed.
 #include "appinfo.h"
 #include "application.h"
-#include "commands.h"
 #include "errorbox.h"
 #include "fontconfigwarmup.h"
 #include "keychainloader.h"
 #include "mainwindow.h"
-#include "modelcommands.h"
+#include "modeloptions.h"
 #include "options.h"
 #include "passageoptions.h"
 #include "passageplay.h"
 #include "program.h"
 #include "quitwhenshown.h"
 #include "recorder.h"
-#include "serverlink.h"
+#include "recordmodule.h"
 #include "serveroptions.h"
 #include "signindialog.h"
 #include "statisticsloader.h"
@@ -44,7 +43,15 @@ int main(int argc, char *argv[])
     if (options.command != app::Options::Command::Play) {
         // No display needed: a core application for the SQL driver alone.
         QCoreApplication core(argc, argv);
-        return app::runCommand(options, stdout, stderr);
+        app::RecordModule record(QCoreApplication::applicationDirPath() + u'/'
+                                 + QString::fromLatin1(app::kRecordModule));
+        QString whyNot;
+        const app::RecordEntry *entry = record.entry(&whyNot);
+        if (!entry) {
+            std::fputs(QStringLiteral("velmora: %1\n").arg(whyNot).toUtf8().constData(), stderr);
+            return 1;
+        }
+        return entry->runCommand(options, stdout, stderr);
     }
 
     // Fontconfig reads its configuration while Qt connects to the display;
@@ -54,40 +61,66 @@ int main(int argc, char *argv[])
     ui::Application application(argc, argv, environment.reportError);
     // Desktops match the windows to the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kApplicationId));
+    // The record, the class server and the statistics are in modules,
+    // loaded when first needed; the statistics module takes the record's
+    // classes from the record module, so that goes first.
+    const QString modules = QCoreApplication::applicationDirPath() + u'/';
+    const auto record = std::make_shared<app::RecordModule>(
+            modules + QString::fromLatin1(app::kRecordModule));
+    const auto statistics
+            = ui::statisticsFromModule(modules + QString::fromLatin1(app::kStatisticsModule));
     environment.createStatistics
-            = ui::statisticsFromModule(QCoreApplication::applicationDirPath() + u'/'
-                                       + QString::fromLatin1(app::kStatisticsModule));
+            = [record, statistics](const ui::Environment &environment, const Game &game,
+                                   store::Recorder *recorder, server::ServerLink *serverLink,
+                                   QWidget *parent) -> ui::StatisticsPanel * {
+        QString whyNot;
+        if (!record->entry(&whyNot)) {
+            environment.reportError(
+                    QStringLiteral("The statistics window cannot be opened: %1").arg(whyNot));
+            return nullptr;
+        }
+        return statistics(environment, game, recorder, serverLink, parent);
+    };
     QGuiApplication::setWindowIcon(app::windowIcon());
 
     // The desktop's secret store, from its module when a secret is first
     // needed.
-    const app::SecretStore secrets
-            = app::secretsFromModule(QCoreApplication::applicationDirPath() + u'/'
-                                             + QString::fromLatin1(app::kKeychainModule),
-                                     [](const QString &message) {
-                                         std::fputs((message + u'\n').toUtf8().constData(), stderr);
-                                     });
+    const app::SecretStore secrets = app::secretsFromModule(
+            modules + QString::fromLatin1(app::kKeychainModule), [](const QString &message) {
+                std::fputs((message + u'\n').toUtf8().constData(), stderr);
+            });
     // A player signs in to the class server once: asked here when no
     // password is at hand, before anything is recorded under a name.
     // Declining is said on stderr; play goes on without the server.
-    const app::Result<QString> signedIn = app::signInToServer(
-            options.server, QProcessEnvironment::systemEnvironment(),
-            [](const QString &server,
-               const QString &login) -> std::optional<std::pair<QString, QString>> {
-                ui::SignInDialog dialog(server, login);
-                if (dialog.exec() != QDialog::Accepted)
-                    return std::nullopt;
-                return std::pair{dialog.login(), dialog.password()};
-            },
-            stderr, secrets);
-    if (signedIn && !signedIn->isEmpty())
-        options.player = *signedIn;
+    if (options.server.useServer()) {
+        QString whyNot;
+        if (const app::RecordEntry *entry = record->entry(&whyNot)) {
+            const app::Result<QString> signedIn = entry->signInToServer(
+                    options.server, QProcessEnvironment::systemEnvironment(),
+                    [](const QString &server,
+                       const QString &login) -> std::optional<std::pair<QString, QString>> {
+                        ui::SignInDialog dialog(server, login);
+                        if (dialog.exec() != QDialog::Accepted)
+                            return std::nullopt;
+                        return std::pair{dialog.login(), dialog.password()};
+                    },
+                    stderr, secrets);
+            if (signedIn && !signedIn->isEmpty())
+                options.player = *signedIn;
+        } else {
+            std::fputs(QStringLiteral("velmora: %1; play goes on without the server.\n")
+                               .arg(whyNot)
+                               .toUtf8()
+                               .constData(),
+                       stderr);
+        }
+    }
 
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)
-        recorder = std::make_unique<store::Recorder>(
-                std::make_unique<store::Store>(options.database), options.player,
-                environment.reportError);
+        recorder = std::make_unique<store::Recorder>(app::RecordModule::stores(record),
+                                                     options.database, options.player,
+                                                     environment.reportError);
     const auto passages
             = app::usePassageFile(app::passageFileToPlay(options.passageFile, app::userSettings()),
                                   environment, recorder.get());
@@ -102,14 +135,20 @@ int main(int argc, char *argv[])
     ui::Program program(environment, recorder.get());
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.
-    const std::unique_ptr<server::ServerLink> serverLink
-            = app::startServerLink(options.server, options.database, recorder.get());
-    program.setServerLink(serverLink.get());
+    server::ServerLink *serverLink = nullptr;
+    void (*stopServerLink)(server::ServerLink *) = nullptr;
+    if (!options.server.url.isEmpty()) {
+        if (const app::RecordEntry *entry = record->entry()) {
+            serverLink = entry->startServerLink(options.server, options.database, recorder.get());
+            stopServerLink = entry->stopServerLink;
+        }
+    }
+    program.setServerLink(serverLink);
     program.show();
     if (options.quitWhenShown)
         new app::QuitWhenShown(program.mainWindow()->windowHandle());
     const int status = application.exec();
-    if (serverLink)
-        serverLink->stop();
+    if (stopServerLink)
+        stopServerLink(serverLink);
     return status;
 }

@@ -3,34 +3,15 @@
 #include "commandresult.h"
 #include "machinerecord.h"
 #include "machinetrainer.h"
+#include "modeloptions.h"
 #include "velmora/charactermodel.h"
 
-#include <QCommandLineParser>
-#include <QSettings>
 #include <QString>
 
 #include <cstdio>
 #include <memory>
 
 namespace velmora::app {
-
-// The settings key that names a corpus for the machine's model.
-inline const QString kCorpusKey = QStringLiteral("model/corpus");
-
-// --corpus FILE and --export-model FILE.
-void addModelOptions(QCommandLineParser &parser);
-
-struct ModelOptions
-{
-    QString corpus; // --corpus
-    QString exportFile; // --export-model; "-" for standard output
-    bool exportModel = false;
-};
-ModelOptions modelOptions(const QCommandLineParser &parser);
-
-// The corpus to train on: the command line's, else the settings'; empty
-// for none.
-QString corpusToUse(const QString &fromCommandLine, const QSettings &settings);
 
 // The machine for the record: trained on the built-in texts, the passage
 // file in use and the corpus, once the texts it is to score are known, so

@@ -1,7 +1,7 @@
 #include "options.h"
 #include "classroster.h"
 #include "displayname.h"
-#include "modelcommands.h"
+#include "modeloptions.h"
 #include "passageoptions.h"
 #include "serveroptions.h"
 #include "store.h"

@@ -22,6 +22,7 @@
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
+#include "storemaker.h"
 #include "velmora/statistics.h"
 
 #include <QElapsedTimer>
@@ -180,7 +181,7 @@ private:
 // Opens a fresh program's statistics window over the record and times it.
 Timing openOnce(const QString &path, bool expectIntervals)
 {
-    store::Recorder recorder(std::make_unique<store::Store>(path), QStringLiteral("bench"),
+    store::Recorder recorder(store::directStores(), path, QStringLiteral("bench"),
                              benchEnvironment().reportError);
     recorder.open();
     ui::Program program(benchEnvironment(), &recorder);

@@ -40,6 +40,7 @@
 #include "recorder.h"
 #include "resultwindow.h"
 #include "store.h"
+#include "storemaker.h"
 #include "velmora/game.h"
 #include "velmora/texts.h"
 
@@ -420,11 +421,10 @@ private:
 struct BenchRecord
 {
     QTemporaryDir dir;
-    store::Recorder recorder{
-            std::make_unique<store::Store>(dir.filePath(QStringLiteral("velmora.sqlite"))),
-            QStringLiteral("bench"), [](const QString &message) {
-                qFatal("ui_bench: the record failed: %s", qPrintable(message));
-            }};
+    store::Recorder recorder{store::directStores(), dir.filePath(QStringLiteral("velmora.sqlite")),
+                             QStringLiteral("bench"), [](const QString &message) {
+                                 qFatal("ui_bench: the record failed: %s", qPrintable(message));
+                             }};
 
     BenchRecord() { recorder.open(); }
 };

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder with CPack and checks it: the
 # control fields, the exact file list, and that the program unpacked into a
-# temporary folder answers its command line, starts and can load its
-# statistics module, and that the secret-store module is complete.
+# temporary folder answers its command line, starts and can load its record
+# and statistics modules, and that the secret-store module is complete.
 #
-#   packaging/check-package.sh BUILD_DIR APPLICATION_ID VERSION MODULE KEYCHAIN_MODULE
+#   packaging/check-package.sh BUILD_DIR APPLICATION_ID VERSION MODULE KEYCHAIN_MODULE RECORD_MODULE
 #
-# MODULE and KEYCHAIN_MODULE are the statistics and secret-store modules'
-# paths under the installation prefix, e.g. lib/velmora/statistics.so.
+# MODULE, KEYCHAIN_MODULE and RECORD_MODULE are the statistics, secret-store
+# and record modules' paths under the installation prefix, e.g.
+# lib/velmora/statistics.so.
 #
 # Exits 77 (skipped) when the Debian packaging tools are not installed.
 set -euo pipefail
 
-if [ $# -ne 5 ]; then
-    echo "usage: $0 BUILD_DIR APPLICATION_ID VERSION MODULE KEYCHAIN_MODULE" >&2
+if [ $# -ne 6 ]; then
+    echo "usage: $0 BUILD_DIR APPLICATION_ID VERSION MODULE KEYCHAIN_MODULE RECORD_MODULE" >&2
     exit 2
 fi
 build="$(cd "$1" && pwd)"
@@ -21,6 +22,7 @@ id="$2"
 version="$3"
 module="$4"
 keychain_module="$5"
+record_module="$6"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
@@ -100,6 +102,7 @@ sort >"$work/expected" <<EOF_FILES
 ./usr/bin/velmora
 ./usr/$module
 ./usr/$keychain_module
+./usr/$record_module
 ./usr/share/applications/$id.desktop
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/metainfo/$id.metainfo.xml
@@ -111,8 +114,15 @@ fi
 echo "== The unpacked program"
 dpkg-deb --extract "$deb" "$work/root"
 "$here/check-program.sh" "$work/root/usr/bin/velmora" "$version" || fail "the unpacked program"
-"$here/check-statistics-module.sh" "$work/root/usr/bin/velmora" "$work/root/usr/$module" \
+"$here/check-module.sh" "$work/root/usr/bin/velmora" "$work/root/usr/$record_module" \
+    velmora_record_entry || fail "the unpacked record module"
+"$here/check-module.sh" "$work/root/usr/bin/velmora" "$work/root/usr/$module" \
+    velmora_create_statistics_window "$work/root/usr/$record_module" \
     || fail "the unpacked statistics module"
+# Qt SQL is loaded with the record module, when a database is first needed.
+if readelf -d "$work/root/usr/bin/velmora" | grep -q "NEEDED.*libQt6Sql"; then
+    fail "the program links Qt SQL itself"
+fi
 # The secret-store module needs nothing of the program: its libraries
 # resolve every symbol, and it exports what the program looks up.
 if ldd -r "$work/root/usr/$keychain_module" 2>&1 | grep -E "not found|undefined symbol"; then

@@ -84,6 +84,27 @@ if [ "$got" -ne 0 ]; then
     fail "velmora --quit-when-shown on the offscreen platform: exit status $got"
 fi
 
+# Starting loads nothing that works on a database: neither the record
+# module nor Qt SQL and its drivers, which come with the first letter
+# recorded or the first command that reads the record.
+LD_DEBUG=files QT_QPA_PLATFORM=offscreen timeout 60 "$program" --no-record --quit-when-shown \
+    >"$out" 2>"$err"
+if grep -Eq "file=[^ ]*(libQt6Sql|record\.so|qsql)" "$err"; then
+    fail "velmora loads a database part before its main window shows:" \
+        "$(grep -Eo "file=[^ ]*(libQt6Sql|record\.so|qsql)[^ ]*" "$err" | sort -u | tr '\n' ' ')"
+fi
+
+# A program without its record module says so, and fails.
+alone="$(mktemp -d)"
+cp "$program" "$alone/velmora"
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$alone/velmora" --export - >"$out" 2>"$err"
+got=$?
+rm -rf "$alone"
+if [ "$got" -ne 1 ] || ! grep -q "^velmora: the record module cannot be loaded: " "$err" \
+    || [ -s "$out" ]; then
+    fail "velmora --export - without its record module: exit status $got"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of $program failed" >&2
     exit 1

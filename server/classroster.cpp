@@ -16,7 +16,6 @@ namespace velmora::server {
 
 namespace {
 
-constexpr int kLongestName = 64;
 constexpr int kLongestLogin = 63; // PostgreSQL's limit, in bytes
 constexpr int kPasswordLength = 20;
 // Letters and digits without 0/O, 1/l/I: read aloud or copied by hand.
@@ -45,21 +44,6 @@ QString csvField(const QString &field)
 ClassRoster::ClassRoster(QSqlDatabase &database)
     : m_database(database), m_group(playersGroup(m_database))
 { }
-
-QString ClassRoster::nameProblem(const QString &name)
-{
-    if (name.trimmed().isEmpty())
-        return QStringLiteral("it is empty");
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            return QStringLiteral("it holds a control character (U+%1)")
-                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
-    }
-    if (name.toUcs4().size() > kLongestName)
-        return QStringLiteral("it is longer than %1 characters").arg(kLongestName);
-    return {};
-}
 
 Result<QStringList> ClassRoster::readNames(const QByteArray &file)
 {

@@ -204,4 +204,14 @@ bool ServerConnection::isConnectionLost(const QSqlError &error)
            || code.startsWith(QLatin1String("57P"));
 }
 
+void ServerUrl::applyTo(QSqlDatabase &database) const
+{
+    database.setHostName(m_host);
+    database.setPort(m_port);
+    database.setUserName(m_user);
+    database.setPassword(m_password);
+    database.setDatabaseName(m_databaseName);
+    database.setConnectOptions(connectOptions());
+}
+
 } // namespace velmora::server

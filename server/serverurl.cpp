@@ -1,7 +1,6 @@
 #include "serverurl.h"
 
 #include <QRegularExpression>
-#include <QSqlDatabase>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -201,16 +200,6 @@ QString ServerUrl::scrub(QString message) const
             message.replace(encoded, kHidden);
     }
     return message;
-}
-
-void ServerUrl::applyTo(QSqlDatabase &database) const
-{
-    database.setHostName(m_host);
-    database.setPort(m_port);
-    database.setUserName(m_user);
-    database.setPassword(m_password);
-    database.setDatabaseName(m_databaseName);
-    database.setConnectOptions(connectOptions());
 }
 
 } // namespace velmora::server

@@ -20,16 +20,16 @@ void printToStandardError(const QString &line)
 
 } // namespace
 
-Recorder::Recorder(std::unique_ptr<Store> store, QString player,
+Recorder::Recorder(StoreMaker makeStore, QString path, QString player,
                    std::function<void(const QString &)> reportError, QObject *parent)
     : QObject(parent),
       m_player(std::move(player)),
       m_reportError(std::move(reportError)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }),
-      m_store(std::move(store)),
+      m_makeStore(std::move(makeStore)),
+      m_path(std::move(path)),
       m_reportAtClose(printToStandardError)
 {
-    m_path = m_store ? m_store->path() : QString();
     startGame();
 }
 
@@ -168,7 +168,20 @@ RecordThread &Recorder::recordThread()
 {
     // Started with the first thing to record or read, not at start-up.
     if (!m_thread) {
-        m_thread = std::make_unique<RecordThread>(std::move(m_store));
+        m_thread = std::make_unique<RecordThread>(
+                [make = m_makeStore, path = m_path](QString *whyNot) {
+                    return make ? make(path, Store::Options{}, whyNot) : nullptr;
+                },
+                // On the record's thread: recording stops for good.
+                [this, shared = m_shared](const QString &whyNot) {
+                    {
+                        const std::lock_guard lock(shared->mutex);
+                        shared->message = whyNot;
+                    }
+                    shared->failed = true;
+                    QMetaObject::invokeMethod(
+                            this, [this] { reportFailure(); }, Qt::QueuedConnection);
+                });
         // What the windows hand over is committed once they have answered
         // the click and wait for the next event; or, when events keep them
         // busy, after kLongestDelay.
@@ -265,8 +278,14 @@ std::optional<std::map<QString, std::int64_t>> Recorder::playCounts()
     if (m_path.isEmpty())
         return played;
     if (!m_thread) {
-        Store look(m_path, {Store::Mode::ReadOnly, kLookTimeoutMs, false});
-        if (auto counts = look.playCounts(m_player))
+        QString whyNot;
+        const std::unique_ptr<Store> look
+                = m_makeStore ? m_makeStore(m_path, {Store::Mode::ReadOnly, kLookTimeoutMs, false},
+                                            &whyNot)
+                              : nullptr;
+        if (!look)
+            return played;
+        if (auto counts = look->playCounts(m_player))
             played = std::move(*counts);
         return played;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store.h"
+#include "storemaker.h"
 #include "velmora/gameevents.h"
 
 #include <QObject>
@@ -48,7 +49,10 @@ class Recorder : public QObject
 {
     Q_OBJECT
 public:
-    Recorder(std::unique_ptr<Store> store, QString player,
+    // The record is the file at `path`, made by `makeStore` when it is first
+    // needed, on the record's thread. When it cannot be made at all,
+    // recording stops as for a file that is not a record.
+    Recorder(StoreMaker makeStore, QString path, QString player,
              std::function<void(const QString &)> reportError, QObject *parent = nullptr);
     // The longest a guess waits for its commit while the windows are busy.
     static constexpr std::chrono::milliseconds kLongestDelay{20};
@@ -189,7 +193,7 @@ private:
     std::uint64_t m_gamesHandedOver = 0;
     QString m_passageSet;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
-    std::unique_ptr<Store> m_store; // handed to the thread when it starts
+    StoreMaker m_makeStore;
     std::unique_ptr<RecordThread> m_thread;
     QTimer m_startLater;
     QMetaObject::Connection m_onIdle;

@@ -12,6 +12,10 @@ RecordThread::RecordThread(std::unique_ptr<Store> store)
     : m_store(std::move(store)), m_thread([this] { run(); })
 { }
 
+RecordThread::RecordThread(MakeStore make, std::function<void(const QString &)> cannotMake)
+    : m_make(std::move(make)), m_cannotMake(std::move(cannotMake)), m_thread([this] { run(); })
+{ }
+
 RecordThread::~RecordThread()
 {
     stop(std::chrono::milliseconds(0));
@@ -130,7 +134,18 @@ void RecordThread::run()
             m_store->limitBusyTimeout(int(std::max<std::int64_t>(left.count(), 0)));
         }
         lock.unlock();
-        const bool done = entry.job(*m_store);
+        if (!m_store && !m_unusable) {
+            QString whyNot;
+            if (m_make)
+                m_store = m_make(&whyNot);
+            if (!m_store) {
+                m_unusable = true;
+                if (m_cannotMake)
+                    m_cannotMake(whyNot);
+            }
+        }
+        // Without a store, the job is dropped as done: nothing can be written.
+        const bool done = m_unusable || entry.job(*m_store);
         lock.lock();
         if (done) {
             m_lastDone = entry.id;

@@ -36,7 +36,15 @@ public:
     static constexpr std::chrono::milliseconds kFirstRetry{100};
     static constexpr std::chrono::milliseconds kLongestRetry{2000};
 
+    // Makes the store on the thread, before the first job; null, with the
+    // reason, when it cannot be made.
+    using MakeStore = std::function<std::unique_ptr<Store>(QString *whyNot)>;
+
     explicit RecordThread(std::unique_ptr<Store> store);
+    // The store is made by `make` on the thread, before the first job runs.
+    // When it cannot be made, `cannotMake` is told why, on the thread, and
+    // every job is dropped unrun, as done.
+    RecordThread(MakeStore make, std::function<void(const QString &whyNot)> cannotMake);
     // Stops as stop() with no time to wait for a job that keeps failing.
     ~RecordThread();
 
@@ -76,6 +84,9 @@ private:
     void run();
 
     std::unique_ptr<Store> m_store;
+    MakeStore m_make;
+    std::function<void(const QString &)> m_cannotMake;
+    bool m_unusable = false; // no store could be made
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_ran;

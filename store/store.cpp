@@ -1,7 +1,7 @@
 #include "store.h"
 #include "storeconnection.h"
+#include "storemaker.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +9,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -52,68 +51,17 @@ QString nativePath(const QString &path)
 
 } // namespace
 
-QString systemErrorText(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("the disk is full");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("permission denied");
-    case EROFS:
-        return QStringLiteral("the file system is read-only");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
-bool mayPass(Failure failure)
-{
-    switch (failure) {
-    case Failure::Locked:
-    case Failure::DiskFull:
-    case Failure::InputOutput:
-    case Failure::ReadOnly:
-    case Failure::Unreadable:
-    case Failure::FolderUnusable:
-        return true;
-    case Failure::None:
-    case Failure::NotADatabase:
-    case Failure::Damaged:
-    case Failure::NewerSchema:
-    case Failure::WriteFailed:
-    case Failure::Missing:
-        return false;
-    }
-    return false;
-}
-
-QString outcomeName(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Playing:
-        return QStringLiteral("playing");
-    case Outcome::Finished:
-        return QStringLiteral("finished");
-    case Outcome::Reset:
-        return QStringLiteral("reset");
-    case Outcome::Closed:
-        return QStringLiteral("closed");
-    }
-    return QStringLiteral("playing");
-}
-
 Store::Store(QString path) : Store(std::move(path), Options{}) { }
 
 Store::Store(QString path, Options options) : m_path(std::move(path)), m_options(options) { }
 
 Store::~Store() = default;
 
-QString Store::defaultPath()
+StoreMaker directStores()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-            .filePath(QStringLiteral("velmora.sqlite"));
+    return [](const QString &path, const Store::Options &options, QString *) {
+        return std::make_unique<Store>(path, options);
+    };
 }
 
 void Store::limitBusyTimeout(int ms)
@@ -786,27 +734,6 @@ Result<std::map<QString, std::u32string>> Store::playedTexts()
     if (query.lastError().isValid())
         return failFromSql(query.lastError(), QStringLiteral("reading the texts played"));
     return texts;
-}
-
-QString textKey(std::u32string_view wholeText)
-{
-    const QByteArray utf8
-            = QString::fromUcs4(wholeText.data(), static_cast<qsizetype>(wholeText.size()))
-                      .toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
-}
-
-QString builtInTextKey(int index)
-{
-    // Worked out once: the games and guesses of a record from before the
-    // passage columns are read with it row by row.
-    static const std::array<QString, kTextCount> keys = [] {
-        std::array<QString, kTextCount> k;
-        for (int i = 0; i < kTextCount; ++i)
-            k[static_cast<std::size_t>(i)] = textKey(fullText(i));
-        return k;
-    }();
-    return keys.at(static_cast<std::size_t>(index));
 }
 
 } // namespace velmora::store

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QSet>
-#include <QSqlError>
 #include <QString>
 #include <QUuid>
 
@@ -16,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QSqlError;
 
 namespace velmora::store {
 
@@ -190,6 +191,11 @@ struct UploadBacklog
 // there).
 //
 // A Store and its connection belong to the thread that created it.
+//
+// Only the record module (recordmodule.h) makes stores for the program, which
+// does not link Qt SQL: it reaches them through this class, whose work is
+// done by virtual functions, so that nothing of the program refers to code
+// that lives in the module.
 class Store
 {
 public:
@@ -216,7 +222,7 @@ public:
     // `path` is the database file; nothing is touched until open().
     explicit Store(QString path);
     Store(QString path, Options options);
-    ~Store();
+    virtual ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
@@ -226,48 +232,49 @@ public:
     const QString &path() const { return m_path; }
     // Waits for another program's lock at most `ms` from now on, if that is
     // shorter than the wait it was given.
-    void limitBusyTimeout(int ms);
+    virtual void limitBusyTimeout(int ms);
     int busyTimeout() const { return m_options.busyTimeoutMs; }
 
     // Opens the file, creating or migrating its schema when writable.
     // On failure the file is left exactly as it was. Opening an open store
     // does nothing.
-    Result<> open();
-    bool isOpen() const;
-    void close();
+    virtual Result<> open();
+    virtual bool isOpen() const;
+    virtual void close();
 
     // Writing; each call is one transaction; on failure, as open().
     // A right guess of `game`, whose row is written with the first one.
-    Result<> recordGuess(const GameStart &game, int position, const QString &letter, int attempts);
+    virtual Result<> recordGuess(const GameStart &game, int position, const QString &letter,
+                                 int attempts);
     // The outcome of a recorded game; a game that has no row yet is left
     // alone (success).
-    Result<> setOutcome(const QUuid &game, Outcome outcome);
+    virtual Result<> setOutcome(const QUuid &game, Outcome outcome);
 
     // Reading. Games in the order they started.
-    Result<std::vector<GameCounts>> gameCounts();
+    virtual Result<std::vector<GameCounts>> gameCounts();
     // How many recorded games `player` has played of each text, by its key.
-    Result<std::map<QString, std::int64_t>> playCounts(const QString &player);
+    virtual Result<std::map<QString, std::int64_t>> playCounts(const QString &player);
     // The texts of the record's games, by their key: each as played, full
     // stop included. A text whose key does not match it is left out.
-    Result<std::map<QString, std::u32string>> playedTexts();
+    virtual Result<std::map<QString, std::u32string>> playedTexts();
     // Every recorded guess, by game start, game and position, handed to
     // `row` one at a time; on failure, rows before it were handed on.
-    Result<> forEachGuess(const std::function<void(const ExportRow &)> &row);
+    virtual Result<> forEachGuess(const std::function<void(const ExportRow &)> &row);
     // The letters of every game with guesses, in no particular order: one
     // row a game, where forEachGuess takes one a guess.
-    Result<std::vector<GameLetters>> gameLetters();
+    virtual Result<std::vector<GameLetters>> gameLetters();
 
     // The shared server's part. At most about `maxGuesses` guesses.
-    Result<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});
+    virtual Result<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});
     // The server holds everything in the backlog; one transaction.
-    Result<> markUploaded(const UploadBacklog &backlog, const QString &login = {});
+    virtual Result<> markUploaded(const UploadBacklog &backlog, const QString &login = {});
     // How many recorded guesses the server has not confirmed.
-    Result<qint64> pendingUploadCount();
+    virtual Result<qint64> pendingUploadCount();
     // Sets the game aside for good: the shared server refused it as
     // malformed, so it is kept here, never offered again, and listed.
-    Result<> setAsideUpload(const QUuid &game, const QString &reason);
+    virtual Result<> setAsideUpload(const QUuid &game, const QString &reason);
     // The games set aside, oldest first.
-    Result<std::vector<SetAsideGame>> setAsideUploads();
+    virtual Result<std::vector<SetAsideGame>> setAsideUploads();
 
 private:
     struct Connection;

@@ -3,7 +3,7 @@
 // loaded, and a sign-in that goes on without one.
 #include "appinfo.h"
 #include "keychainloader.h"
-#include "serveroptions.h"
+#include "servercommands.h"
 
 #include <QDir>
 #include <QFile>

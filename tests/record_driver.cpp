@@ -13,6 +13,7 @@
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
+#include "storemaker.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -55,8 +56,7 @@ int main(int argc, char *argv[])
     };
     environment.reportError = reportError;
     environment.createStatistics = ui::createStatisticsWindow;
-    store::Recorder recorder(std::make_unique<store::Store>(args[1]), args[2],
-                             environment.reportError);
+    store::Recorder recorder(store::directStores(), args[1], args[2], environment.reportError);
     ui::Program program(environment, &recorder);
     program.show();
     QTimer::singleShot(0, [&] {

@@ -10,14 +10,15 @@
 #include "record_play.h"
 #include "recorder.h"
 #include "server_test_support.h"
+#include "servercommands.h"
 #include "serverconnection.h"
 #include "serverlink.h"
-#include "serveroptions.h"
 #include "serversection.h"
 #include "signindialog.h"
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
+#include "storemaker.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -184,8 +185,8 @@ ServerProgramTest::startSession(const QString &database, const QString &url, con
         s->errors << message;
     };
     environment.createStatistics = ui::createStatisticsWindow;
-    session->recorder = std::make_unique<store::Recorder>(std::make_unique<store::Store>(database),
-                                                          player, environment.reportError);
+    session->recorder = std::make_unique<store::Recorder>(store::directStores(), database, player,
+                                                          environment.reportError);
     session->program = std::make_unique<ui::Program>(environment, session->recorder.get());
     const app::Options options
             = app::parseOptions({QStringLiteral("velmora"), QStringLiteral("--database"), database,

@@ -4,6 +4,7 @@
 #include "recordthread.h"
 #include "small_disk.h"
 #include "store.h"
+#include "storemaker.h"
 #include "velmora/texts.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,17 @@ using namespace velmora;
 using namespace velmora::store;
 
 namespace {
+
+// Stores made here whose record waits at most `ms` for another program's
+// lock; read-only looks as asked.
+StoreMaker storesWaiting(int ms)
+{
+    return [ms](const QString &path, Store::Options options, QString *) {
+        if (options.mode == Store::Mode::ReadWrite)
+            options.busyTimeoutMs = ms;
+        return std::make_unique<Store>(path, options);
+    };
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -208,6 +220,7 @@ private slots:
     void fullDiskKeepsWhatWasCommitted();
     void fullDiskForRealWaitsUntilThereIsRoom();
     void recorderReportsOnceAndPlayGoesOn();
+    void recorderWhoseStoreCannotBeMadeReportsOnceAndPlayGoesOn();
     void recorderOutcomes();
     void recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock();
     void lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder();
@@ -701,7 +714,7 @@ void StoreTest::fullDiskForRealWaitsUntilThereIsRoom()
     }
 
     QStringList errors;
-    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("d"),
+    Recorder recorder(directStores(), path, QStringLiteral("d"),
                       [&](const QString &message) { errors << message; });
     const QString big(1500, QChar(u'Α')); // a letter no window makes, to fill the disk fast
     int position = 0;
@@ -736,7 +749,7 @@ void StoreTest::recorderReportsOnceAndPlayGoesOn()
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     writeFile(path, "not a database");
     QStringList errors;
-    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("e"),
+    Recorder recorder(directStores(), path, QStringLiteral("e"),
                       [&](const QString &message) { errors << message; });
     recorder.letterSolved({0, U'Α', 1});
     recorder.letterSolved({1, U'Ν', 1});
@@ -752,13 +765,51 @@ void StoreTest::recorderReportsOnceAndPlayGoesOn()
     QCOMPARE(fileBytes(path), QByteArray("not a database"));
 }
 
+void StoreTest::recorderWhoseStoreCannotBeMadeReportsOnceAndPlayGoesOn()
+{
+    // As when the program's record module cannot be loaded.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    std::atomic<int> tries = 0;
+    const StoreMaker cannotMake = [&](const QString &, const Store::Options &, QString *whyNot) {
+        ++tries;
+        *whyNot = QStringLiteral("the record module cannot be loaded: gone");
+        return std::unique_ptr<Store>();
+    };
+    QStringList errors;
+    QStringList atClose;
+    {
+        Recorder recorder(cannotMake, path, QStringLiteral("e"),
+                          [&](const QString &message) { errors << message; });
+        recorder.setCloseReporter([&](const QString &line) { atClose << line; });
+        QCOMPARE(tries.load(), 0); // nothing made before it is needed
+        QCOMPARE(recorder.playCounts(), std::nullopt);
+        recorder.letterSolved({0, U'Α', 1});
+        recorder.letterSolved({1, U'Ν', 1});
+        QVERIFY(!recorder.flush());
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("the record module cannot be loaded: gone")),
+                 qPrintable(errors[0]));
+        QVERIFY(!recorder.isRecording());
+        QVERIFY(!recorder.withStore([](Store &) {}));
+        recorder.letterSolved({2, U'Τ', 1});
+        recorder.gameFinished();
+        QVERIFY(!recorder.flush());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(tries.load(), 2); // the look above, then the record once
+    }
+    QCOMPARE(atClose, QStringList());
+    QVERIFY(!QFile::exists(path));
+}
+
 void StoreTest::recorderOutcomes()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     QStringList errors;
     {
-        Recorder recorder(std::make_unique<Store>(path), QStringLiteral("f"),
+        Recorder recorder(directStores(), path, QStringLiteral("f"),
                           [&](const QString &message) { errors << message; });
         int clock = 0;
         recorder.setClock(
@@ -818,7 +869,7 @@ void StoreTest::recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     QStringList errors;
-    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("g"),
+    Recorder recorder(directStores(), path, QStringLiteral("g"),
                       [&](const QString &message) { errors << message; });
     recorder.open();
     RawConnection other(path);
@@ -846,8 +897,8 @@ void StoreTest::lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     QStringList errors;
-    Recorder recorder(std::make_unique<Store>(path, Store::Options{Store::Mode::ReadWrite, 200}),
-                      QStringLiteral("h"), [&](const QString &message) { errors << message; });
+    Recorder recorder(storesWaiting(200), path, QStringLiteral("h"),
+                      [&](const QString &message) { errors << message; });
     recorder.open();
     QStringList expected;
     int position = 0;
@@ -902,7 +953,7 @@ void StoreTest::playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter()
     makeRecord(path);
     QStringList errors;
     {
-        Recorder recorder(std::make_unique<Store>(path), QStringLiteral("anna"),
+        Recorder recorder(directStores(), path, QStringLiteral("anna"),
                           [&](const QString &message) { errors << message; });
         const auto played = recorder.playCounts();
         QVERIFY(played);
@@ -921,7 +972,7 @@ void StoreTest::playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter()
     for (qsizetype page = 1; page < bytes.size() / 4096; ++page)
         bytes.replace(page * 4096 + 8, 1, QByteArray(1, '\xee'));
     writeFile(path, bytes);
-    Recorder recorder(std::make_unique<Store>(path), QStringLiteral("anna"),
+    Recorder recorder(directStores(), path, QStringLiteral("anna"),
                       [&](const QString &message) { errors << message; });
     recorder.playCounts();
     QCOMPARE(errors, QStringList());
@@ -957,9 +1008,7 @@ void StoreTest::closingDuringALockWaitsThenCountsWhatIsLeft()
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    auto recorder = std::make_unique<Recorder>(
-            std::make_unique<Store>(path, Store::Options{Store::Mode::ReadWrite, 200}),
-            QStringLiteral("c"), box);
+    auto recorder = std::make_unique<Recorder>(storesWaiting(200), path, QStringLiteral("c"), box);
     recorder->setClosingWait(std::chrono::milliseconds(closingWaitMs));
     recorder->setCloseReporter([&](const QString &line) { atClose << line; });
     recorder->open();

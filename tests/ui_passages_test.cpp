@@ -13,6 +13,7 @@
 #include "report.h"
 #include "resultwindow.h"
 #include "statisticswindow.h"
+#include "storemaker.h"
 #include "ui_test_support.h"
 #include "velmora/alphabet.h"
 
@@ -176,7 +177,7 @@ private slots:
 
         FakeEnvironment fake;
         Environment environment = fake.environment();
-        store::Recorder recorder(std::make_unique<store::Store>(database), QStringLiteral("anna"),
+        store::Recorder recorder(store::directStores(), database, QStringLiteral("anna"),
                                  environment.reportError);
         QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
 
@@ -276,7 +277,7 @@ private slots:
         }
         FakeEnvironment fake;
         Environment environment = fake.environment();
-        store::Recorder recorder(std::make_unique<store::Store>(database), QStringLiteral("anna"),
+        store::Recorder recorder(store::directStores(), database, QStringLiteral("anna"),
                                  environment.reportError);
         QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
         Program program(environment, &recorder);

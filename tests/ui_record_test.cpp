@@ -13,6 +13,7 @@
 #include "statisticsloader.h"
 #include "statisticswindow.h"
 #include "store.h"
+#include "storemaker.h"
 #include "ui_test_support.h"
 #include "velmora/charactermodel.h"
 #include "velmora/statistics.h"
@@ -71,7 +72,7 @@ struct Fixture
     {
         fake.chooseText(text);
         if (record) {
-            recorder = std::make_unique<store::Recorder>(std::make_unique<store::Store>(path),
+            recorder = std::make_unique<store::Recorder>(store::directStores(), path,
                                                          QStringLiteral("maria"),
                                                          fake.environment().reportError);
             recorder->setClock([this] {
@@ -225,7 +226,7 @@ void RecordTest::badFileIsReportedOnceAndPlayGoesOn()
     }
     const QByteArray before = fileBytes(path);
     FakeEnvironment fake;
-    store::Recorder recorder(std::make_unique<store::Store>(path), QStringLiteral("x"),
+    store::Recorder recorder(store::directStores(), path, QStringLiteral("x"),
                              fake.environment().reportError);
     ui::Program program(fake.environment(), &recorder);
     program.show();
@@ -1217,7 +1218,7 @@ void RecordTest::damagedRecordIsRefusedByReportAndExportAlike()
     QCOMPARE(report.err, exported.err);
     // The window does not record into it either.
     FakeEnvironment fake;
-    store::Recorder recorder(std::make_unique<store::Store>(f.path), QStringLiteral("x"),
+    store::Recorder recorder(store::directStores(), f.path, QStringLiteral("x"),
                              fake.environment().reportError);
     ui::Program program(fake.environment(), &recorder);
     program.show();
@@ -1232,15 +1233,30 @@ void RecordTest::damagedRecordIsRefusedByReportAndExportAlike()
 namespace {
 
 // setpriv's arguments that run a command as nobody, with a copy of the
-// program that nobody may run; empty unless this process is the superuser.
+// program (and of the record module, where the program looks for it) that
+// nobody may run; empty unless this process is the superuser.
 QStringList asNobody(QTemporaryDir &copies)
 {
     if (geteuid() != 0)
         return {};
-    const QString copy = copies.filePath(QStringLiteral("velmora"));
+    const QDir programDir = QFileInfo(QStringLiteral(VELMORA_BINARY)).dir();
+    const QString module = programDir.relativeFilePath(QStringLiteral(VELMORA_RECORD_MODULE));
+    const QDir copyDir(copies.filePath(QStringLiteral("bin")));
+    const QString copy = copyDir.filePath(QStringLiteral("velmora"));
+    const QString moduleCopy = QDir::cleanPath(copyDir.filePath(module));
+    QDir().mkpath(copyDir.path());
+    QDir().mkpath(QFileInfo(moduleCopy).path());
     QFile::copy(QStringLiteral(VELMORA_BINARY), copy);
-    QFile::setPermissions(copies.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                 | QFile::ReadOther | QFile::ExeOther);
+    QFile::copy(QStringLiteral(VELMORA_RECORD_MODULE), moduleCopy);
+    // Every folder on the way open to others.
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                    | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(copies.path(), open);
+    for (QString folder : {copyDir.path(), QFileInfo(moduleCopy).path()}) {
+        for (; folder.startsWith(copies.path()) && folder != copies.path();
+             folder = QFileInfo(folder).path())
+            QFile::setPermissions(folder, open);
+    }
     return {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
             QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"), copy};
 }

@@ -1,0 +1,37 @@
+// The record module's entry (recordentry.h): built into the module only.
+#include "recordentry.h"
+
+#include "commands.h"
+#include "servercommands.h"
+#include "serverlink.h"
+
+namespace {
+
+using namespace velmora;
+
+const app::RecordEntry kEntry{
+        [](const QString &path, const store::Store::Options &options) {
+            return std::make_unique<store::Store>(path, options);
+        },
+        &app::runCommand,
+        [](app::ServerOptions &server, const QProcessEnvironment &environment,
+           const app::SignInQuestion &ask, std::FILE *err, const app::SecretStore &secrets) {
+            return app::signInToServer(server, environment, ask, err, secrets);
+        },
+        [](const app::ServerOptions &options, const QString &database, store::Recorder *recorder) {
+            return app::startServerLink(options, database, recorder).release();
+        },
+        [](server::ServerLink *link) {
+            if (!link)
+                return;
+            link->stop();
+            delete link;
+        },
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const app::RecordEntry *velmora_record_entry()
+{
+    return &kEntry;
+}

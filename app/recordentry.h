@@ -1,0 +1,49 @@
+#pragma once
+
+#include "commandresult.h"
+#include "serveroptions.h"
+#include "store.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+
+class QProcessEnvironment;
+
+namespace velmora::server {
+class ServerLink;
+}
+namespace velmora::store {
+class Recorder;
+}
+
+namespace velmora::app {
+
+struct Options;
+
+// What the record module gives the program (recordmodule.h): everything
+// that works on a database, with Qt SQL, is in the module; the program
+// calls it through these.
+struct RecordEntry
+{
+    // A store of the record at `path` (store.h).
+    std::unique_ptr<store::Store> (*makeStore)(const QString &path,
+                                               const store::Store::Options &options);
+    // Runs a command that needs no window (commands.h).
+    int (*runCommand)(const Options &options, std::FILE *out, std::FILE *err);
+    // As signInToServer() and startServerLink() (servercommands.h); a link
+    // started is stopped and deleted by stopServerLink().
+    Result<QString> (*signInToServer)(ServerOptions &server, const QProcessEnvironment &environment,
+                                      const SignInQuestion &ask, std::FILE *err,
+                                      const SecretStore &secrets);
+    server::ServerLink *(*startServerLink)(const ServerOptions &options, const QString &database,
+                                           store::Recorder *recorder);
+    void (*stopServerLink)(server::ServerLink *link);
+};
+
+// The module's one exported function, which gives its entry.
+inline constexpr char kRecordEntryPoint[] = "velmora_record_entry";
+using RecordEntryFunction = const RecordEntry *();
+
+} // namespace velmora::app

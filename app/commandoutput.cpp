@@ -45,6 +45,14 @@ int fail(std::FILE *err, const QString &message)
     return 1;
 }
 
+int exitStatus(const Result<> &done, std::FILE *err)
+{
+    if (done)
+        return 0;
+    fail(err, done.message());
+    return done.failure() == Failure::Usage ? 2 : 1;
+}
+
 Error outputFailure(int error)
 {
     return Error{Failure::Output, QStringLiteral("the output could not be written: %1")

@@ -26,6 +26,9 @@ QString aligned(const std::vector<QStringList> &table);
 bool writeAll(std::FILE *file, const QByteArray &bytes);
 // Says "velmora: `message`" on `err` and gives the exit status 1.
 int fail(std::FILE *err, const QString &message);
+// The exit status of a command: 0 done; else the reason on `err`, and 2
+// when the command line named something that cannot be used, 1 otherwise.
+int exitStatus(const Result<> &done, std::FILE *err);
 // The standard output's own failure, with the system's reason (an errno
 // value).
 Error outputFailure(int error);

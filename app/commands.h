@@ -1,13 +1,19 @@
 #pragma once
 
+#include "options.h"
+
 #include <cstdio>
 
 namespace velmora::app {
 
-struct Options;
+// Whether the command reads or writes a database (the record or the class
+// server): those are run by the record module (recordcommands.h), which is
+// loaded for them alone.
+bool needsDatabase(Options::Command command);
 
-// Runs a command that needs no window (all but Play) and gives the exit
-// code: 0 done, 1 failed (message on `err`), 2 usage error.
+// Runs a command that needs neither a window nor a database (the usage, the
+// version, a usage error, --check-passages) and gives the exit code: 0
+// done, 1 failed (message on `err`), 2 usage error.
 int runCommand(const Options &options, std::FILE *out, std::FILE *err);
 
 } // namespace velmora::app

@@ -3,6 +3,7 @@
 // runs until the main window is closed.
 #include "appinfo.h"
 #include "application.h"
+#include "commands.h"
 #include "errorbox.h"
 #include "fontconfigwarmup.h"
 #include "keychainloader.h"
@@ -41,8 +42,11 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     app::Options options = app::parseOptions(arguments, QProcessEnvironment::systemEnvironment());
     if (options.command != app::Options::Command::Play) {
-        // No display needed: a core application for the SQL driver alone.
+        // No display needed: a core application, for the SQL driver when
+        // the command works on a database.
         QCoreApplication core(argc, argv);
+        if (!app::needsDatabase(options.command))
+            return app::runCommand(options, stdout, stderr);
         app::RecordModule record(QCoreApplication::applicationDirPath() + u'/'
                                  + QString::fromLatin1(app::kRecordModule));
         QString whyNot;
@@ -51,7 +55,7 @@ int main(int argc, char *argv[])
             std::fputs(QStringLiteral("velmora: %1\n").arg(whyNot).toUtf8().constData(), stderr);
             return 1;
         }
-        return entry->runCommand(options, stdout, stderr);
+        return entry->runRecordCommand(options, stdout, stderr);
     }
 
     // Fontconfig reads its configuration while Qt connects to the display;

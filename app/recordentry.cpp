@@ -1,7 +1,7 @@
 // The record module's entry (recordentry.h): built into the module only.
 #include "recordentry.h"
 
-#include "commands.h"
+#include "recordcommands.h"
 #include "servercommands.h"
 #include "serverlink.h"
 
@@ -13,7 +13,7 @@ const app::RecordEntry kEntry{
         [](const QString &path, const store::Store::Options &options) {
             return std::make_unique<store::Store>(path, options);
         },
-        &app::runCommand,
+        &app::runRecordCommand,
         [](app::ServerOptions &server, const QProcessEnvironment &environment,
            const app::SignInQuestion &ask, std::FILE *err, const app::SecretStore &secrets) {
             return app::signInToServer(server, environment, ask, err, secrets);

@@ -30,8 +30,8 @@ struct RecordEntry
     // A store of the record at `path` (store.h).
     std::unique_ptr<store::Store> (*makeStore)(const QString &path,
                                                const store::Store::Options &options);
-    // Runs a command that needs no window (commands.h).
-    int (*runCommand)(const Options &options, std::FILE *out, std::FILE *err);
+    // Runs a command that needs no window, on a database (recordcommands.h).
+    int (*runRecordCommand)(const Options &options, std::FILE *out, std::FILE *err);
     // As signInToServer() and startServerLink() (servercommands.h); a link
     // started is stopped and deleted by stopServerLink().
     Result<QString> (*signInToServer)(ServerOptions &server, const QProcessEnvironment &environment,

@@ -94,16 +94,22 @@ if grep -Eq "file=[^ ]*(libQt6Sql|record\.so|qsql)" "$err"; then
         "$(grep -Eo "file=[^ ]*(libQt6Sql|record\.so|qsql)[^ ]*" "$err" | sort -u | tr '\n' ' ')"
 fi
 
-# A program without its record module says so, and fails.
+# A program without its record module still answers what needs no
+# database, and says that the module is missing for what does.
 alone="$(mktemp -d)"
 cp "$program" "$alone/velmora"
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$alone/velmora" --version >"$out" 2>"$err"
+got=$?
+if [ "$got" -ne 0 ] || ! grep -q "^Velmora " "$out" || [ -s "$err" ]; then
+    fail "velmora --version without its record module: exit status $got"
+fi
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$alone/velmora" --export - >"$out" 2>"$err"
 got=$?
-rm -rf "$alone"
 if [ "$got" -ne 1 ] || ! grep -q "^velmora: the record module cannot be loaded: " "$err" \
     || [ -s "$out" ]; then
     fail "velmora --export - without its record module: exit status $got"
 fi
+rm -rf "$alone"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of $program failed" >&2

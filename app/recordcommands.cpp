@@ -1,0 +1,95 @@
+#include "recordcommands.h"
+#include "commandoutput.h"
+#include "commands.h"
+#include "export.h"
+#include "modelcommands.h"
+#include "options.h"
+#include "passageoptions.h"
+#include "report.h"
+#include "servercommands.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <cerrno>
+
+namespace velmora::app {
+
+namespace {
+
+// The machine trained on the passages and the corpus of the command line,
+// or else of the settings.
+Result<TrainedMachine> machineOf(const Options &options)
+{
+    const QSettings settings = userSettings();
+    return trainMachine(passageFileToPlay(options.passageFile, settings),
+                        corpusToUse(options.corpusFile, settings));
+}
+
+// The people's report: the server's when one is used, else the local
+// record's.
+Result<RecordReport> peopleReport(const Options &options)
+{
+    if (!options.server.useServer())
+        return reportText(options.database);
+    Result<QString> text = serverReportText(options.server);
+    if (!text)
+        return text.error();
+    return RecordReport{std::move(*text)};
+}
+
+} // namespace
+
+int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
+{
+    switch (options.command) {
+    case Options::Command::Play:
+    case Options::Command::Help:
+    case Options::Command::Version:
+    case Options::Command::UsageError:
+    case Options::Command::CheckPassages:
+        return runCommand(options, out, err);
+    case Options::Command::Export:
+        return exitStatus(runExport(options, out, err), err);
+    case Options::Command::ExportModel: {
+        const Result<TrainedMachine> machine = machineOf(options);
+        if (!machine)
+            return fail(err, machine.message());
+        return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out),
+                          err);
+    }
+    case Options::Command::InitServer:
+        return exitStatus(runInitServer(options.server.initServer, out), err);
+    case Options::Command::Roster:
+        return exitStatus(runRosterCommand(options.server, out, err), err);
+    case Options::Command::Report: {
+        const Result<RecordReport> report = peopleReport(options);
+        if (!report)
+            return fail(err, report.message());
+        QString text = report->text;
+        if (report->missing)
+            noteMissing(options, err);
+        if (options.server.useServer() || !report->missing) {
+            // The machine beside the people, on the same letters.
+            const Result<TrainedMachine> machine = machineOf(options);
+            if (!machine)
+                return fail(err, machine.message());
+            const Result<QString> machineText
+                    = options.server.useServer() ? serverMachineReportText(options.server, *machine)
+                                                 : machineReportText(options.database, *machine);
+            if (!machineText)
+                return fail(err, machineText.message());
+            text += *machineText;
+        }
+        if (options.server.useServer())
+            text += setAsideText(options.database);
+        errno = 0;
+        if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
+            return exitStatus(outputFailure(errno ? errno : EIO), err);
+        return 0;
+    }
+    }
+    return 1;
+}
+
+} // namespace velmora::app

@@ -7,28 +7,11 @@
 
 namespace velmora::app {
 
-bool needsDatabase(Options::Command command)
-{
-    switch (command) {
-    case Options::Command::Play:
-    case Options::Command::Help:
-    case Options::Command::Version:
-    case Options::Command::UsageError:
-    case Options::Command::CheckPassages:
-        return false;
-    case Options::Command::Export:
-    case Options::Command::ExportModel:
-    case Options::Command::Report:
-    case Options::Command::InitServer:
-    case Options::Command::Roster:
-        return true;
-    }
-    return true;
-}
-
-int runCommand(const Options &options, std::FILE *out, std::FILE *err)
+std::optional<int> runCommand(const Options &options, std::FILE *out, std::FILE *err)
 {
     switch (options.command) {
+    case Options::Command::Play:
+        return 0;
     case Options::Command::Help:
         return writeAll(out, options.usage.toUtf8()) ? 0 : 1;
     case Options::Command::Version:
@@ -44,9 +27,14 @@ int runCommand(const Options &options, std::FILE *out, std::FILE *err)
         return 2;
     case Options::Command::CheckPassages:
         return exitStatus(runPassageCheck(options.checkPassagesFile, out), err);
-    default:
-        return 0; // play, or a command of the record module
+    case Options::Command::Export:
+    case Options::Command::ExportModel:
+    case Options::Command::Report:
+    case Options::Command::InitServer:
+    case Options::Command::Roster:
+        return std::nullopt; // the record module's
     }
+    return std::nullopt;
 }
 
 } // namespace velmora::app

@@ -45,8 +45,8 @@ int main(int argc, char *argv[])
         // No display needed: a core application, for the SQL driver when
         // the command works on a database.
         QCoreApplication core(argc, argv);
-        if (!app::needsDatabase(options.command))
-            return app::runCommand(options, stdout, stderr);
+        if (const std::optional<int> status = app::runCommand(options, stdout, stderr))
+            return *status;
         app::RecordModule record(QCoreApplication::applicationDirPath() + u'/'
                                  + QString::fromLatin1(app::kRecordModule));
         QString whyNot;

@@ -42,13 +42,9 @@ Result<RecordReport> peopleReport(const Options &options)
 
 int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
 {
+    if (const std::optional<int> status = runCommand(options, out, err))
+        return *status;
     switch (options.command) {
-    case Options::Command::Play:
-    case Options::Command::Help:
-    case Options::Command::Version:
-    case Options::Command::UsageError:
-    case Options::Command::CheckPassages:
-        return runCommand(options, out, err);
     case Options::Command::Export:
         return exitStatus(runExport(options, out, err), err);
     case Options::Command::ExportModel: {
@@ -88,6 +84,8 @@ int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
             return exitStatus(outputFailure(errno ? errno : EIO), err);
         return 0;
     }
+    default:
+        break; // run above
     }
     return 1;
 }

@@ -14,10 +14,7 @@ const app::RecordEntry kEntry{
             return std::make_unique<store::Store>(path, options);
         },
         &app::runRecordCommand,
-        [](app::ServerOptions &server, const QProcessEnvironment &environment,
-           const app::SignInQuestion &ask, std::FILE *err, const app::SecretStore &secrets) {
-            return app::signInToServer(server, environment, ask, err, secrets);
-        },
+        &app::signInToServer,
         [](const app::ServerOptions &options, const QString &database, store::Recorder *recorder) {
             return app::startServerLink(options, database, recorder).release();
         },

@@ -21,8 +21,8 @@ std::optional<int> runCommand(const Options &options, std::FILE *out, std::FILE 
                        ? 0
                        : 1;
     case Options::Command::UsageError:
-        writeAll(err, (QStringLiteral("velmora: ") + options.error + QStringLiteral("\n\n")
-                       + options.usage)
+        writeAll(err, (QStringLiteral("velmora: ") + options.error
+                       + QStringLiteral("\nRun 'velmora --help' to see the options.\n"))
                               .toUtf8());
         return 2;
     case Options::Command::CheckPassages:

@@ -9,9 +9,7 @@ namespace velmora::app {
 // The settings key that names a corpus for the machine's model.
 inline const QString kCorpusKey = QStringLiteral("model/corpus");
 
-// --corpus FILE and --export-model FILE.
-void addModelOptions(QCommandLineParser &parser);
-
+// What --corpus <file> and --export-model <file> were given.
 struct ModelOptions
 {
     QString corpus; // --corpus

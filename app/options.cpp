@@ -5,6 +5,7 @@
 #include "passageoptions.h"
 #include "serveroptions.h"
 #include "store.h"
+#include "usage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -57,60 +58,28 @@ QString loginName(const QProcessEnvironment &environment)
 Options parseOptions(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-            QStringLiteral("A letter-guessing experiment that estimates the entropy of written "
-                           "Greek. Every right guess is recorded in a local database."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
-    const QCommandLineOption database(
-            QStringLiteral("database"),
-            QStringLiteral("Record into, or read from, the database file <path> (default: "
-                           "$VELMORA_DATABASE, else velmora.sqlite in the user's data folder)."),
-            QStringLiteral("path"));
-    const QCommandLineOption noRecord(QStringLiteral("no-record"),
-                                      QStringLiteral("Play without recording."));
-    const QCommandLineOption player(QStringLiteral("player"),
-                                    QStringLiteral("Record the games under <name> (default: the "
-                                                   "login name)."),
-                                    QStringLiteral("name"));
-    const QCommandLineOption exportOption(
-            QStringLiteral("export"),
-            QStringLiteral("Write every recorded guess as CSV to <file> (- for standard output) "
-                           "and exit. An existing file is not replaced."),
-            QStringLiteral("file"));
-    const QCommandLineOption report(QStringLiteral("report"),
-                                    QStringLiteral("Print the statistics of the record and exit."));
-    QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"),
-                                     QStringLiteral("Quit as soon as the main window is shown."));
-    quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions(
-            {help, version, database, noRecord, player, exportOption, report, quitWhenShown});
+    addTableOptions(parser);
     for (const QtOption &qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    addPassageOptions(parser);
-    addModelOptions(parser);
-    parser.addOptions(serverCommandLineOptions());
+    const QString help = QStringLiteral("help");
+    const QString version = QStringLiteral("version");
+    const QString database = QStringLiteral("database");
+    const QString noRecord = QStringLiteral("no-record");
+    const QString player = QStringLiteral("player");
+    const QString exportOption = QStringLiteral("export");
+    const QString report = QStringLiteral("report");
 
     Options options;
-    // The help text is laid out only for the commands that print it: that
-    // costs more than the rest of the parsing, and the program would pay it
-    // on every start. Without an application object the parser cannot know
-    // the program name.
-    const auto usage = [&parser] {
-        return parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                         QStringLiteral("velmora"));
-    };
+    // A usage error names itself and where the options are listed: the
+    // whole help after it would bury the one line that says what is wrong.
     const auto usageError = [&](const QString &error) {
         options.command = Options::Command::UsageError;
         options.error = error;
-        options.usage = usage();
         return options;
     };
     if (!parser.parse(arguments))
@@ -131,7 +100,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.record = !parser.isSet(noRecord);
     options.player = parser.isSet(player) ? parser.value(player) : loginName(environment);
     options.exportFile = parser.value(exportOption);
-    options.quitWhenShown = parser.isSet(quitWhenShown);
+    options.quitWhenShown = parser.isSet(QStringLiteral("quit-when-shown"));
     const PassageOptions passages = passageOptions(parser);
     options.passageFile = passages.file;
     options.checkPassagesFile = passages.checkFile;
@@ -180,8 +149,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::CheckPassages;
     if (!options.error.isEmpty())
         return usageError(options.error);
+    // The help text is laid out only for the command that prints it.
     if (options.command == Options::Command::Help)
-        options.usage = usage();
+        options.usage = usageText();
     return options;
 }
 

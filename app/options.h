@@ -21,7 +21,7 @@ struct Options
         CheckPassages, // print the passages of a passage file and end
         InitServer, // set up the shared server's tables and end
         Roster, // add or remove players' logins, or give a new password, and end
-        UsageError, // print `error` and the usage on standard error, end with 2
+        UsageError, // print `error` and where the options are listed on standard error, end with 2
     };
 
     Command command = Command::Play;
@@ -36,7 +36,7 @@ struct Options
     QString checkPassagesFile; // --check-passages
     ServerOptions server; // the shared server, if any
     QString error;
-    QString usage; // the help text, for Help and UsageError only
+    QString usage; // the help text, for Help only
     // Quit with status 0 as soon as the main window is on screen: lets a
     // check start the program unattended and see that it comes up.
     bool quitWhenShown = false;

@@ -17,19 +17,6 @@ void write(std::FILE *stream, const QString &text)
 
 } // namespace
 
-void addPassageOptions(QCommandLineParser &parser)
-{
-    parser.addOption(QCommandLineOption(
-            kPassagesOption,
-            QStringLiteral("Play the Greek passages of <file> instead of the built-in texts "
-                           "(default: the setting passages/file)."),
-            QStringLiteral("file")));
-    parser.addOption(QCommandLineOption(
-            kCheckOption,
-            QStringLiteral("Show the passages of <file> as the game will play them, and exit."),
-            QStringLiteral("file")));
-}
-
 PassageOptions passageOptions(const QCommandLineParser &parser)
 {
     return PassageOptions{parser.value(kPassagesOption), parser.value(kCheckOption),

@@ -13,10 +13,8 @@ namespace velmora::app {
 // The settings key that names a passage file for every start.
 inline const QString kPassageFileKey = QStringLiteral("passages/file");
 
-// --passages FILE and --check-passages FILE.
-void addPassageOptions(QCommandLineParser &parser);
-
-// What those options were given; empty when not set.
+// What --passages <file> and --check-passages <file> were given; empty
+// when not set.
 struct PassageOptions
 {
     QString file; // --passages

@@ -25,41 +25,6 @@ const QString kResetPasswordOption = QStringLiteral("reset-password");
 
 } // namespace
 
-QList<QCommandLineOption> serverCommandLineOptions()
-{
-    return {
-            QCommandLineOption(
-                    kServerOption,
-                    QStringLiteral("Also send every guess to the shared PostgreSQL server "
-                                   "<url> (postgresql://user@host:port/dbname?sslmode=...; "
-                                   "default: $VELMORA_SERVER, else server/url in the "
-                                   "configuration files)."),
-                    QStringLiteral("url")),
-            QCommandLineOption(
-                    kInitOption,
-                    QStringLiteral("Create the shared server's tables at <url>, with the "
-                                   "rights of its owner, and exit."),
-                    QStringLiteral("url")),
-            QCommandLineOption(kAddPlayersOption,
-                               QStringLiteral("Make a login on the server <url> for each player "
-                                              "named in FILE (one name a line, UTF-8) that "
-                                              "lacks one, print player,login,password as CSV, "
-                                              "and exit. Run with the owner's login."),
-                               QStringLiteral("url")),
-            QCommandLineOption(kRemovePlayerOption,
-                               QStringLiteral("Remove the login of the player NAME from the "
-                                              "server <url> (the games sent stay), and exit."),
-                               QStringLiteral("url")),
-            QCommandLineOption(kResetPasswordOption,
-                               QStringLiteral("Give the player NAME on the server <url> a new "
-                                              "password, print it as CSV, and exit."),
-                               QStringLiteral("url")),
-            QCommandLineOption(kLocalOption,
-                               QStringLiteral("Report and export this machine's record even when a "
-                                              "server is configured.")),
-    };
-}
-
 ServerOptions readServerOptions(const QCommandLineParser &parser,
                                 const QProcessEnvironment &environment)
 {

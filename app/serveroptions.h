@@ -35,7 +35,6 @@ struct ServerOptions
     bool useServer() const { return !url.isEmpty() && !local; }
 };
 
-QList<QCommandLineOption> serverCommandLineOptions();
 ServerOptions readServerOptions(const QCommandLineParser &parser,
                                 const QProcessEnvironment &environment);
 

@@ -58,10 +58,24 @@ done <<EOF_CASES
 --help|0|^Usage: velmora \[options\]|
 -h|0|--version|
 --no-such-option|2||^velmora: Unknown option 'no-such-option'
--x|2||Usage: velmora \[options\]
+-x|2||^Run 'velmora --help' to see the options\.\$
 stray|2||^velmora: Unexpected argument 'stray'
 --help --no-such-option|2||Unknown option
+--help|0|^  --add-players <url> <file>  |
+--help|0|^  --remove-player <url> <name>  |
+--database-server postgresql://eve:S3cret@db.example/class|2||PGPASSWORD
 EOF_CASES
+
+# A usage error is one line and where the options are listed, not the whole
+# help; a password refused in a URL is not repeated.
+for arguments in "--no-such-option" "--database-server postgresql://eve:S3cret@db.example/class" \
+    "--add-players postgresql://owner:S3cret@db.example/class names.txt"; do
+    read -r -a argv <<<"$arguments"
+    run_without_display "${argv[@]}"
+    if [ "$(wc -l <"$err")" -ne 2 ] || grep -Eq "Usage:|S3cret" "$err"; then
+        fail "velmora $arguments: the usage error is not the error and the hint alone"
+    fi
+done
 
 # The hidden option stays out of the help.
 run_without_display --help

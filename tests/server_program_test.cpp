@@ -429,6 +429,8 @@ void ServerProgramTest::reportAndExportReadTheServer()
         QCOMPARE(inUrl.code, 2);
         QVERIFY2(inUrl.err.contains(QStringLiteral("PGPASSWORD")), qPrintable(inUrl.err));
         QVERIFY2(!inUrl.err.contains(QStringLiteral("S3cret")), qPrintable(inUrl.err));
+        // The refusal alone, not the whole help after it.
+        QVERIFY2(!inUrl.err.contains(QStringLiteral("Usage:")), qPrintable(inUrl.err));
     }
 
     // A URL on the command line that is not one: usage error.

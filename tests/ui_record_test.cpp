@@ -720,7 +720,8 @@ void RecordTest::commandLine()
     for (qsizetype i = 3; i + 1 < lines.size(); ++i)
         QCOMPARE(lines[i].size(), width);
 
-    // Usage errors: the usage on standard error, exit 2.
+    // Usage errors: the mistake and where the options are listed on
+    // standard error, not the whole help, exit 2.
     for (const QStringList &arguments :
          {QStringList{QStringLiteral("--frobnicate")}, QStringList{QStringLiteral("--export")},
           QStringList{QStringLiteral("--database")},
@@ -728,7 +729,10 @@ void RecordTest::commandLine()
         const Run bad = runVelmora(arguments);
         QCOMPARE(bad.code, 2);
         QVERIFY(bad.out.isEmpty());
-        QVERIFY2(bad.err.contains(QStringLiteral("Usage: velmora")), qPrintable(bad.err));
+        QVERIFY2(bad.err.startsWith(QStringLiteral("velmora: ")), qPrintable(bad.err));
+        QVERIFY2(bad.err.endsWith(QStringLiteral("Run 'velmora --help' to see the options.\n")),
+                 qPrintable(bad.err));
+        QVERIFY2(!bad.err.contains(QStringLiteral("Usage:")), qPrintable(bad.err));
     }
     const Run help = runVelmora({QStringLiteral("--help")});
     QCOMPARE(help.code, 0);

@@ -36,12 +36,13 @@ if [ "$mode" = package ]; then
     packages+=(dpkg-dev file)
 fi
 # The tests, the benchmarks, the sanitizers, the fuzzer, the checks of the
-# desktop entry and metadata, and the Debian package's tools.
+# desktop entry and metadata, and the Debian package's tools with lintian,
+# Debian's package checker, which the package must pass.
 if [ "$mode" = test ]; then
     packages+=(
         libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev
         xvfb xauth clang-14 libclang-rt-14-dev valgrind
-        desktop-file-utils appstream dpkg-dev file
+        desktop-file-utils appstream dpkg-dev file lintian
         postgresql-15 postgresql-client-15 postgresql-common util-linux python3
     )
 fi

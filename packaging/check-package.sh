@@ -95,6 +95,13 @@ for needed in libc6 libqt6widgets6 libqt6charts6 libpq5 libqt6keychain1 qt6-qpa-
     fi
 done
 
+echo "== Maintainer scripts"
+# The package needs none: its private modules need no ldconfig.
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort >"$work/control-files"
+if ! diff -u <(printf '%s\n' control md5sums) "$work/control-files"; then
+    fail "the package's control archive holds more than control and md5sums"
+fi
+
 echo "== File list"
 # Every regular file of the package; directories are implied by them.
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
@@ -104,7 +111,10 @@ sort >"$work/expected" <<EOF_FILES
 ./usr/$keychain_module
 ./usr/$record_module
 ./usr/share/applications/$id.desktop
+./usr/share/doc/velmora/changelog.gz
+./usr/share/doc/velmora/copyright
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
+./usr/share/man/man1/velmora.1.gz
 ./usr/share/metainfo/$id.metainfo.xml
 EOF_FILES
 if ! diff -u "$work/expected" "$work/files"; then
@@ -114,6 +124,8 @@ fi
 echo "== The unpacked program"
 dpkg-deb --extract "$deb" "$work/root"
 "$here/check-program.sh" "$work/root/usr/bin/velmora" "$version" || fail "the unpacked program"
+"$here/check-manual.sh" "$work/root/usr/bin/velmora" "$work/root/usr/share/man/man1/velmora.1.gz" \
+    || fail "the unpacked manual page"
 "$here/check-module.sh" "$work/root/usr/bin/velmora" "$work/root/usr/$record_module" \
     velmora_record_entry || fail "the unpacked record module"
 "$here/check-module.sh" "$work/root/usr/bin/velmora" "$work/root/usr/$module" \

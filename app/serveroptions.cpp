@@ -22,6 +22,7 @@ const QString kLocalOption = QStringLiteral("local");
 const QString kAddPlayersOption = QStringLiteral("add-players");
 const QString kRemovePlayerOption = QStringLiteral("remove-player");
 const QString kResetPasswordOption = QStringLiteral("reset-password");
+const QString kRosterOption = QStringLiteral("roster");
 
 } // namespace
 
@@ -46,6 +47,12 @@ QList<QCommandLineOption> serverCommandLineOptions()
                                               "lacks one, print player,login,password as CSV, "
                                               "and exit. Run with the owner's login."),
                                QStringLiteral("url")),
+            QCommandLineOption(kRosterOption,
+                               QStringLiteral("With --add-players: write the new logins' "
+                                              "player,login,password to <file>, made new and "
+                                              "readable by its owner only (an existing file is "
+                                              "never replaced), instead of printing them."),
+                               QStringLiteral("file")),
             QCommandLineOption(kRemovePlayerOption,
                                QStringLiteral("Remove the login of the player NAME from the "
                                               "server <url> (the games sent stay), and exit."),
@@ -94,6 +101,13 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
             break;
         }
         options.rosterArgument = rest.constFirst();
+    }
+    if (parser.isSet(kRosterOption)) {
+        options.rosterFile = parser.value(kRosterOption);
+        if (options.error.isEmpty() && options.roster != ServerOptions::Roster::AddPlayers)
+            options.error = QStringLiteral("--roster goes with --add-players.");
+        else if (options.error.isEmpty() && options.rosterFile.isEmpty())
+            options.error = QStringLiteral("--roster needs the name of a new file.");
     }
     if (parser.isSet(kServerOption) && parser.value(kServerOption).trimmed().isEmpty())
         options.error = QStringLiteral("--database-server needs the server's URL.");

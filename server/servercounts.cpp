@@ -7,9 +7,60 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "velmora/playtext.h"
+#include "velmora/texts.h"
+
 #include <set>
 
 namespace velmora::server {
+
+namespace {
+
+constexpr int kLongestLogin = 63; // bytes, PostgreSQL's limit
+constexpr int kLongestPassageKey = 1000;
+
+bool hasUnsafeCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || (u >= 0x2028 && u <= 0x202e)
+            || (u >= 0x2066 && u <= 0x2069))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isReadableGame(const QString &player, int textIndex, const QString &passage)
+{
+    if (player.isEmpty() || player.toUtf8().size() > kLongestLogin || hasUnsafeCharacter(player))
+        return false;
+    if (passage.size() > kLongestPassageKey || hasUnsafeCharacter(passage))
+        return false;
+    if (textIndex == -1)
+        return !passage.isEmpty();
+    return textIndex >= 0 && textIndex < kTextCount;
+}
+
+bool isReadableGuess(int position, const QString &letter, int attempts)
+{
+    if (position < 0 || position >= kTextColumns || attempts < 1 || attempts > 25)
+        return false;
+    if (letter.size() != 1)
+        return false;
+    const char16_t u = letter.front().unicode();
+    return u == u' ' || (u >= 0x0391 && u <= 0x03a9 && u != 0x03a2);
+}
+
+QString unreadableRowsLine(qint64 unreadable)
+{
+    if (unreadable <= 0)
+        return {};
+    return unreadable == 1
+                   ? QStringLiteral("1 row on the server could not be read.")
+                   : QStringLiteral("%1 rows on the server could not be read.").arg(unreadable);
+}
 
 qint64 ServerCounts::letters() const
 {
@@ -61,22 +112,40 @@ Result<ServerCounts> fetchServerCounts(QSqlDatabase &database)
         return ServerConnection::failureOf(query.lastError());
     }
     ServerCounts result;
+    QUuid skipped; // a game whose row could not be read
     while (query.next()) {
         const QUuid game(query.value(0).toString());
+        if (game.isNull()) {
+            ++result.unreadable;
+            continue;
+        }
+        if (game == skipped) {
+            ++result.unreadable;
+            continue;
+        }
         if (result.games.empty() || result.games.back().game != game) {
             GameCounts added;
             added.game = game;
             added.player = query.value(1).toString().mid(1);
             added.textIndex = query.value(2).isNull() ? -1 : query.value(2).toInt();
             added.passage = query.value(5).toString();
+            if (!isReadableGame(added.player, added.textIndex, added.passage)) {
+                skipped = game;
+                ++result.unreadable;
+                continue;
+            }
             result.games.push_back(added);
         }
         const int attempts = query.value(3).toInt();
-        const auto n = std::int32_t(query.value(4).toLongLong());
+        const qint64 n = query.value(4).toLongLong();
         GameCounts &current = result.games.back();
-        if (attempts >= 1 && attempts <= int(current.counts.size())) {
-            current.counts[std::size_t(attempts - 1)] += n;
-            current.letters += n;
+        // A game has at most a text's letters; anything else is not a count.
+        if (attempts >= 1 && attempts <= int(current.counts.size()) && n > 0
+            && current.letters + n <= kTextColumns) {
+            current.counts[std::size_t(attempts - 1)] += std::int32_t(n);
+            current.letters += std::int32_t(n);
+        } else {
+            ++result.unreadable;
         }
     }
     if (query.lastError().isValid()) {
@@ -86,8 +155,10 @@ Result<ServerCounts> fetchServerCounts(QSqlDatabase &database)
 }
 
 Result<> fetchServerGuesses(QSqlDatabase &database,
-                            const std::function<void(const GameRecord &, const GuessRecord &)> &row)
+                            const std::function<void(const GameRecord &, const GuessRecord &)> &row,
+                            qint64 *unreadable)
 {
+    qint64 left = 0;
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
@@ -101,21 +172,34 @@ Result<> fetchServerGuesses(QSqlDatabase &database,
     }
     GameRecord game;
     GuessRecord guess;
+    bool gameReadable = false;
     while (query.next()) {
         const QUuid uuid(query.value(0).toString());
+        if (uuid.isNull()) {
+            ++left;
+            continue;
+        }
         if (uuid != game.game) {
             game.game = uuid;
             game.player = query.value(1).toString().mid(1); // after the '|'
             game.started = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
             game.textIndex = query.value(3).isNull() ? -1 : query.value(3).toInt();
             game.passage = query.value(7).toString();
+            gameReadable = game.started.isValid()
+                           && isReadableGame(game.player, game.textIndex, game.passage);
         }
         guess.game = uuid;
         guess.position = query.value(4).toInt();
         guess.letter = query.value(5).toString();
         guess.attempts = query.value(6).toInt();
+        if (!gameReadable || !isReadableGuess(guess.position, guess.letter, guess.attempts)) {
+            ++left;
+            continue;
+        }
         row(game, guess);
     }
+    if (unreadable)
+        *unreadable += left;
     if (query.lastError().isValid()) {
         return ServerConnection::failureOf(query.lastError());
     }

@@ -19,24 +19,14 @@ namespace {
 constexpr int kLongestLogin = 63; // bytes, PostgreSQL's limit
 constexpr int kLongestPassageKey = 1000;
 
-bool hasUnsafeCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || (u >= 0x2028 && u <= 0x202e)
-            || (u >= 0x2066 && u <= 0x2069))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool isReadableGame(const QString &player, int textIndex, const QString &passage)
 {
-    if (player.isEmpty() || player.toUtf8().size() > kLongestLogin || hasUnsafeCharacter(player))
+    // Names and keys are shown escaped; only their length is checked.
+    if (player.isEmpty() || player.toUtf8().size() > kLongestLogin)
         return false;
-    if (passage.size() > kLongestPassageKey || hasUnsafeCharacter(passage))
+    if (passage.size() > kLongestPassageKey)
         return false;
     if (textIndex == -1)
         return !passage.isEmpty();

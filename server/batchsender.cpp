@@ -71,7 +71,7 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
     };
     constexpr int kLargestSmallint = 32767;
     for (const GameRecord &game : batch.games)
-        check(game.game, game.passage,
+        check(game.game, game.passage + game.passageText,
               game.textIndex >= -1 && game.textIndex <= kLargestSmallint && game.started.isValid());
     for (const GameEndRecord &end : batch.ends)
         check(end.game, end.outcome);
@@ -84,7 +84,7 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
 
     // The player is not sent: the server takes the login.
     const auto n = qsizetype(batch.games.size());
-    ArrayLiteral games(n), started(n), texts(n), passages(n);
+    ArrayLiteral games(n), started(n), texts(n), passages(n), passageTexts(n);
     for (const GameRecord &game : batch.games) {
         if (!sendable(game.game))
             continue;
@@ -96,6 +96,10 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
             passages.addPlain(QStringLiteral("NULL"));
         else
             passages.addQuoted(game.passage);
+        if (game.passageText.isEmpty())
+            passageTexts.addPlain(QStringLiteral("NULL"));
+        else
+            passageTexts.addQuoted(game.passageText);
     }
     const auto m = qsizetype(batch.ends.size());
     ArrayLiteral endGames(m), outcomes(m);
@@ -129,6 +133,7 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
             QStringLiteral("CAST(%1 AS integer[])").arg(literal(positions.text())),
             QStringLiteral("CAST(%1 AS text[])").arg(literal(letters.text())),
             QStringLiteral("CAST(%1 AS smallint[])").arg(literal(attempts.text())),
+            QStringLiteral("CAST(%1 AS text[])").arg(literal(passageTexts.text())),
     };
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);

@@ -395,6 +395,35 @@ Result<bool> ClassRoster::removePlayer(const QString &name)
     if (!m_database.transaction())
         return Error{Failure::Server, driverText(m_database.lastError())};
     if (role == Role::Player) {
+        // Rights on a classmate's large object are given back as that
+        // classmate, who granted them (DROP OWNED can only take back what
+        // the owner of the class could have granted).
+        QSqlQuery granted(m_database);
+        granted.prepare(
+                QStringLiteral("SELECT DISTINCT m.oid::text, pg_get_userbyid(m.lomowner)"
+                               " FROM pg_largeobject_metadata m, aclexplode(m.lomacl) a"
+                               " WHERE a.grantee = (SELECT oid FROM pg_roles WHERE rolname = ?)"
+                               " AND m.lomowner <> a.grantee"));
+        granted.addBindValue(login);
+        if (!granted.exec())
+            return fail(driverText(granted.lastError()));
+        std::vector<std::pair<QString, QString>> objects;
+        while (granted.next())
+            objects.emplace_back(granted.value(0).toString(), granted.value(1).toString());
+        granted.finish();
+        for (const auto &[object, owner] : objects) {
+            if (roleOf(owner) != Role::Player)
+                continue;
+            for (const QString &statement :
+                 {QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoted(owner)),
+                  QStringLiteral("SET LOCAL ROLE %1").arg(quoted(owner)),
+                  QStringLiteral("REVOKE ALL ON LARGE OBJECT %1 FROM %2")
+                          .arg(object, quoted(login)),
+                  QStringLiteral("RESET ROLE")}) {
+                if (const Result<> done = exec(statement); !done)
+                    return done.error();
+            }
+        }
         // What the login owns or was granted in this database goes first
         // (a large object, a right given by a classmate), so that nothing
         // can keep the login from being removed. The owner needs the

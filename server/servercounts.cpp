@@ -10,6 +10,7 @@
 #include "velmora/playtext.h"
 #include "velmora/texts.h"
 
+#include <algorithm>
 #include <set>
 
 namespace velmora::server {
@@ -93,12 +94,16 @@ Result<ServerCounts> fetchServerCounts(QSqlDatabase &database)
     if (!query.exec(
                 // The player behind a '|': the driver would drop a leading
                 // byte order mark of the text as it decodes it.
+                // Rows of a position past any text or a letter outside the
+                // alphabet come as attempts 0, to be counted as unreadable.
                 QStringLiteral("SELECT g.game, '|' || g.player, g.text_index, s.attempts, s.n,"
                                " g.passage"
-                               " FROM (SELECT game, attempts, count(*) AS n FROM velmora.guesses"
-                               "       GROUP BY game, attempts) s"
+                               " FROM (SELECT game, CASE WHEN position < %1 AND letter ~"
+                               "  '^[\\u0391-\\u03a9 ]$' THEN attempts ELSE 0 END AS attempts,"
+                               "  count(*) AS n FROM velmora.guesses GROUP BY 1, 2) s"
                                " JOIN velmora.games g ON g.game = s.game"
-                               " ORDER BY g.player, g.game, s.attempts"))) {
+                               " ORDER BY g.player, g.game, s.attempts")
+                        .arg(kTextColumns))) {
         return ServerConnection::failureOf(query.lastError());
     }
     ServerCounts result;
@@ -135,7 +140,7 @@ Result<ServerCounts> fetchServerCounts(QSqlDatabase &database)
             current.counts[std::size_t(attempts - 1)] += std::int32_t(n);
             current.letters += std::int32_t(n);
         } else {
-            ++result.unreadable;
+            result.unreadable += std::max<qint64>(1, n);
         }
     }
     if (query.lastError().isValid()) {

@@ -69,6 +69,15 @@ const QStringList kCreateStatements = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.texts ("
                        " text_index smallint PRIMARY KEY CHECK (text_index >= 0),"
                        " body text NOT NULL)"),
+        // Each passage played, kept by its key (the SHA-256 of its text),
+        // so that every letter of its games is checked against it.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.passages ("
+                       " key text PRIMARY KEY,"
+                       " body text NOT NULL,"
+                       " received timestamptz NOT NULL DEFAULT now())"),
+        // The upload of version 2 took no passages' texts.
+        QStringLiteral("DROP FUNCTION IF EXISTS velmora.upload(uuid[], timestamptz[], smallint[],"
+                       " text[], uuid[], text[], uuid[], integer[], text[], smallint[])"),
         // The class's limits, which its owner may change with an UPDATE:
         // rows in one upload, and new games of one login in a day.
         QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.settings ("
@@ -88,8 +97,8 @@ const QStringList kCreateStatements = {
         // game comes back as (game, problem) when it is malformed (its rows
         // break the rules, its letters are not its text's, its start lies
         // outside the project's life), belongs to another login, meets rows
-        // that the server holds with other values, gains letters after its
-        // end, or is over the day's limit; nothing of such a game is taken,
+        // that the server holds with other values (another end, another
+        // letter at a position), or is over the day's limit; nothing of such a game is taken,
         // the rest of the batch is. The function's own time limits hold
         // whatever the caller's session sets, so that nobody holds a lock
         // for long through it.
@@ -97,7 +106,8 @@ const QStringList kCreateStatements = {
 CREATE OR REPLACE FUNCTION velmora.upload(
     p_games uuid[], p_started timestamptz[], p_text_indexes smallint[], p_passages text[],
     p_end_games uuid[], p_outcomes text[],
-    p_guess_games uuid[], p_positions integer[], p_letters text[], p_attempts smallint[])
+    p_guess_games uuid[], p_positions integer[], p_letters text[], p_attempts smallint[],
+    p_passage_texts text[] DEFAULT '{}')
 RETURNS TABLE (game uuid, problem text)
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
@@ -114,11 +124,11 @@ DECLARE
     batch_cap integer;
     day_cap integer;
     today bigint;
+    bodies text[];
     malformed uuid[];
     over_limit uuid[];
     foreign_games uuid[];
     changed uuid[];
-    finished uuid[];
     refused uuid[];
     late uuid[] := '{}';
     offered bigint;
@@ -127,6 +137,8 @@ BEGIN
     IF p_games IS NULL OR p_started IS NULL OR p_text_indexes IS NULL OR p_passages IS NULL
        OR p_end_games IS NULL OR p_outcomes IS NULL OR p_guess_games IS NULL
        OR p_positions IS NULL OR p_letters IS NULL OR p_attempts IS NULL
+       OR p_passage_texts IS NULL
+       OR cardinality(p_passage_texts) NOT IN (0, cardinality(p_games))
        OR array_ndims(p_games) > 1 OR array_ndims(p_end_games) > 1
        OR array_ndims(p_guess_games) > 1
        OR cardinality(p_games) <> cardinality(p_started)
@@ -150,14 +162,29 @@ BEGIN
             USING ERRCODE = '54000';
     END IF;
 
+    -- Each game's text: a built-in text's body, or its passage's, sent in
+    -- this batch or kept from an earlier one; a passage's text must match
+    -- its key and be a passage (letters of the alphabet, a full stop).
+    bodies := ARRAY(
+        SELECT coalesce(x.body, k.body,
+                        CASE WHEN g.text_index IS NULL
+                                  AND encode(sha256(convert_to(t.body, 'UTF8')), 'hex') = g.passage
+                                  AND t.body ~ ('^[\u0391-\u03a9 ]{1,' || (passage_columns - 1) || '}\.$')
+                             THEN t.body END)
+          FROM unnest(p_games, p_text_indexes, p_passages) WITH ORDINALITY
+               AS g(game, text_index, passage, n)
+          LEFT JOIN velmora.texts x ON x.text_index = g.text_index
+          LEFT JOIN velmora.passages k ON g.text_index IS NULL AND k.key = g.passage
+          LEFT JOIN unnest(p_passage_texts) WITH ORDINALITY AS t(body, n) ON t.n = g.n
+         ORDER BY g.n);
+
     SELECT coalesce(array_agg(DISTINCT m.game), '{}') INTO malformed FROM (
-        SELECT g.game FROM unnest(p_games, p_started, p_text_indexes, p_passages)
-                           AS g(game, started, text_index, passage)
-         WHERE g.started IS NULL
+        SELECT g.game FROM unnest(p_games, p_started, p_text_indexes, p_passages, bodies)
+                           AS g(game, started, text_index, passage, body)
+         WHERE g.started IS NULL OR g.body IS NULL
+            OR (g.text_index IS NOT NULL AND g.passage IS NOT NULL
+                AND g.passage <> encode(sha256(convert_to(g.body, 'UTF8')), 'hex'))
             OR NOT (g.started BETWEEN timestamptz '2024-01-01 00:00Z' AND now() + interval '1 day')
-            OR (g.text_index IS NULL AND g.passage IS NULL)
-            OR (g.text_index IS NOT NULL
-                AND NOT EXISTS (SELECT 1 FROM velmora.texts x WHERE x.text_index = g.text_index))
             OR char_length(g.passage) > 1000 OR g.passage ~ unsafe
         UNION ALL
         SELECT g.game FROM unnest(p_games) AS g(game) GROUP BY g.game HAVING count(*) > 1
@@ -169,22 +196,18 @@ BEGIN
         SELECT e.game FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
          GROUP BY e.game HAVING count(DISTINCT e.outcome) > 1
         UNION ALL
-        -- Each letter is its text's letter at its position: a built-in
-        -- text's from the table, a passage's within a passage's length.
+        -- Each letter is its text's letter at its position, the full
+        -- stop excluded.
         SELECT s.game FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
                            AS s(game, position, letter, attempts)
-          LEFT JOIN (SELECT DISTINCT ON (g.game) g.game, g.text_index
-                       FROM unnest(p_games, p_text_indexes) AS g(game, text_index)) b
+          LEFT JOIN (SELECT DISTINCT ON (g.game) g.game, g.body
+                       FROM unnest(p_games, bodies) AS g(game, body)) b
                  ON b.game = s.game
-          LEFT JOIN velmora.texts x ON x.text_index = b.text_index
-         WHERE b.game IS NULL OR s.position IS NULL OR s.position < 0 OR s.letter IS NULL
-            OR char_length(s.letter) <> 1 OR s.letter ~ unsafe OR s.attempts IS NULL
+         WHERE b.game IS NULL OR b.body IS NULL OR s.position IS NULL OR s.position < 0
+            OR s.letter IS NULL OR char_length(s.letter) <> 1 OR s.attempts IS NULL
             OR s.attempts NOT BETWEEN 1 AND 25
-            OR (b.text_index IS NULL
-                AND (s.position >= passage_columns OR s.letter !~ '^[\u0391-\u03a9 ]$'))
-            OR (b.text_index IS NOT NULL
-                AND (x.body IS NULL OR s.position >= char_length(x.body)
-                     OR substr(x.body, s.position + 1, 1) <> s.letter))
+            OR s.position >= char_length(b.body) - 1
+            OR substr(b.body, s.position + 1, 1) <> s.letter
         UNION ALL
         SELECT s.game FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
                            AS s(game, position, letter, attempts)
@@ -198,6 +221,12 @@ BEGIN
          WHERE g.game <> ALL (malformed)
            AND NOT EXISTS (SELECT 1 FROM velmora.games t WHERE t.game = g.game)
          ORDER BY g.n OFFSET greatest(coalesce(day_cap, 500) - today, 0));
+
+    INSERT INTO velmora.passages (key, body)
+    SELECT DISTINCT g.passage, g.body FROM unnest(p_games, p_text_indexes, p_passages, bodies)
+                                          AS g(game, text_index, passage, body)
+     WHERE g.text_index IS NULL AND g.game <> ALL (malformed) AND g.game <> ALL (over_limit)
+    ON CONFLICT (key) DO NOTHING;
 
     INSERT INTO velmora.games (game, player, started, text_index, passage)
     SELECT g.game, me, g.started, g.text_index, g.passage
@@ -216,14 +245,7 @@ BEGIN
            AS g(game, started, text_index, passage)
       JOIN velmora.games t ON t.game = g.game
      WHERE g.game <> ALL (malformed) AND g.game <> ALL (over_limit);
-    -- A game that ended on the server takes no new letter.
-    finished := ARRAY(
-        SELECT DISTINCT s.game FROM unnest(p_guess_games, p_positions) AS s(game, position)
-          JOIN velmora.game_ends e ON e.game = s.game
-         WHERE s.game <> ALL (malformed || over_limit || foreign_games || changed)
-           AND NOT EXISTS (SELECT 1 FROM velmora.guesses t
-                            WHERE t.game = s.game AND t.position = s.position));
-    refused := malformed || over_limit || foreign_games || changed || finished;
+    refused := malformed || over_limit || foreign_games || changed;
 
     -- Ends and guesses go in at once; when some meet rows held with other
     -- values, the block is undone and done again without those games, so
@@ -265,7 +287,7 @@ BEGIN
         END IF;
     EXCEPTION WHEN raise_exception THEN
         changed := changed || late;
-        refused := malformed || over_limit || foreign_games || changed || finished;
+        refused := malformed || over_limit || foreign_games || changed;
         INSERT INTO velmora.game_ends (game, outcome)
         SELECT e.game, e.outcome FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
          WHERE e.game <> ALL (refused)
@@ -285,9 +307,7 @@ BEGIN
         UNION ALL
         SELECT u.game, 'another login''s game' FROM unnest(foreign_games) AS u(game)
         UNION ALL
-        SELECT DISTINCT u.game, 'conflict' FROM unnest(changed) AS u(game)
-        UNION ALL
-        SELECT u.game, 'ended already' FROM unnest(finished) AS u(game);
+        SELECT DISTINCT u.game, 'conflict' FROM unnest(changed) AS u(game);
 END
 $body$)sql"),
         // Nobody but the owner writes to the tables; the players' group
@@ -332,7 +352,7 @@ const QStringList kGroupStatements = {
         QStringLiteral("REVOKE ALL ON velmora.players FROM $group"),
         QStringLiteral("GRANT EXECUTE ON FUNCTION velmora.upload(uuid[], timestamptz[], "
                        "smallint[], text[], uuid[], text[], uuid[], integer[], text[], "
-                       "smallint[]) TO $group"),
+                       "smallint[], text[]) TO $group"),
 };
 
 QString driverText(const QSqlError &error)

@@ -9,11 +9,13 @@
 #include "serverconnection.h"
 #include "servercounts.h"
 #include "serverlink.h"
+#include "serverplayed.h"
 #include "serverschema.h"
 #include "serverurl.h"
 #include "store.h"
 #include "storerecords.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -371,6 +373,7 @@ std::pair<QUuid, QString> ServerPostgresTest::rivalFinishedGame()
                     QStringLiteral("rival"),
                     QDateTime::fromString(started, Qt::ISODate),
                     0,
+                    {},
                     {}};
     records->addGame(game);
     for (int position = 0; position < 5; ++position)
@@ -396,15 +399,16 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
     QTest::addColumn<QString>("expected");
 
     const QString denied = QStringLiteral("42501");
-    // One upload of rival's naming alice's game $G: fake guesses 10-30 and
-    // a reset end.
+    // One upload of rival's naming alice's game $G (of text 2): guesses
+    // 10-30 that the text would take, and a reset end.
     const QString rewrite = QStringLiteral(
             "SELECT game, problem FROM velmora.upload(ARRAY['$G']::uuid[],"
-            " ARRAY[now()]::timestamptz[], ARRAY[0]::smallint[], ARRAY[NULL]::text[],"
+            " ARRAY[now()]::timestamptz[], ARRAY[2]::smallint[], ARRAY[NULL]::text[],"
             " ARRAY['$G']::uuid[], ARRAY['reset'],"
             " ARRAY(SELECT '$G'::uuid FROM generate_series(10, 30)),"
             " ARRAY(SELECT generate_series(10, 30)),"
-            " ARRAY(SELECT 'Α' FROM generate_series(10, 30)),"
+            " ARRAY(SELECT substr((SELECT body FROM velmora.texts WHERE text_index = 2), p + 1, 1)"
+            "   FROM generate_series(10, 30) p),"
             " ARRAY(SELECT 1::smallint FROM generate_series(10, 30)))");
     QTest::newRow("block the class: a newer schema version")
             << "INSERT INTO velmora.schema_version VALUES (4)" << denied;
@@ -488,12 +492,6 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
          })
         QTest::newRow(name) << statement << "refused:malformed";
     // $F: a game of rival's own that ended on the server with letters 0-4.
-    QTest::newRow("a letter after the game's end")
-            << "SELECT game, problem FROM velmora.upload(ARRAY['$F']::uuid[], ARRAY['$S']::"
-               "timestamptz[], ARRAY[0]::smallint[], ARRAY[NULL]::text[], '{}', '{}', "
-               "ARRAY['$F']::uuid[], ARRAY[5], ARRAY[substr((SELECT body FROM velmora.texts "
-               "WHERE text_index = 0), 6, 1)], ARRAY[1]::smallint[])"
-            << "refused:ended already";
     QTest::newRow("another end for an ended game")
             << "SELECT game, problem FROM velmora.upload(ARRAY['$F']::uuid[], ARRAY['$S']::"
                "timestamptz[], ARRAY[0]::smallint[], ARRAY[NULL]::text[], ARRAY['$F']::uuid[], "
@@ -519,7 +517,7 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
             << denied;
     QTest::newRow("make the upload run as the caller")
             << "ALTER FUNCTION velmora.upload(uuid[], timestamptz[], smallint[], text[], uuid[], "
-               "text[], uuid[], integer[], text[], smallint[]) SECURITY INVOKER"
+               "text[], uuid[], integer[], text[], smallint[], text[]) SECURITY INVOKER"
             << denied;
     QTest::newRow("a temporary table") << "CREATE TEMP TABLE scratch (x int)" << denied;
     QTest::newRow("a schema of one's own") << "CREATE SCHEMA mine" << denied;
@@ -823,6 +821,7 @@ void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
                        QStringLiteral("alice"),
                        QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC),
                        1,
+                       {},
                        {}};
     alice->addGame(damaged);
     alice->addGuess({damaged.game, 0, QString(QChar(0)), 1});
@@ -921,8 +920,57 @@ void ServerPostgresTest::resendingAddsNothing()
     QCOMPARE(refused->front().game, first);
     QCOMPARE(refused->front().problem, QStringLiteral("malformed"));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
+
+    // A passage's game: its text goes with it once and the server keeps it,
+    // so that a later game of the same passage needs only its key; a text
+    // that is not its key's, or a letter that is not the text's, is refused.
+    const QString body = QStringLiteral("ΚΑΛΗ ΜΕΡΑ.");
+    const QString key = QString::fromLatin1(
+            QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const auto passageGame = [&](const QString &text, const QString &secondLetter) {
+        UploadBatch batch;
+        GameRecord game{QUuid::createUuid(),
+                        QStringLiteral("άννα"),
+                        QDateTime(QDate(2024, 3, 3), QTime(9, 0), Qt::UTC),
+                        -1,
+                        key,
+                        text};
+        batch.games.push_back(game);
+        batch.guesses.push_back({game.game, 0, body.mid(0, 1), 2});
+        batch.guesses.push_back({game.game, 1, secondLetter, 3});
+        return batch;
+    };
+    const QString second = body.mid(1, 1);
+    for (const auto &[what, batch, taken] : {
+                 std::tuple{"with its text", passageGame(body, second), true},
+                 std::tuple{"by its key alone", passageGame({}, second), true},
+                 std::tuple{"a letter not the passage's", passageGame({}, QStringLiteral("Ω")),
+                            false},
+                 std::tuple{
+                         "past the passage's end",
+                         [&] {
+                             UploadBatch b = passageGame({}, second);
+                             b.guesses.push_back({b.games.front().game, 9, QStringLiteral("."), 1});
+                             return b;
+                         }(),
+                         false},
+         }) {
+        const Result<std::vector<RefusedGame>> sent = sender.send(batch);
+        QVERIFY2(sent.ok(), qPrintable(sent.message()));
+        QVERIFY2(sent->empty() == taken, what);
+    }
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) || ':' || min(body) FROM "
+                                            "velmora.passages")),
+             QStringLiteral("1:") + body);
+    UploadBatch otherText = passageGame(QStringLiteral("ΑΛΛΟ."), second);
+    otherText.games.front().passage = QString(64, u'f'); // not the text's key
+    const Result<std::vector<RefusedGame>> mismatched = sender.send(otherText);
+    QVERIFY(mismatched.ok());
+    QCOMPARE(mismatched->size(), std::size_t(1));
     m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games,"
+                                  " velmora.passages"));
 }
 
 void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing_data()
@@ -1083,8 +1131,12 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     auto records = std::make_shared<MemoryRecords>();
     const QUuid a = addGame(*records, QStringLiteral("anna"), 4, 0);
     const QUuid b = addGame(*records, QStringLiteral("anna"), 2, 1);
-    GameRecord empty{
-            QUuid::createUuid(), QStringLiteral("carl"), QDateTime::currentDateTimeUtc(), 0, {}};
+    GameRecord empty{QUuid::createUuid(),
+                     QStringLiteral("carl"),
+                     QDateTime::currentDateTimeUtc(),
+                     0,
+                     {},
+                     {}};
     records->addGame(empty);
     auto rivalRecords = std::make_shared<MemoryRecords>();
     const QUuid c = addGame(*rivalRecords, QStringLiteral("anna"), 1, 2);
@@ -1132,7 +1184,48 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     QVERIFY2(guesses.ok(), qPrintable(guesses.message()));
     QCOMPARE(exported.size(), qsizetype(7));
     QCOMPARE(exported.first(), QStringLiteral("velmora_player 2024-03-01T09:00:00Z 0 Α 1"));
-    QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Γ 3"));
+    QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Φ 3"));
+
+    // Rows that a hostile owner (or an older server) could hold: a text
+    // that is not built in, none at all, a name longer than any login, a
+    // start at infinity, a position past any text, a letter outside the
+    // alphabet. They are skipped and counted; nothing else changes.
+    QVERIFY2(m_cluster.psql(
+                     QStringLiteral("class"),
+                     QStringLiteral(
+                             "INSERT INTO velmora.games (game, player, started, text_index) VALUES"
+                             " ('00000000-0000-0000-0000-0000000000a1', 'x', now(), 7),"
+                             " ('00000000-0000-0000-0000-0000000000a2', 'x', now(), NULL),"
+                             " ('00000000-0000-0000-0000-0000000000a3', repeat('n', 10000), now(),"
+                             "  0),"
+                             " ('00000000-0000-0000-0000-0000000000a4', 'x', 'infinity', 0),"
+                             " ('00000000-0000-0000-0000-0000000000a5', 'x', now(), 0);"
+                             " INSERT INTO velmora.guesses VALUES"
+                             " ('00000000-0000-0000-0000-0000000000a1', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a2', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a3', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a4', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a5', 2147483647, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a5', 1, 'Z', 1)")),
+             qPrintable(m_cluster.error()));
+    const Result<ServerCounts> hostile = fetchServerCounts(owner.database());
+    QVERIFY2(hostile.ok(), qPrintable(hostile.message()));
+    QCOMPARE(hostile->letters(), qint64(7 + 1)); // the game started at infinity has no date here
+    QCOMPARE(hostile->unreadable, qint64(5));
+    qint64 unreadable = 0;
+    qint64 rows = 0;
+    QVERIFY(fetchServerGuesses(
+            owner.database(), [&](const GameRecord &, const GuessRecord &) { ++rows; },
+            &unreadable));
+    QCOMPARE(rows, qint64(7));
+    QCOMPARE(unreadable, qint64(6));
+    QCOMPARE(unreadableRowsLine(unreadable),
+             QStringLiteral("6 rows on the server could not be read."));
+    qint64 unplayed = 0;
+    const auto played = fetchServerPlayed(owner.database(), &unplayed);
+    QVERIFY(played);
+    QCOMPARE(played->size(), std::size_t(3));
+    QCOMPARE(unplayed, qint64(6));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }

@@ -1,6 +1,7 @@
 #include "export.h"
 #include "commandoutput.h"
 #include "csv.h"
+#include "displayname.h"
 #include "options.h"
 #include "servercommands.h"
 #include "store.h"
@@ -10,6 +11,8 @@
 #include <QSaveFile>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace velmora::app {
 
@@ -57,11 +60,24 @@ Result<> runExport(const Options &options, std::FILE *out, std::FILE *err)
                                                   .arg(target, errno ? store::systemErrorText(errno)
                                                                      : file.errorString())};
     }
+    // On a terminal, what came from players (names, passages) cannot move
+    // the cursor or turn the text: its invisible characters are shown as
+    // escapes. A file or a pipe gets the bytes as they are.
+    const bool terminal = toStdout && ::isatty(fileno(out)) == 1;
     // The first failure of the system, as it said it.
     int writeError = 0;
-    auto write = [&](const QByteArray &bytes) {
+    auto write = [&](const QByteArray &raw) {
         if (writeError)
             return;
+        QByteArray bytes = raw;
+        if (terminal) {
+            QString line = QString::fromUtf8(raw);
+            const bool crlf = line.endsWith(QStringLiteral("\r\n"));
+            if (crlf)
+                line.chop(2);
+            bytes = (store::displayName(line) + (crlf ? QStringLiteral("\r\n") : QString()))
+                            .toUtf8();
+        }
         errno = 0;
         const bool ok = toStdout ? writeAll(out, bytes) : file.write(bytes) == bytes.size();
         if (!ok)

@@ -103,6 +103,10 @@ inline constexpr OptionRow kOptionTable[] = {
          "Make a login on the server <url> for each player named in <file> (one name a line, "
          "UTF-8) that lacks one, print player,login,password as CSV, and exit. Run with the "
          "owner's login."},
+        {"roster", nullptr, "file", nullptr, OptionGroup::ClassServer,
+         "With --add-players: write the new logins' player,login,password to <file>, made new "
+         "and readable by its owner only (an existing file is never replaced), instead of "
+         "printing them."},
         {"remove-player", nullptr, "url", "<name>", OptionGroup::ClassServer,
          "Remove the login of the player <name> from the server <url> (the games sent stay), and "
          "exit."},

@@ -1,5 +1,6 @@
 #include "servercommands.h"
 #include "classroster.h"
+#include "displayname.h"
 #include "passwordfile.h"
 #include "recorder.h"
 #include "report.h"
@@ -21,6 +22,12 @@
 #include <map>
 #include <memory>
 #include <set>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velmora::app {
 
@@ -179,10 +186,32 @@ Result<> runInitServer(const QString &text, std::FILE *out)
                                   "\"%3\"). Make the players' logins with --add-players.")
                            .arg(url->redacted(), QString::number(server::schema::kVersion),
                                 server::schema::kName));
+    if (const QString note = server::largeObjectsNote(connection.database()); !note.isEmpty())
+        writeLine(out, QStringLiteral("Note: ") + note);
     return {};
 }
 
 namespace {
+
+// A new file for the roster, readable by its owner only from the start;
+// an existing file (a roster of earlier logins, whose passwords the server
+// does not keep) is never opened.
+Result<int> createRosterFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    return Error{Failure::Invalid,
+                 error == EEXIST
+                         ? QStringLiteral("the roster file %1 exists already and was left as it "
+                                          "is (it may hold passwords that cannot be read again); "
+                                          "name a new file; no login was made.")
+                                   .arg(path)
+                         : QStringLiteral("cannot make the roster file %1: %2; no login was made.")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(error)))};
+}
 
 // The owner's connection for a teacher's command.
 Result<std::unique_ptr<server::ServerConnection>> ownerConnection(const QString &text)
@@ -228,26 +257,59 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
         if (!names)
             return Error{Failure::Invalid, QStringLiteral("in %1, %2; no login was made.")
                                                    .arg(options.rosterArgument, names.message())};
+        int rosterFd = -1;
+        if (!options.rosterFile.isEmpty()) {
+            const Result<int> created = createRosterFile(options.rosterFile);
+            if (!created)
+                return created.error();
+            rosterFd = *created;
+        }
         const auto entries = roster.addPlayers(*names);
-        if (!entries)
+        if (!entries) {
+            if (rosterFd >= 0) {
+                ::close(rosterFd);
+                QFile::remove(options.rosterFile); // made empty above
+            }
             return failed(QStringLiteral("no login was made"), entries.error());
+        }
         std::vector<server::RosterEntry> made;
         QStringList kept;
         for (const server::RosterEntry &entry : *entries) {
             if (entry.password.isEmpty())
-                kept << entry.login;
+                kept << QStringLiteral("%1 (%2)").arg(store::displayName(entry.player),
+                                                      entry.login);
             else
                 made.push_back(entry);
         }
         const QByteArray csv = server::ClassRoster::csv(made).toUtf8();
-        std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
-        std::fflush(out);
-        writeLine(err, QStringLiteral("velmora: %1 new login(s) on the server %2.")
+        if (rosterFd >= 0) {
+            QFile rosterFile;
+            const bool written
+                    = rosterFile.open(rosterFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+                      && rosterFile.write(csv) == csv.size() && rosterFile.flush()
+                      && ::fsync(rosterFd) == 0;
+            if (!written) {
+                // The logins exist; their passwords go to standard output
+                // rather than be lost.
+                writeLine(err, QStringLiteral("velmora: the roster file %1 could not be written "
+                                              "(%2); the new logins follow here instead.")
+                                       .arg(options.rosterFile, rosterFile.errorString()));
+                std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
+                std::fflush(out);
+            }
+        } else {
+            std::fwrite(csv.constData(), 1, std::size_t(csv.size()), out);
+            std::fflush(out);
+        }
+        writeLine(err, QStringLiteral("velmora: %1 new login(s) on the server %2%3.")
                                .arg(made.size())
-                               .arg(server));
+                               .arg(server, rosterFd >= 0 ? QStringLiteral(", written to ")
+                                                                    + options.rosterFile
+                                                          : QString()));
         if (!kept.isEmpty())
             writeLine(err, QStringLiteral("velmora: these players had a login already, left as "
-                                          "it was (--reset-password gives a new password): %1")
+                                          "it was (--reset-password URL NAME gives a new "
+                                          "password): %1")
                                    .arg(kept.join(QStringLiteral(", "))));
         return {};
     }
@@ -257,10 +319,10 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
             return failed(QStringLiteral("the login was not removed"), removed.error());
         writeLine(err, *removed ? QStringLiteral("velmora: the login of %1 was removed from the "
                                                  "server %2; the games sent stay.")
-                                          .arg(options.rosterArgument, server)
+                                          .arg(store::displayName(options.rosterArgument), server)
                                 : QStringLiteral("velmora: the server %2 has no login for %1; "
                                                  "nothing to remove.")
-                                          .arg(options.rosterArgument, server));
+                                          .arg(store::displayName(options.rosterArgument), server));
         return {};
     }
     case ServerOptions::Roster::ResetPassword: {
@@ -283,6 +345,7 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
         return connected.error();
     return RowSource([connection = std::move(*connected)](const RowSink &sink) -> Result<> {
         store::ExportRow row;
+        qint64 unreadable = 0;
         const server::Result<> read = server::fetchServerGuesses(
                 connection->database(),
                 [&](const server::GameRecord &game, const server::GuessRecord &guess) {
@@ -295,9 +358,12 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
                     row.letter = guess.letter;
                     row.attempts = guess.attempts;
                     sink(row);
-                });
+                },
+                &unreadable);
         if (!read)
             return readFailed(*connection, read.error());
+        if (const QString line = server::unreadableRowsLine(unreadable); !line.isEmpty())
+            writeLine(stderr, QStringLiteral("velmora: ") + line);
         return {};
     });
 }
@@ -333,9 +399,13 @@ Result<QString> serverReportText(const ServerOptions &options)
     for (auto &[player, games] : byPlayer)
         rows.push_back({QStringLiteral("player %1").arg(player), std::move(games),
                         textsByPlayer[player].size()});
-    return reportTable(QStringLiteral("Class server: %1, %2 players")
-                               .arg(connection.url().redacted(), QString::number(byPlayer.size())),
-                       rows);
+    QString text = reportTable(
+            QStringLiteral("Class server: %1, %2 players")
+                    .arg(connection.url().redacted(), QString::number(byPlayer.size())),
+            rows);
+    if (const QString line = server::unreadableRowsLine(counts.unreadable); !line.isEmpty())
+        text += u'\n' + line + u'\n';
+    return text;
 }
 
 Result<QString> serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine)
@@ -344,11 +414,15 @@ Result<QString> serverMachineReportText(const ServerOptions &options, const Trai
     if (!connected)
         return connected.error();
     server::ServerConnection &connection = **connected;
+    qint64 unreadable = 0;
     const server::Result<std::vector<store::PlayedGame>> games
-            = server::fetchServerPlayed(connection.database());
+            = server::fetchServerPlayed(connection.database(), &unreadable);
     if (!games)
         return readFailed(connection, games.error());
-    return machineReportBody(*games, machine);
+    QString text = machineReportBody(*games, machine);
+    if (const QString line = server::unreadableRowsLine(unreadable); !line.isEmpty())
+        text += u'\n' + line + u'\n';
+    return text;
 }
 
 } // namespace velmora::app

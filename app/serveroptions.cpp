@@ -22,6 +22,7 @@ const QString kLocalOption = QStringLiteral("local");
 const QString kAddPlayersOption = QStringLiteral("add-players");
 const QString kRemovePlayerOption = QStringLiteral("remove-player");
 const QString kResetPasswordOption = QStringLiteral("reset-password");
+const QString kRosterOption = QStringLiteral("roster");
 
 } // namespace
 
@@ -59,6 +60,13 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
             break;
         }
         options.rosterArgument = rest.constFirst();
+    }
+    if (parser.isSet(kRosterOption)) {
+        options.rosterFile = parser.value(kRosterOption);
+        if (options.error.isEmpty() && options.roster != ServerOptions::Roster::AddPlayers)
+            options.error = QStringLiteral("--roster goes with --add-players.");
+        else if (options.error.isEmpty() && options.rosterFile.isEmpty())
+            options.error = QStringLiteral("--roster needs the name of a new file.");
     }
     if (parser.isSet(kServerOption) && parser.value(kServerOption).trimmed().isEmpty())
         options.error = QStringLiteral("--database-server needs the server's URL.");

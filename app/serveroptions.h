@@ -29,6 +29,9 @@ struct ServerOptions
     Roster roster = Roster::None;
     QString rosterUrl;
     QString rosterArgument;
+    // --roster: the new file that --add-players writes the new logins to;
+    // empty for standard output.
+    QString rosterFile;
     bool local = false; // --local: report and export this machine's record
     QString error; // a usage error
 

@@ -15,6 +15,7 @@
 #include "serverschema.h"
 #include "store.h"
 #include "storerecords.h"
+#include "velmora/texts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +34,6 @@ using velmora::testing::PostgresCluster;
 
 namespace {
 
-const QString kLetters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ ");
 constexpr double kGoal = 3.0;
 
 [[noreturn]] void die(const QString &message)
@@ -87,7 +87,9 @@ void makeBacklog(const QString &path, const QString &csvFolder, int games, int l
         endsCsv.write(QStringLiteral("%1,finished\n").arg(uuid).toUtf8());
         QByteArray lines;
         for (int p = 0; p < letters; ++p) {
-            const QString letter = kLetters.at((p + g) % kLetters.size());
+            // The text's own letter: the server takes no other.
+            const QString letter
+                    = QString::fromStdU32String(fullText(g % 3).substr(std::size_t(p), 1));
             const int attempts = 1 + (p * 7 + g) % 25;
             guess.bindValue(0, g + 1);
             guess.bindValue(1, p);
@@ -121,6 +123,11 @@ void initDatabase(PostgresCluster &cluster, const QString &name)
     const server::Result<> init = server::initServerSchema(admin.database());
     if (!init)
         die(init.message());
+    // A whole class's backlog from one login: more games than the day's
+    // limit of one player, which the owner raises for it.
+    if (!cluster.psql(name, QStringLiteral("UPDATE velmora.settings SET value = 1000000"
+                                           " WHERE name = 'games_per_day'")))
+        die(cluster.error());
 }
 
 } // namespace

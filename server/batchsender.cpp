@@ -60,26 +60,31 @@ QString BatchSender::literal(const QString &text) const
 
 Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
 {
-    // A NUL cannot travel in a statement (it would end it there): a game
-    // with one is set aside here, as the server would set it aside.
+    // A value that the statement cannot carry (a NUL would end it there, a
+    // number too big for the column's type or a date that is none would
+    // fail the whole statement) sets its game aside here, as the server
+    // would set it aside, so that one bad game never holds back the rest.
     std::set<QUuid> unsendable;
-    const auto check = [&](const QUuid &game, const QString &text) {
-        if (text.contains(QChar(0)))
+    const auto check = [&](const QUuid &game, const QString &text, bool fits = true) {
+        if (!fits || text.contains(QChar(0)))
             unsendable.insert(game);
     };
+    constexpr int kLargestSmallint = 32767;
     for (const GameRecord &game : batch.games)
-        check(game.game, game.passage);
+        check(game.game, game.passage + game.passageText,
+              game.textIndex >= -1 && game.textIndex <= kLargestSmallint && game.started.isValid());
     for (const GameEndRecord &end : batch.ends)
         check(end.game, end.outcome);
     for (const GuessRecord &guess : batch.guesses)
-        check(guess.game, guess.letter);
+        check(guess.game, guess.letter,
+              guess.attempts >= -kLargestSmallint && guess.attempts <= kLargestSmallint);
     const auto sendable = [&](const QUuid &game) {
         return !unsendable.count(game);
     };
 
     // The player is not sent: the server takes the login.
     const auto n = qsizetype(batch.games.size());
-    ArrayLiteral games(n), started(n), texts(n), passages(n);
+    ArrayLiteral games(n), started(n), texts(n), passages(n), passageTexts(n);
     for (const GameRecord &game : batch.games) {
         if (!sendable(game.game))
             continue;
@@ -91,6 +96,10 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
             passages.addPlain(QStringLiteral("NULL"));
         else
             passages.addQuoted(game.passage);
+        if (game.passageText.isEmpty())
+            passageTexts.addPlain(QStringLiteral("NULL"));
+        else
+            passageTexts.addQuoted(game.passageText);
     }
     const auto m = qsizetype(batch.ends.size());
     ArrayLiteral endGames(m), outcomes(m);
@@ -124,6 +133,7 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
             QStringLiteral("CAST(%1 AS integer[])").arg(literal(positions.text())),
             QStringLiteral("CAST(%1 AS text[])").arg(literal(letters.text())),
             QStringLiteral("CAST(%1 AS smallint[])").arg(literal(attempts.text())),
+            QStringLiteral("CAST(%1 AS text[])").arg(literal(passageTexts.text())),
     };
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);

@@ -1,4 +1,5 @@
 #include "classroster.h"
+#include "displayname.h"
 #include "postgresclient.h"
 #include "serverschema.h"
 
@@ -21,8 +22,15 @@ constexpr int kPasswordLength = 20;
 // Letters and digits without 0/O, 1/l/I: read aloud or copied by hand.
 const QString kPasswordAlphabet
         = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
-// Enough for the uploader and the statistics window of a few programs.
-constexpr int kConnectionLimit = 8;
+// Latin letters for the Greek ones (after accents are taken off): a login
+// that any keyboard types.
+const std::pair<char16_t, const char *> kGreekToLatin[] = {
+        {u'α', "a"}, {u'β', "v"}, {u'γ', "g"},  {u'δ', "d"},  {u'ε', "e"},
+        {u'ζ', "z"}, {u'η', "i"}, {u'θ', "th"}, {u'ι', "i"},  {u'κ', "k"},
+        {u'λ', "l"}, {u'μ', "m"}, {u'ν', "n"},  {u'ξ', "x"},  {u'ο', "o"},
+        {u'π', "p"}, {u'ρ', "r"}, {u'σ', "s"},  {u'ς', "s"},  {u'τ', "t"},
+        {u'υ', "y"}, {u'φ', "f"}, {u'χ', "ch"}, {u'ψ', "ps"}, {u'ω', "o"},
+};
 
 QString driverText(const QSqlError &error)
 {
@@ -30,13 +38,44 @@ QString driverText(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-QString csvField(const QString &field)
+QString csvField(QString field)
 {
+    // A cell that a spreadsheet would read as a formula starts with a quote
+    // mark, the usual guard.
+    if (!field.isEmpty() && QStringView(u"=+-@\t\r").contains(field.front()))
+        field.prepend(u'\'');
     if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
         return field;
     QString quoted = field;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+// The login an older program made of a name: accents and Greek kept.
+QString legacyLoginFor(const QString &name)
+{
+    QString login;
+    bool space = false;
+    for (const QChar c : name.normalized(QString::NormalizationForm_C).toLower()) {
+        if (c.isSpace()) {
+            space = !login.isEmpty();
+            continue;
+        }
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.')
+            continue;
+        if (space)
+            login += u'_';
+        space = false;
+        const QString next = login + c;
+        if (next.toUtf8().size() > kLongestLogin)
+            break;
+        login = next;
+    }
+    if (login.isEmpty() || login.startsWith(QLatin1String("pg_")))
+        login.prepend(QStringLiteral("player_"));
+    while (login.toUtf8().size() > kLongestLogin)
+        login.chop(1);
+    return login;
 }
 
 } // namespace
@@ -78,29 +117,51 @@ Result<QStringList> ClassRoster::readNames(const QByteArray &file)
 
 QString ClassRoster::loginFor(const QString &name)
 {
+    // Accents go with the decomposition; Greek letters become Latin ones
+    // ("ου" as "ou"); letters of other scripts are left out.
+    const QString letters = name.normalized(QString::NormalizationForm_D).toLower();
     QString login;
     bool space = false;
-    for (const QChar c : name.normalized(QString::NormalizationForm_C).toLower()) {
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        const QChar c = letters.at(i);
         if (c.isSpace()) {
             space = !login.isEmpty();
             continue;
         }
-        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.')
+        QString latin;
+        if (c == u'ο' && i + 1 < letters.size() && letters.at(i + 1) == u'υ') {
+            latin = QStringLiteral("ou");
+            ++i;
+        } else if (c.unicode() < 0x80
+                   && (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.')) {
+            latin = c;
+        } else {
+            for (const auto &[greek, text] : kGreekToLatin) {
+                if (c == QChar(greek))
+                    latin = QLatin1String(text);
+            }
+        }
+        if (latin.isEmpty())
             continue;
         if (space)
             login += u'_';
         space = false;
-        const QString next = login + c;
-        if (next.toUtf8().size() > kLongestLogin)
+        if (login.size() + latin.size() > kLongestLogin)
             break;
-        login = next;
+        login += latin;
     }
     // PostgreSQL keeps the pg_ prefix for its own roles.
     if (login.isEmpty() || login.startsWith(QLatin1String("pg_")))
         login.prepend(QStringLiteral("player_"));
-    while (login.toUtf8().size() > kLongestLogin)
-        login.chop(1);
+    login.truncate(kLongestLogin);
     return login;
+}
+
+QString ClassRoster::numberedLogin(const QString &base, int number)
+{
+    // Shortened first, so that the number always fits in 63 bytes.
+    const QString suffix = QStringLiteral("_%1").arg(number);
+    return base.left(kLongestLogin - suffix.size()) + suffix;
 }
 
 QString ClassRoster::newPassword()
@@ -116,7 +177,7 @@ QString ClassRoster::csv(const std::vector<RosterEntry> &entries)
 {
     QString text = QStringLiteral("player,login,password\n");
     for (const RosterEntry &entry : entries)
-        text += csvField(entry.player) + u',' + csvField(entry.login) + u','
+        text += csvField(store::displayName(entry.player)) + u',' + csvField(entry.login) + u','
                 + csvField(entry.password) + u'\n';
     return text;
 }
@@ -182,6 +243,58 @@ Result<QString> ClassRoster::verifier(const QString &login, const QString &passw
     return m_database.driver()->formatValue(field);
 }
 
+Result<std::optional<QString>> ClassRoster::recordedLogin(const QString &name)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT login FROM velmora.players WHERE name = ?"));
+    query.addBindValue(name);
+    if (!query.exec())
+        return Error{Failure::Server,
+                     QStringLiteral("%1 (has the server been set up with this program's "
+                                    "--init-server?)")
+                             .arg(driverText(query.lastError()))};
+    if (!query.next())
+        return std::optional<QString>();
+    return std::optional<QString>(query.value(0).toString());
+}
+
+bool ClassRoster::isClaimed(const QString &login)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT 1 FROM velmora.players WHERE login = ?"));
+    query.addBindValue(login);
+    return !query.exec() || query.next();
+}
+
+Result<> ClassRoster::recordName(const QString &name, const QString &login)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("INSERT INTO velmora.players (name, login) VALUES (?, ?)"
+                                 " ON CONFLICT (name) DO UPDATE SET login = EXCLUDED.login"));
+    query.addBindValue(name);
+    query.addBindValue(login);
+    if (query.exec())
+        return {};
+    return fail(driverText(query.lastError()));
+}
+
+Result<QString> ClassRoster::findLogin(const QString &name)
+{
+    const Result<std::optional<QString>> recorded = recordedLogin(name);
+    if (!recorded)
+        return recorded.error();
+    if (*recorded)
+        return **recorded;
+    // A login made before names were recorded: the login an older program
+    // made of this very name, or the name given as the login, when no other
+    // name owns it.
+    for (const QString &login : {legacyLoginFor(name), name}) {
+        if (roleOf(login) == Role::Player && !isClaimed(login))
+            return login;
+    }
+    return QString();
+}
+
 Result<std::vector<RosterEntry>> ClassRoster::addPlayers(const QStringList &names)
 {
     if (!m_group)
@@ -202,40 +315,60 @@ Result<std::vector<RosterEntry>> ClassRoster::addPlayers(const QStringList &name
     QSet<QString> logins;
     for (const QString &name : names) {
         if (const QString problem = nameProblem(name); !problem.isEmpty())
-            return fail(QStringLiteral("\"%1\" cannot be a player's name: %2").arg(name, problem));
-        RosterEntry entry{name, loginFor(name), {}};
-        // Two names that make the same login: the later one is numbered.
-        const QString base = entry.login;
-        for (int n = 2; logins.contains(entry.login); ++n)
-            entry.login = base + QStringLiteral("_%1").arg(n);
+            return fail(QStringLiteral("\"%1\" cannot be a player's name: %2")
+                                .arg(store::displayName(name), problem));
+        RosterEntry entry{name, {}, {}};
+        const Result<std::optional<QString>> recorded = recordedLogin(name);
+        if (!recorded)
+            return fail(recorded.message());
+        bool create = true;
+        if (*recorded) {
+            entry.login = **recorded;
+            switch (roleOf(entry.login)) {
+            case Role::Player:
+                create = false;
+                break;
+            case Role::Other:
+                return fail(QStringLiteral("the login %1 of \"%2\" is no longer one of this "
+                                           "class's players; it was left as it is")
+                                    .arg(quoted(entry.login), store::displayName(name)));
+            case Role::Missing: // removed by hand: made again
+                break;
+            }
+        } else if (const QString legacy = legacyLoginFor(name); roleOf(legacy) == Role::Player
+                                                                && !isClaimed(legacy)
+                                                                && !logins.contains(legacy)) {
+            // Made by an older program: it stays, and is recorded.
+            entry.login = legacy;
+            create = false;
+        } else {
+            // A new login; names that make the same one are numbered, the
+            // base shortened so that the number fits.
+            const QString base = loginFor(name);
+            entry.login = base;
+            for (int n = 2; logins.contains(entry.login) || isClaimed(entry.login)
+                            || roleOf(entry.login) != Role::Missing;
+                 ++n)
+                entry.login = numberedLogin(base, n);
+        }
         logins.insert(entry.login);
-        switch (roleOf(entry.login)) {
-        case Role::Player:
-            break;
-        case Role::Other:
-            return fail(QStringLiteral("the server has a login %1 that is not one of this class's "
-                                       "players; give the player \"%2\" another name")
-                                .arg(quoted(entry.login), name));
-        case Role::Missing: {
+        if (create) {
             entry.password = newPassword();
             const Result<QString> secret = verifier(entry.login, entry.password);
             if (!secret)
                 return secret.error();
             const Result<> created
-                    = exec(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT %2 PASSWORD %3 IN "
-                                          "ROLE %4")
-                                   .arg(quoted(entry.login))
-                                   .arg(kConnectionLimit)
-                                   .arg(*secret, quoted(*m_group)));
+                    = exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
+                                   .arg(quoted(entry.login), *secret, quoted(*m_group)));
             if (!created)
                 return created.error();
             for (const QString &statement : playerSettingStatements(quoted(entry.login))) {
                 if (const Result<> set = exec(statement); !set)
                     return set.error();
             }
-            break;
         }
-        }
+        if (const Result<> recordedName = recordName(name, entry.login); !recordedName)
+            return recordedName.error();
         entries.push_back(entry);
     }
     if (!m_database.commit())
@@ -247,14 +380,13 @@ Result<bool> ClassRoster::removePlayer(const QString &name)
 {
     if (!m_group)
         return m_group.error();
-    QString login = name;
-    Role role = roleOf(login);
-    if (role == Role::Missing) {
-        login = loginFor(name);
-        role = roleOf(login);
-    }
-    if (role == Role::Missing)
+    const Result<QString> found = findLogin(name);
+    if (!found)
+        return found.error();
+    const QString login = *found;
+    if (login.isEmpty())
         return false;
+    const Role role = roleOf(login);
     if (role == Role::Other)
         return Error{Failure::Server,
                      QStringLiteral("the login %1 is not one of this class's players; it was "
@@ -262,27 +394,72 @@ Result<bool> ClassRoster::removePlayer(const QString &name)
                              .arg(quoted(login))};
     if (!m_database.transaction())
         return Error{Failure::Server, driverText(m_database.lastError())};
-    if (const Result<> dropped = exec(QStringLiteral("DROP ROLE %1").arg(quoted(login))); !dropped)
-        return dropped.error();
+    if (role == Role::Player) {
+        // Rights on a classmate's large object are given back as that
+        // classmate, who granted them (DROP OWNED can only take back what
+        // the owner of the class could have granted).
+        QSqlQuery granted(m_database);
+        granted.prepare(
+                QStringLiteral("SELECT DISTINCT m.oid::text, pg_get_userbyid(m.lomowner)"
+                               " FROM pg_largeobject_metadata m, aclexplode(m.lomacl) a"
+                               " WHERE a.grantee = (SELECT oid FROM pg_roles WHERE rolname = ?)"
+                               " AND m.lomowner <> a.grantee"));
+        granted.addBindValue(login);
+        if (!granted.exec())
+            return fail(driverText(granted.lastError()));
+        std::vector<std::pair<QString, QString>> objects;
+        while (granted.next())
+            objects.emplace_back(granted.value(0).toString(), granted.value(1).toString());
+        granted.finish();
+        for (const auto &[object, owner] : objects) {
+            if (roleOf(owner) != Role::Player)
+                continue;
+            for (const QString &statement :
+                 {QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoted(owner)),
+                  QStringLiteral("SET LOCAL ROLE %1").arg(quoted(owner)),
+                  QStringLiteral("REVOKE ALL ON LARGE OBJECT %1 FROM %2")
+                          .arg(object, quoted(login)),
+                  QStringLiteral("RESET ROLE")}) {
+                if (const Result<> done = exec(statement); !done)
+                    return done.error();
+            }
+        }
+        // What the login owns or was granted in this database goes first
+        // (a large object, a right given by a classmate), so that nothing
+        // can keep the login from being removed. The owner needs the
+        // login's rights for that: it takes them, and they go with it.
+        const QString who = quoted(login);
+        for (const QString &statement : {QStringLiteral("GRANT %1 TO CURRENT_USER").arg(who),
+                                         QStringLiteral("DROP OWNED BY %1").arg(who),
+                                         QStringLiteral("DROP ROLE %1").arg(who)}) {
+            if (const Result<> done = exec(statement); !done)
+                return done.error();
+        }
+    }
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("DELETE FROM velmora.players WHERE login = ?"));
+    query.addBindValue(login);
+    if (!query.exec())
+        return fail(driverText(query.lastError()));
     if (!m_database.commit())
         return fail(driverText(m_database.lastError()));
-    return true;
+    return role == Role::Player;
 }
 
 Result<RosterEntry> ClassRoster::resetPassword(const QString &name)
 {
     if (!m_group)
         return m_group.error();
-    RosterEntry entry{name, name, {}};
-    Role role = roleOf(entry.login);
-    if (role == Role::Missing) {
-        entry.login = loginFor(name);
-        role = roleOf(entry.login);
-    }
-    if (role != Role::Player)
+    const Result<QString> found = findLogin(name);
+    if (!found)
+        return found.error();
+    RosterEntry entry{name, *found, {}};
+    if (entry.login.isEmpty() || roleOf(entry.login) != Role::Player)
         return Error{Failure::Server,
-                     QStringLiteral("the server has no login %1 among this class's players")
-                             .arg(quoted(entry.login))};
+                     QStringLiteral("the server has no login of a player named \"%1\" among "
+                                    "this class's players (the names are those of the list given "
+                                    "to --add-players, exactly)")
+                             .arg(store::displayName(name))};
     entry.password = newPassword();
     const Result<QString> secret = verifier(entry.login, entry.password);
     if (!secret)

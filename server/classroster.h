@@ -40,15 +40,21 @@ public:
     // than 64 characters, empty), or an empty string when it can.
     static QString nameProblem(const QString &name);
 
-    // The login made for a player's name: lower case, spaces as "_",
-    // nothing but letters, digits, "_", "-" and ".", at most 63 bytes.
+    // The login made for a player's name: Latin letters (Greek ones
+    // transliterated, accents dropped), lower case, spaces as "_", nothing
+    // but letters, digits, "_", "-" and ".", at most 63 bytes.
     static QString loginFor(const QString &name);
+    // A login taken by another name, numbered: "_n" after the base, which
+    // is shortened first so that the whole stays within 63 bytes.
+    static QString numberedLogin(const QString &base, int number);
 
     // A new password: 20 characters, letters and digits that cannot be
     // mistaken for one another.
     static QString newPassword();
 
-    // The players' logins, made for those that lack one.
+    // The players' logins, made for those that lack one; the server keeps
+    // which name owns which login, and the other commands find a login
+    // through that, by the exact name.
     Result<std::vector<RosterEntry>> addPlayers(const QStringList &names);
     // Removes the player's login: true when it was removed, false when
     // there was none. Games already sent stay.
@@ -56,12 +62,19 @@ public:
     // A new password for the player's login.
     Result<RosterEntry> resetPassword(const QString &name);
 
-    // The roster as CSV: player,login,password.
+    // The roster as CSV: player,login,password; names shown with their
+    // invisible characters escaped, and no cell that a spreadsheet would
+    // take for a formula.
     static QString csv(const std::vector<RosterEntry> &entries);
 
 private:
     enum class Role { Missing, Player, Other };
     Role roleOf(const QString &login);
+    Result<std::optional<QString>> recordedLogin(const QString &name);
+    bool isClaimed(const QString &login);
+    Result<> recordName(const QString &name, const QString &login);
+    // The login of a player's name: empty when there is none.
+    Result<QString> findLogin(const QString &name);
     Result<QString> verifier(const QString &login, const QString &password);
     Result<> exec(const QString &statement);
     Error fail(const QString &message);

@@ -75,8 +75,26 @@ QString describe(ServerState state)
     return {};
 }
 
+bool isServerFull(const QString &driverMessage)
+{
+    // PostgreSQL's words for a server or a login at its connection limit:
+    // the login is fine, a later try gets in.
+    static const QStringList full = {
+            QStringLiteral("too many clients"),
+            QStringLiteral("too many connections"),
+            QStringLiteral("connection slots are reserved"),
+    };
+    for (const QString &text : full) {
+        if (driverMessage.contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 bool isLoginRefusal(const QString &driverMessage)
 {
+    if (isServerFull(driverMessage))
+        return false;
     static const QStringList refusals = {
             QStringLiteral("authentication failed"),
             QStringLiteral("no password supplied"),
@@ -84,7 +102,6 @@ bool isLoginRefusal(const QString &driverMessage)
             QStringLiteral("pg_hba.conf"),
             QStringLiteral("does not exist"),
             QStringLiteral("permission denied"),
-            QStringLiteral("too many connections"),
             QStringLiteral("server does not support ssl"),
             QStringLiteral("certificate"),
     };

@@ -72,6 +72,10 @@ private:
     QString m_login;
 };
 
+// Whether a failed login met a server (or a login) at its limit of
+// connections: not a refusal, tried again later.
+bool isServerFull(const QString &driverMessage);
+
 // Whether a failed login was refused by the server (wrong password, unknown
 // user or database, not allowed by its rules) rather than not answered.
 bool isLoginRefusal(const QString &driverMessage);

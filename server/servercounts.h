@@ -41,6 +41,10 @@ struct ServerCounts
     // (`playedRead`), since a class's every guess is a large read.
     std::vector<store::PlayedGame> played;
     bool playedRead = false;
+    // Rows that the server gave and that could not be read (a text this
+    // program does not know, a count that cannot be, a name that no login
+    // has): left out of everything and only counted.
+    qint64 unreadable = 0;
 
     qint64 letters() const;
     QStringList players() const;
@@ -56,10 +60,20 @@ struct ServerCounts
 Result<ServerCounts> fetchServerCounts(QSqlDatabase &database);
 
 // Calls `row` for every guess on the server with its game, in the order of
-// the games' start then position. Fails as fetchServerCounts does.
-Result<>
-fetchServerGuesses(QSqlDatabase &database,
-                   const std::function<void(const GameRecord &, const GuessRecord &)> &row);
+// the games' start then position; rows that cannot be read are skipped and
+// counted in *unreadable when given. Fails as fetchServerCounts does.
+Result<> fetchServerGuesses(QSqlDatabase &database,
+                            const std::function<void(const GameRecord &, const GuessRecord &)> &row,
+                            qint64 *unreadable = nullptr);
+
+// Whether a game and a guess read from the server are ones this program can
+// use: a known built-in text or a passage, a login's name, a position within
+// a text, a letter of the alphabet, 1 to 25 presses.
+bool isReadableGame(const QString &player, int textIndex, const QString &passage);
+bool isReadableGuess(int position, const QString &letter, int attempts);
+
+// The line that says how many rows were left out, or an empty string.
+QString unreadableRowsLine(qint64 unreadable);
 
 } // namespace velmora::server
 

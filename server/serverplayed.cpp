@@ -4,11 +4,12 @@
 
 namespace velmora::server {
 
-Result<std::vector<store::PlayedGame>> fetchServerPlayed(QSqlDatabase &database)
+Result<std::vector<store::PlayedGame>> fetchServerPlayed(QSqlDatabase &database, qint64 *unreadable)
 {
     std::vector<store::PlayedGame> result;
     const Result<> read = fetchServerGuesses(
-            database, [&](const GameRecord &game, const GuessRecord &guess) {
+            database,
+            [&](const GameRecord &game, const GuessRecord &guess) {
                 if (result.empty() || result.back().game != game.game) {
                     store::PlayedGame added;
                     added.game = game.game;
@@ -29,7 +30,8 @@ Result<std::vector<store::PlayedGame>> fetchServerPlayed(QSqlDatabase &database)
                 const QList<uint> code = guess.letter.toUcs4();
                 current.letters += code.size() == 1 ? static_cast<char32_t>(code[0]) : U'?';
                 current.presses.push_back(guess.attempts);
-            });
+            },
+            unreadable);
     if (!read)
         return read.error();
     return result;

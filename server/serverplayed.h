@@ -14,6 +14,7 @@ namespace velmora::server {
 // by its passage key, else (older rows) by its built-in text's; the server
 // keeps no passage set, so games of passages form one group "passages".
 // Fails as fetchServerCounts does when the server did not answer.
-Result<std::vector<store::PlayedGame>> fetchServerPlayed(QSqlDatabase &database);
+Result<std::vector<store::PlayedGame>> fetchServerPlayed(QSqlDatabase &database,
+                                                         qint64 *unreadable = nullptr);
 
 } // namespace velmora::server

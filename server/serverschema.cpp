@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "velmora/texts.h"
+
 namespace velmora::server {
 
 namespace {
@@ -16,6 +18,17 @@ namespace {
 const QString kUndefinedTable = QStringLiteral("42P01");
 const QString kInvalidSchemaName = QStringLiteral("3F000");
 const QString kInsufficientPrivilege = QStringLiteral("42501");
+const QString kLockNotAvailable = QStringLiteral("55P03");
+
+// How long --init-server waits for a table that a session holds.
+const QString kSetUpLockWait = QStringLiteral("5s");
+
+// The functions that make large objects: a player's object would be theirs
+// to keep (and to grant to a classmate), and unbounded.
+const QString kLargeObjectFunctions
+        = QStringLiteral("pg_catalog.lo_create(oid), pg_catalog.lo_creat(integer), "
+                         "pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_import(text), "
+                         "pg_catalog.lo_import(text, oid)");
 
 // The tables and the players' one way in. Every statement can run again on
 // a server that has them ("already exists, skipping" is the expected answer
@@ -51,25 +64,69 @@ const QStringList kCreateStatements = {
                        " letter text NOT NULL CHECK (char_length(letter) = 1),"
                        " attempts smallint NOT NULL CHECK (attempts BETWEEN 1 AND 25),"
                        " PRIMARY KEY (game, position))"),
+        // The built-in texts, so that the server can check every letter
+        // sent against the text it belongs to (filled by --init-server).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.texts ("
+                       " text_index smallint PRIMARY KEY CHECK (text_index >= 0),"
+                       " body text NOT NULL)"),
+        // Each passage played, kept by its key (the SHA-256 of its text),
+        // so that every letter of its games is checked against it.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.passages ("
+                       " key text PRIMARY KEY,"
+                       " body text NOT NULL,"
+                       " received timestamptz NOT NULL DEFAULT now())"),
+        // The upload of version 2 took no passages' texts.
+        QStringLiteral("DROP FUNCTION IF EXISTS velmora.upload(uuid[], timestamptz[], smallint[],"
+                       " text[], uuid[], text[], uuid[], integer[], text[], smallint[])"),
+        // The class's limits, which its owner may change with an UPDATE:
+        // rows in one upload, and new games of one login in a day.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.settings ("
+                       " name text PRIMARY KEY,"
+                       " value integer NOT NULL CHECK (value > 0))"),
+        QStringLiteral("INSERT INTO velmora.settings VALUES ('batch_rows', 50000),"
+                       " ('games_per_day', 500) ON CONFLICT DO NOTHING"),
+        // Which player's name owns which login (--add-players): names that
+        // make the same login are told apart here, never by guessing.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.players ("
+                       " name text PRIMARY KEY,"
+                       " login text NOT NULL UNIQUE,"
+                       " added timestamptz NOT NULL DEFAULT now())"),
         // The players' only way to write: one call per batch, the rows as
         // arrays. The player is the login (session_user: the function runs
         // as the tables' owner), never a value that the program sends. A
-        // game comes back as (game, problem) when it is malformed, belongs to
-        // another login or meets rows that the server holds with other
-        // values; nothing of such a game is taken, the rest of the batch is.
+        // game comes back as (game, problem) when it is malformed (its rows
+        // break the rules, its letters are not its text's, its start lies
+        // outside the project's life), belongs to another login, meets rows
+        // that the server holds with other values (another end, another
+        // letter at a position), or is over the day's limit; nothing of such a game is taken,
+        // the rest of the batch is. The function's own time limits hold
+        // whatever the caller's session sets, so that nobody holds a lock
+        // for long through it.
         QStringLiteral(R"sql(
 CREATE OR REPLACE FUNCTION velmora.upload(
     p_games uuid[], p_started timestamptz[], p_text_indexes smallint[], p_passages text[],
     p_end_games uuid[], p_outcomes text[],
-    p_guess_games uuid[], p_positions integer[], p_letters text[], p_attempts smallint[])
+    p_guess_games uuid[], p_positions integer[], p_letters text[], p_attempts smallint[],
+    p_passage_texts text[] DEFAULT '{}')
 RETURNS TABLE (game uuid, problem text)
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
+SET lock_timeout = '2s'
+SET statement_timeout = '30s'
 AS $body$
 #variable_conflict use_column
 DECLARE
     me text := session_user;
+    -- Control, bidirectional and zero-width characters: never in a text.
+    unsafe constant text := '[\u0001-\u001f\u007f-\u009f\u00ad\u061c\u200b-\u200f\u2028-\u202e\u2060-\u2069\ufeff]';
+    -- A passage's symbols: its letters and its closing full stop.
+    passage_columns constant integer := 132;
+    batch_cap integer;
+    day_cap integer;
+    today bigint;
+    bodies text[];
     malformed uuid[];
+    over_limit uuid[];
     foreign_games uuid[];
     changed uuid[];
     refused uuid[];
@@ -77,40 +134,105 @@ DECLARE
     offered bigint;
     added bigint;
 BEGIN
-    IF cardinality(p_games) IS DISTINCT FROM cardinality(p_started)
-       OR cardinality(p_games) IS DISTINCT FROM cardinality(p_text_indexes)
-       OR cardinality(p_games) IS DISTINCT FROM cardinality(p_passages)
-       OR cardinality(p_end_games) IS DISTINCT FROM cardinality(p_outcomes)
-       OR cardinality(p_guess_games) IS DISTINCT FROM cardinality(p_positions)
-       OR cardinality(p_guess_games) IS DISTINCT FROM cardinality(p_letters)
-       OR cardinality(p_guess_games) IS DISTINCT FROM cardinality(p_attempts)
+    IF p_games IS NULL OR p_started IS NULL OR p_text_indexes IS NULL OR p_passages IS NULL
+       OR p_end_games IS NULL OR p_outcomes IS NULL OR p_guess_games IS NULL
+       OR p_positions IS NULL OR p_letters IS NULL OR p_attempts IS NULL
+       OR p_passage_texts IS NULL
+       OR cardinality(p_passage_texts) NOT IN (0, cardinality(p_games))
+       OR array_ndims(p_games) > 1 OR array_ndims(p_end_games) > 1
+       OR array_ndims(p_guess_games) > 1
+       OR cardinality(p_games) <> cardinality(p_started)
+       OR cardinality(p_games) <> cardinality(p_text_indexes)
+       OR cardinality(p_games) <> cardinality(p_passages)
+       OR cardinality(p_end_games) <> cardinality(p_outcomes)
+       OR cardinality(p_guess_games) <> cardinality(p_positions)
+       OR cardinality(p_guess_games) <> cardinality(p_letters)
+       OR cardinality(p_guess_games) <> cardinality(p_attempts)
        OR array_position(p_games, NULL) IS NOT NULL
        OR array_position(p_end_games, NULL) IS NOT NULL
        OR array_position(p_guess_games, NULL) IS NOT NULL THEN
-        RAISE EXCEPTION 'velmora.upload: arrays of different lengths or without a game'
+        RAISE EXCEPTION 'velmora.upload: arrays of different lengths, NULL or without a game'
             USING ERRCODE = '22023';
     END IF;
+    SELECT s.value INTO batch_cap FROM velmora.settings s WHERE s.name = 'batch_rows';
+    SELECT s.value INTO day_cap FROM velmora.settings s WHERE s.name = 'games_per_day';
+    IF cardinality(p_games) + cardinality(p_end_games) + cardinality(p_guess_games)
+       > coalesce(batch_cap, 50000) THEN
+        RAISE EXCEPTION 'velmora.upload: more than % rows in one upload', coalesce(batch_cap, 50000)
+            USING ERRCODE = '54000';
+    END IF;
+
+    -- Each game's text: a built-in text's body, or its passage's, sent in
+    -- this batch or kept from an earlier one; a passage's text must match
+    -- its key and be a passage (letters of the alphabet, a full stop).
+    bodies := ARRAY(
+        SELECT coalesce(x.body, k.body,
+                        CASE WHEN g.text_index IS NULL
+                                  AND encode(sha256(convert_to(t.body, 'UTF8')), 'hex') = g.passage
+                                  AND t.body ~ ('^[\u0391-\u03a9 ]{1,' || (passage_columns - 1) || '}\.$')
+                             THEN t.body END)
+          FROM unnest(p_games, p_text_indexes, p_passages) WITH ORDINALITY
+               AS g(game, text_index, passage, n)
+          LEFT JOIN velmora.texts x ON x.text_index = g.text_index
+          LEFT JOIN velmora.passages k ON g.text_index IS NULL AND k.key = g.passage
+          LEFT JOIN unnest(p_passage_texts) WITH ORDINALITY AS t(body, n) ON t.n = g.n
+         ORDER BY g.n);
 
     SELECT coalesce(array_agg(DISTINCT m.game), '{}') INTO malformed FROM (
-        SELECT g.game FROM unnest(p_games, p_started, p_text_indexes, p_passages)
-                           AS g(game, started, text_index, passage)
-         WHERE g.started IS NULL OR g.text_index < 0 OR char_length(g.passage) > 1000
+        SELECT g.game FROM unnest(p_games, p_started, p_text_indexes, p_passages, bodies)
+                           AS g(game, started, text_index, passage, body)
+         WHERE g.started IS NULL OR g.body IS NULL
+            OR (g.text_index IS NOT NULL AND g.passage IS NOT NULL
+                AND g.passage <> encode(sha256(convert_to(g.body, 'UTF8')), 'hex'))
+            OR NOT (g.started BETWEEN timestamptz '2024-01-01 00:00Z' AND now() + interval '1 day')
+            OR char_length(g.passage) > 1000 OR g.passage ~ unsafe
+        UNION ALL
+        SELECT g.game FROM unnest(p_games) AS g(game) GROUP BY g.game HAVING count(*) > 1
         UNION ALL
         SELECT e.game FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
          WHERE e.outcome IS NULL OR e.outcome NOT IN ('finished', 'reset', 'closed')
             OR e.game <> ALL (p_games)
         UNION ALL
+        SELECT e.game FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
+         GROUP BY e.game HAVING count(DISTINCT e.outcome) > 1
+        UNION ALL
+        -- Each letter is its text's letter at its position, the full
+        -- stop excluded.
         SELECT s.game FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
                            AS s(game, position, letter, attempts)
-         WHERE s.position IS NULL OR s.position < 0 OR s.letter IS NULL
-            OR char_length(s.letter) <> 1 OR s.attempts IS NULL
-            OR s.attempts NOT BETWEEN 1 AND 25 OR s.game <> ALL (p_games)) m;
+          LEFT JOIN (SELECT DISTINCT ON (g.game) g.game, g.body
+                       FROM unnest(p_games, bodies) AS g(game, body)) b
+                 ON b.game = s.game
+         WHERE b.game IS NULL OR b.body IS NULL OR s.position IS NULL OR s.position < 0
+            OR s.letter IS NULL OR char_length(s.letter) <> 1 OR s.attempts IS NULL
+            OR s.attempts NOT BETWEEN 1 AND 25
+            OR s.position >= char_length(b.body) - 1
+            OR substr(b.body, s.position + 1, 1) <> s.letter
+        UNION ALL
+        SELECT s.game FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
+                           AS s(game, position, letter, attempts)
+         GROUP BY s.game, s.position HAVING count(DISTINCT (s.letter, s.attempts)) > 1) m;
+
+    -- New games beyond the day's limit of this login, in the batch's order.
+    SELECT count(*) INTO today FROM velmora.games t
+     WHERE t.player = me AND t.received > now() - interval '1 day';
+    over_limit := ARRAY(
+        SELECT g.game FROM unnest(p_games) WITH ORDINALITY AS g(game, n)
+         WHERE g.game <> ALL (malformed)
+           AND NOT EXISTS (SELECT 1 FROM velmora.games t WHERE t.game = g.game)
+         ORDER BY g.n OFFSET greatest(coalesce(day_cap, 500) - today, 0));
+
+    INSERT INTO velmora.passages (key, body)
+    SELECT DISTINCT g.passage, g.body FROM unnest(p_games, p_text_indexes, p_passages, bodies)
+                                          AS g(game, text_index, passage, body)
+     WHERE g.text_index IS NULL AND g.game <> ALL (malformed) AND g.game <> ALL (over_limit)
+    ON CONFLICT (key) DO NOTHING;
 
     INSERT INTO velmora.games (game, player, started, text_index, passage)
     SELECT g.game, me, g.started, g.text_index, g.passage
       FROM unnest(p_games, p_started, p_text_indexes, p_passages)
            AS g(game, started, text_index, passage)
-     WHERE g.game <> ALL (malformed)
+     WHERE g.game <> ALL (malformed) AND g.game <> ALL (over_limit)
     ON CONFLICT (game) DO NOTHING;
 
     SELECT coalesce(array_agg(DISTINCT g.game) FILTER (WHERE t.player <> me), '{}'),
@@ -122,8 +244,8 @@ BEGIN
       FROM unnest(p_games, p_started, p_text_indexes, p_passages)
            AS g(game, started, text_index, passage)
       JOIN velmora.games t ON t.game = g.game
-     WHERE g.game <> ALL (malformed);
-    refused := malformed || foreign_games || changed;
+     WHERE g.game <> ALL (malformed) AND g.game <> ALL (over_limit);
+    refused := malformed || over_limit || foreign_games || changed;
 
     -- Ends and guesses go in at once; when some meet rows held with other
     -- values, the block is undone and done again without those games, so
@@ -165,7 +287,7 @@ BEGIN
         END IF;
     EXCEPTION WHEN raise_exception THEN
         changed := changed || late;
-        refused := malformed || foreign_games || changed;
+        refused := malformed || over_limit || foreign_games || changed;
         INSERT INTO velmora.game_ends (game, outcome)
         SELECT e.game, e.outcome FROM unnest(p_end_games, p_outcomes) AS e(game, outcome)
          WHERE e.game <> ALL (refused)
@@ -180,6 +302,8 @@ BEGIN
 
     RETURN QUERY
         SELECT u.game, 'malformed'::text FROM unnest(malformed) AS u(game)
+        UNION ALL
+        SELECT u.game, 'over the day''s limit of games' FROM unnest(over_limit) AS u(game)
         UNION ALL
         SELECT u.game, 'another login''s game' FROM unnest(foreign_games) AS u(game)
         UNION ALL
@@ -208,6 +332,12 @@ $do$)sql"),
         QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA velmora FROM PUBLIC"),
         QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA velmora FROM PUBLIC"),
         QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
+        // Only a superuser may take the large-object functions from
+        // PUBLIC; for another owner, largeObjectsNote() says how.
+        QStringLiteral("DO $do$ BEGIN IF (SELECT rolsuper FROM pg_roles WHERE rolname ="
+                       " current_user) THEN EXECUTE 'REVOKE EXECUTE ON FUNCTION %1 FROM"
+                       " PUBLIC'; END IF; END $do$")
+                .arg(kLargeObjectFunctions),
 };
 
 // Statements for the players' group $group of the database $database (both
@@ -218,15 +348,52 @@ const QStringList kGroupStatements = {
         QStringLiteral("GRANT CONNECT ON DATABASE $database TO $group"),
         QStringLiteral("GRANT USAGE ON SCHEMA velmora TO $group"),
         QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA velmora TO $group"),
+        // Which name owns which login is the teacher's.
+        QStringLiteral("REVOKE ALL ON velmora.players FROM $group"),
         QStringLiteral("GRANT EXECUTE ON FUNCTION velmora.upload(uuid[], timestamptz[], "
                        "smallint[], text[], uuid[], text[], uuid[], integer[], text[], "
-                       "smallint[]) TO $group"),
+                       "smallint[], text[]) TO $group"),
 };
 
 QString driverText(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// Who holds the class's tables, for a set-up that could not lock them.
+QString tableHolders(QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT DISTINCT a.usename, a.application_name, a.state,"
+                                   " coalesce(to_char(now() - a.xact_start, 'HH24:MI:SS'), '')"
+                                   " FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+                                   " JOIN pg_class c ON c.oid = l.relation"
+                                   " WHERE c.relnamespace = 'velmora'::regnamespace AND l.granted"
+                                   " AND a.pid <> pg_backend_pid() ORDER BY 1")))
+        return {};
+    QStringList holders;
+    while (query.next())
+        holders << QStringLiteral("%1 (%2, %3, transaction open for %4)")
+                           .arg(query.value(0).toString(), query.value(1).toString(),
+                                query.value(2).toString(), query.value(3).toString());
+    return holders.join(QStringLiteral(", "));
+}
+
+// The built-in texts as the server keeps them.
+Result<> fillTexts(QSqlQuery &query)
+{
+    query.prepare(QStringLiteral("INSERT INTO velmora.texts (text_index, body) VALUES (?, ?)"
+                                 " ON CONFLICT (text_index) DO UPDATE SET body = EXCLUDED.body"
+                                 " WHERE velmora.texts.body <> EXCLUDED.body"));
+    for (int index = 0; index < kTextCount; ++index) {
+        query.addBindValue(index);
+        query.addBindValue(QString::fromStdU32String(fullText(index)));
+        if (!query.exec())
+            return Error{Failure::Server, driverText(query.lastError())};
+    }
+    query.finish();
+    return {};
 }
 
 } // namespace
@@ -245,6 +412,9 @@ QStringList playerSettingStatements(const QString &quotedRole)
     QStringList statements;
     for (const auto &[name, value] : schema::kPlayerSettings)
         statements << QStringLiteral("ALTER ROLE %1 SET %2 = '%3'").arg(quotedRole, name, value);
+    statements << QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT %2")
+                          .arg(quotedRole)
+                          .arg(schema::kPlayerConnections);
     return statements;
 }
 
@@ -293,6 +463,10 @@ Result<> initServerSchema(QSqlDatabase &database)
                              .arg(before.version)
                              .arg(schema::kVersion)};
     }
+    // A server at this version has all of it: nothing is locked, so that
+    // a run during a lesson holds nobody up.
+    if (before.state == SchemaState::Ready)
+        return {};
     const auto group = playersGroup(database);
     if (!group)
         return group.error();
@@ -303,10 +477,29 @@ Result<> initServerSchema(QSqlDatabase &database)
         database.rollback();
         return Error{Failure::Server, why};
     };
+    // A session holding the tables makes the set-up give up soon and say
+    // who it is, rather than queue everybody's uploads behind it.
+    const auto failedStatement = [&]() {
+        const QSqlError error = query.lastError();
+        if (error.nativeErrorCode() != kLockNotAvailable)
+            return fail(driverText(error));
+        database.rollback();
+        const QString holders = tableHolders(database);
+        return Error{Failure::Server,
+                     QStringLiteral("the class's tables are in use and were not changed (waited "
+                                    "%1)%2; run it again when they are free")
+                             .arg(kSetUpLockWait,
+                                  holders.isEmpty() ? QString()
+                                                    : QStringLiteral("; held by ") + holders)};
+    };
+    if (!query.exec(QStringLiteral("SET LOCAL lock_timeout = '%1'").arg(kSetUpLockWait)))
+        return fail(driverText(query.lastError()));
     for (const QString &statement : kCreateStatements) {
         if (!query.exec(statement))
-            return fail(driverText(query.lastError()));
+            return failedStatement();
     }
+    if (const Result<> filled = fillTexts(query); !filled)
+        return fail(filled.message());
     // The players' group: made once; a role of that name that can log in
     // or do more than a group is not taken over.
     query.prepare(QStringLiteral("SELECT rolcanlogin OR rolsuper OR rolcreaterole OR rolcreatedb"
@@ -348,11 +541,28 @@ Result<> initServerSchema(QSqlDatabase &database)
                           .arg(schema::kVersion);
     for (const QString &statement : statements) {
         if (!query.exec(statement))
-            return fail(driverText(query.lastError()));
+            return failedStatement();
     }
     if (!database.commit())
         return Error{Failure::Server, driverText(database.lastError())};
     return {};
+}
+
+QString largeObjectsNote(QSqlDatabase &database)
+{
+    const auto group = playersGroup(database);
+    if (!group)
+        return {};
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("SELECT has_function_privilege(?, "
+                                 "'pg_catalog.lo_from_bytea(oid, bytea)', 'EXECUTE')"));
+    query.addBindValue(*group);
+    if (!query.exec() || !query.next() || !query.value(0).toBool())
+        return {};
+    return QStringLiteral("players can still make large objects in this database (only a "
+                          "superuser can stop it, once: REVOKE EXECUTE ON FUNCTION %1 FROM "
+                          "PUBLIC); --remove-player removes a player's objects first.")
+            .arg(kLargeObjectFunctions);
 }
 
 } // namespace velmora::server

@@ -17,7 +17,7 @@ namespace velmora::server {
 // their login as the player; creating or changing the tables and the
 // players' logins is the owner's work (--init-server, --add-players).
 namespace schema {
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 inline const QString kName = QStringLiteral("velmora");
 // Set on the players' group and on every player's login (PostgreSQL does not
 // pass role settings on to members): nobody holds a lock, a statement or an
@@ -27,6 +27,10 @@ inline const std::pair<QString, QString> kPlayerSettings[] = {
         {QStringLiteral("statement_timeout"), QStringLiteral("60s")},
         {QStringLiteral("idle_in_transaction_session_timeout"), QStringLiteral("60s")},
 };
+// Connections of one player's login at once: a running program holds at
+// most two (the uploader and the statistics window), and a sign-in check
+// needs one more.
+inline constexpr int kPlayerConnections = 3;
 } // namespace schema
 
 // What a connection finds on the server.
@@ -52,9 +56,16 @@ SchemaCheck checkServerSchema(QSqlDatabase &database);
 // Creates the schema, its tables, the upload function, the players' group
 // with its rights and the version if missing, in one transaction; running
 // it again changes nothing, and it takes a server of an older version to
-// this one. Refuses a server whose schema is newer. Needs the rights of the
+// this one. Refuses a server whose schema is newer. A server at this
+// version is left untouched (no lock taken); otherwise a table held by a
+// session is waited for a few seconds, then the failure names who holds it. Needs the rights of the
 // tables' owner, with CREATEROLE.
 Result<> initServerSchema(QSqlDatabase &database);
+
+// A note for the owner when the players can make large objects in this
+// database (the owner is not a superuser, who alone can stop it); empty
+// when they cannot.
+QString largeObjectsNote(QSqlDatabase &database);
 
 // The name of the players' group role of the connected database:
 // "<database>_players".
@@ -64,7 +75,7 @@ Result<QString> playersGroup(QSqlDatabase &database);
 QString quoteIdentifier(const QString &identifier);
 
 // ALTER ROLE statements giving a player's role (already quoted) the
-// players' time limits.
+// players' time limits and connection limit.
 QStringList playerSettingStatements(const QString &quotedRole);
 
 } // namespace velmora::server

@@ -55,10 +55,10 @@ QString redactUrlText(const QString &text)
 {
     // scheme://user:secret@host -> scheme://user:***@host. The user part
     // runs to the last @, as a password may itself hold an @ or a slash:
-    // hiding too much is safe, hiding too little is not. The text is
-    // decoded first, so that an option name written with escapes
-    // (pass%77ord) is hidden too.
-    QString redacted = QUrl::fromPercentEncoding(text.toUtf8());
+    // hiding too much is safe, hiding too little is not. The text is worked
+    // on as written: a decoded "%26" would end a password option early and
+    // let the rest of it through.
+    QString redacted = text;
     // Without a scheme, the text may still be user:secret@host.
     const qsizetype scheme = redacted.indexOf(QStringLiteral("://"));
     const qsizetype start = scheme >= 0 ? scheme + 3 : 0;
@@ -66,10 +66,22 @@ QString redactUrlText(const QString &text)
     const qsizetype colon = redacted.indexOf(QLatin1Char(':'), start);
     if (at > start && colon >= 0 && colon < at)
         redacted.replace(colon + 1, at - colon - 1, kHidden);
-    static const QRegularExpression passwordParameter(QStringLiteral("([?&]password=)[^&#]*"),
-                                                      QRegularExpression::CaseInsensitiveOption);
-    redacted.replace(passwordParameter, QStringLiteral("\\1***"));
-    return redacted;
+    // Options: the name is decoded to be known (pass%77ord), the value is
+    // hidden as written, up to the next option.
+    static const QRegularExpression option(QStringLiteral("([?&])([^=&#]*)=([^&#]*)"));
+    QString result;
+    qsizetype done = 0;
+    for (auto it = option.globalMatch(redacted); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+        if (name.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
+            continue;
+        result += QStringView(redacted).mid(done, match.capturedStart(3) - done);
+        result += kHidden;
+        done = match.capturedEnd(3);
+    }
+    result += QStringView(redacted).mid(done);
+    return result;
 }
 
 Result<ServerUrl> ServerUrl::parse(const QString &text)

@@ -36,7 +36,8 @@ Result<UploadBatch> StoreRecords::next(int maxGuesses)
     m_last = std::move(*backlog);
     for (const store::UploadGame &game : m_last.games) {
         batch.games.push_back({game.start.id, game.start.player, game.start.started,
-                               game.start.textIndex, game.passage});
+                               game.start.textIndex, game.passage,
+                               game.start.textIndex < 0 ? game.passageText : QString()});
         if (game.outcome != store::outcomeName(store::Outcome::Playing))
             batch.ends.push_back({game.start.id, game.outcome});
     }

@@ -17,6 +17,9 @@ struct GameRecord
     QDateTime started; // UTC
     int textIndex = 0; // -1: not known
     QString passage; // the key of the text played; empty: not known
+    // A passage's whole text (its full stop included), which the server
+    // keeps to check the game's letters; empty for a built-in text.
+    QString passageText;
 };
 
 // How a game ended: "finished", "reset" or "closed".

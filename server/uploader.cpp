@@ -141,7 +141,9 @@ void Uploader::tryNow()
             m_connection->close();
             failed(ServerState::Unreachable, message);
         } else {
-            failed(ServerState::Rejected, message);
+            // The server's sentence only: its LINE and context parts may
+            // quote the statement, which is no player's business.
+            failed(ServerState::Rejected, message.section(u'\n', 0, 0).trimmed());
         }
         return;
     }

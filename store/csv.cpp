@@ -4,8 +4,12 @@ namespace velmora::store {
 
 namespace {
 
-QString csvField(const QString &field)
+QString csvField(QString field)
 {
+    // A cell that a spreadsheet would take for a formula starts with a
+    // quote mark, the usual guard.
+    if (!field.isEmpty() && QStringView(u"=+-@\t").contains(field.front()))
+        field.prepend(u'\'');
     const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
                        || field.contains(u'\r')
                        || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));

@@ -119,6 +119,7 @@ struct UploadGame
     qint64 rowId = 0;
     GameStart start;
     QString passage; // the key of the text played
+    QString passageText; // that text, when the record holds it
     QString outcome;
     int lastPosition = -1;
 };

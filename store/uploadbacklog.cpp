@@ -62,7 +62,8 @@ Result<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &le
         return failed(query);
 
     const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
-                                           " passage FROM games ");
+                                           " passage, (SELECT p.text FROM passages p WHERE"
+                                           " p.key = passage) FROM games ");
     std::map<qint64, UploadGame> games;
     const auto readGame = [&](QSqlQuery &from) {
         UploadGame game;
@@ -73,6 +74,7 @@ Result<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &le
         game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
         game.outcome = from.value(5).toString();
         game.passage = from.value(6).toString();
+        game.passageText = from.value(7).toString();
         games.emplace(game.rowId, game);
     };
     if (!query.exec(columns

@@ -11,6 +11,7 @@
 #include "store.h"
 #include "storerecords.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,12 +26,12 @@ using namespace velmora;
 using namespace velmora::server;
 using velmora::testing::createPlayers;
 using velmora::testing::PostgresCluster;
+using velmora::testing::textLetter;
 using velmora::testing::urlOf;
 
 namespace {
 
 const QString kPlayerPassword = QStringLiteral("class-secret");
-const QString kLetters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ ");
 
 // Plays `games` games of `letters` letters into the file at `path`, as one
 // player's program would: a guess at a time, each committed before the
@@ -47,7 +48,7 @@ void play(const QString &path, const QString &player, int games, int letters, in
         for (int position = 0; position < letters; ++position) {
             const int attempts = 1 + (position * 7 + g * 3 + seed) % 25;
             const auto recorded = record.recordGuess(
-                    game, position, kLetters.at((position + g) % kLetters.size()), attempts);
+                    game, position, textLetter(game.textIndex, position), attempts);
             if (!recorded)
                 qFatal("%s", qPrintable(recorded.message()));
             if (link)
@@ -101,6 +102,7 @@ class ServerClassTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void thirtyClientsAtOnce_data();
     void thirtyClientsAtOnce();
     void serverStoppedAndStartedDuringPlay();
     void pendingGuessesGoInALaterRun();
@@ -159,8 +161,30 @@ void ServerClassTest::init()
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }
 
+void ServerClassTest::thirtyClientsAtOnce_data()
+{
+    // max_connections: 0 for the server as made; 15 leaves 12 for the 30
+    // clients (3 are kept for superusers), who get in by turns.
+    QTest::addColumn<int>("maxConnections");
+    QTest::newRow("a server with room for all") << 0;
+    QTest::newRow("a server with room for 12") << 15;
+}
+
 void ServerClassTest::thirtyClientsAtOnce()
 {
+    QFETCH(int, maxConnections);
+    const auto restartWith = [&](const QString &setting) {
+        return m_cluster.psql(QStringLiteral("postgres"), setting) && m_cluster.stop()
+               && m_cluster.start();
+    };
+    if (maxConnections > 0)
+        QVERIFY2(restartWith(QStringLiteral("ALTER SYSTEM SET max_connections = %1")
+                                     .arg(maxConnections)),
+                 qPrintable(m_cluster.error()));
+    const auto restore = qScopeGuard([&] {
+        if (maxConnections > 0)
+            restartWith(QStringLiteral("ALTER SYSTEM RESET max_connections"));
+    });
     constexpr int kClients = 30;
     constexpr int kGames = 50;
     constexpr int kLettersPerGame = 24;

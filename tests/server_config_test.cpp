@@ -270,7 +270,13 @@ void ServerConfigTest::redactText_data()
                                      << "postgres://h/db?sslmode=require&password=***&x=1";
     QTest::newRow("password option spelt with escapes")
             << "postgres://h/db?pass%77ord=S3cret&bogus=1"
-            << "postgres://h/db?password=***&bogus=1";
+            << "postgres://h/db?pass%77ord=***&bogus=1";
+    // Decoding first would end the password at its "&".
+    QTest::newRow("password option holding an escaped &")
+            << "postgresql://bob@h/db?password=ab%26LEAK5&bogus=1"
+            << "postgresql://bob@h/db?password=***&bogus=1";
+    QTest::newRow("password holding an escaped @") << "postgresql://bob:ab%40LEAK5@h/db"
+                                                   << "postgresql://bob:***@h/db";
     QTest::newRow("no scheme") << "u:pw@h/db"
                                << "u:***@h/db";
     QTest::newRow("not a URL") << "just text: here"

@@ -9,11 +9,14 @@
 #include "serverconnection.h"
 #include "servercounts.h"
 #include "serverlink.h"
+#include "serverplayed.h"
 #include "serverschema.h"
 #include "serverurl.h"
 #include "store.h"
 #include "storerecords.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -23,13 +26,13 @@ using namespace velmora::server;
 using velmora::testing::createPlayers;
 using velmora::testing::MemoryRecords;
 using velmora::testing::PostgresCluster;
+using velmora::testing::textLetter;
 using velmora::testing::urlOf;
 
 namespace {
 
 const QString kOwnerPassword = QStringLiteral("owner-secret");
 const QString kPlayerPassword = QStringLiteral("player-secret");
-const QString kLetters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ ");
 
 // A game of `letters` solved letters with attempts that follow from the
 // seed, added to the records.
@@ -45,7 +48,7 @@ QUuid addGame(MemoryRecords &records, const QString &player, int letters, int se
         GuessRecord guess;
         guess.game = game.game;
         guess.position = position;
-        guess.letter = kLetters.at((position + seed) % kLetters.size());
+        guess.letter = textLetter(game.textIndex, position);
         guess.attempts = 1 + (position * 7 + seed) % 25;
         records.addGuess(guess);
     }
@@ -86,6 +89,8 @@ private slots:
     void playersCannotForgeBlockOrRead_data();
     void playersCannotForgeBlockOrRead();
     void playersHaveTimeLimitsAndNoPublicRights();
+    void initServerGivesWayToAHeldTable();
+    void rosterFindsLoginsByTheirExactNames();
     void twoPlayersUploadAndAConflictStaysUnsent();
     void resendingAddsNothing();
     void refusalsAreToldOnceAndLoseNothing_data();
@@ -98,9 +103,11 @@ private:
     QStringList serverLines(const QString &database);
     QString classSnapshot();
     QUuid aliceGame();
+    std::pair<QUuid, QString> rivalFinishedGame();
 
     PostgresCluster m_cluster;
     QUuid m_aliceGame;
+    QUuid m_rivalGame;
 };
 
 QStringList ServerPostgresTest::serverLines(const QString &database)
@@ -124,7 +131,7 @@ void ServerPostgresTest::initTestCase()
                      QStringLiteral("CREATE ROLE velmora_owner LOGIN CREATEROLE PASSWORD '%1'")
                              .arg(kOwnerPassword)),
              qPrintable(m_cluster.error()));
-    for (const char *database : {"class", "blank", "newer", "spare"}) {
+    for (const char *database : {"class", "blank", "newer", "spare", "held"}) {
         QVERIFY2(m_cluster.psql(QStringLiteral("postgres"),
                                 QStringLiteral("CREATE DATABASE %1 OWNER velmora_owner")
                                         .arg(QLatin1String(database))),
@@ -164,7 +171,7 @@ void ServerPostgresTest::initServerIsIdempotent()
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
                                             "velmora.schema_version")),
-             QStringLiteral("1:2"));
+             QStringLiteral("1:3"));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT player FROM velmora.games WHERE game = "
                                             "'00000000-0000-0000-0000-000000000001'")),
@@ -179,7 +186,7 @@ void ServerPostgresTest::initServerRefusesNewerTables()
     QVERIFY(owner.openWithoutCheck());
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QVERIFY(m_cluster.psql(QStringLiteral("newer"),
-                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (3)")));
+                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (4)")));
     const Result<> refused = initServerSchema(owner.database());
     QCOMPARE(refused.failure(), Failure::Server);
     QVERIFY2(refused.message().contains(QStringLiteral("newer")), qPrintable(refused.message()));
@@ -234,7 +241,7 @@ void ServerPostgresTest::initServerTakesAVersionOneServerOver()
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
                                                    "velmora.schema_version")),
-             QStringLiteral("2"));
+             QStringLiteral("3"));
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT player FROM velmora.games")),
              QStringLiteral("άννα"));
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT has_table_privilege('shared_player',"
@@ -347,6 +354,44 @@ QUuid ServerPostgresTest::aliceGame()
     return m_aliceGame;
 }
 
+std::pair<QUuid, QString> ServerPostgresTest::rivalFinishedGame()
+{
+    // rival's game with positions 0-4 of text 0 on the server, finished.
+    const QString started = QStringLiteral("2024-03-01T10:00:00Z");
+    const auto onServer = [&] {
+        return !m_rivalGame.isNull()
+               && m_cluster.value(QStringLiteral("class"),
+                                  QStringLiteral("SELECT count(*) FROM velmora.game_ends WHERE "
+                                                 "game = '%1'")
+                                          .arg(m_rivalGame.toString(QUuid::WithoutBraces)))
+                          == QLatin1String("1");
+    };
+    if (onServer())
+        return {m_rivalGame, started};
+    auto records = std::make_shared<MemoryRecords>();
+    GameRecord game{QUuid::createUuid(),
+                    QStringLiteral("rival"),
+                    QDateTime::fromString(started, Qt::ISODate),
+                    0,
+                    {},
+                    {}};
+    records->addGame(game);
+    for (int position = 0; position < 5; ++position)
+        records->addGuess({game.game, position, textLetter(0, position), 2});
+    records->addEnd({game.game, QStringLiteral("finished")});
+    ServerConnection rival(
+            urlOf(m_cluster.socketUrl(QStringLiteral("rival"), QStringLiteral("class"))));
+    if (rival.open() != ServerState::Reachable)
+        qWarning("%s", qPrintable(rival.message()));
+    BatchSender sender(rival);
+    const Result<std::vector<RefusedGame>> sent
+            = sender.send(records->factory(records)()->next(100).value_or({}));
+    if (!sent || !sent->empty())
+        qWarning("rival's game was not sent: %s", qPrintable(sent.message()));
+    m_rivalGame = game.game;
+    return {m_rivalGame, started};
+}
+
 void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
 {
     QTest::addColumn<QString>("statement");
@@ -354,23 +399,106 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
     QTest::addColumn<QString>("expected");
 
     const QString denied = QStringLiteral("42501");
-    // One upload of rival's naming alice's game $G: fake guesses 10-30 and
-    // a reset end.
+    // One upload of rival's naming alice's game $G (of text 2): guesses
+    // 10-30 that the text would take, and a reset end.
     const QString rewrite = QStringLiteral(
             "SELECT game, problem FROM velmora.upload(ARRAY['$G']::uuid[],"
-            " ARRAY[now()]::timestamptz[], ARRAY[0]::smallint[], ARRAY[NULL]::text[],"
+            " ARRAY[now()]::timestamptz[], ARRAY[2]::smallint[], ARRAY[NULL]::text[],"
             " ARRAY['$G']::uuid[], ARRAY['reset'],"
             " ARRAY(SELECT '$G'::uuid FROM generate_series(10, 30)),"
             " ARRAY(SELECT generate_series(10, 30)),"
-            " ARRAY(SELECT 'Α' FROM generate_series(10, 30)),"
+            " ARRAY(SELECT substr((SELECT body FROM velmora.texts WHERE text_index = 2), p + 1, 1)"
+            "   FROM generate_series(10, 30) p),"
             " ARRAY(SELECT 1::smallint FROM generate_series(10, 30)))");
     QTest::newRow("block the class: a newer schema version")
-            << "INSERT INTO velmora.schema_version VALUES (3)" << denied;
+            << "INSERT INTO velmora.schema_version VALUES (4)" << denied;
     QTest::newRow("impersonate: a game under another name")
             << "INSERT INTO velmora.games (game, player, started) VALUES (gen_random_uuid(), "
                "'velmora_player', now())"
             << denied;
-    QTest::newRow("rewrite another's game through the upload") << rewrite << "refused";
+    QTest::newRow("rewrite another's game through the upload")
+            << rewrite << "refused:another login's game";
+    // Ends and guesses of $G with the game arrays NULL or empty: no game of
+    // the batch to own them.
+    const QString ofG = QStringLiteral(
+            " ARRAY['$G']::uuid[], ARRAY['reset'],"
+            " ARRAY(SELECT '$G'::uuid FROM generate_series(10, 200)),"
+            " ARRAY(SELECT generate_series(10, 200)),"
+            " ARRAY(SELECT substr((SELECT body FROM velmora.texts WHERE text_index = 2), p + 1, 1)"
+            "   FROM generate_series(10, 200) p),"
+            " ARRAY(SELECT 1::smallint FROM generate_series(10, 200)))");
+    QTest::newRow("NULL game arrays")
+            << "SELECT * FROM velmora.upload(NULL, NULL, NULL, NULL," + ofG << "22023";
+    QTest::newRow("NULL guess arrays")
+            << "SELECT * FROM velmora.upload('{}', '{}', '{}', '{}', '{}', '{}', NULL, NULL, "
+               "NULL, NULL)"
+            << "22023";
+    QTest::newRow("ends and guesses of a game not in the batch")
+            << "SELECT * FROM velmora.upload('{}', '{}', '{}', '{}'," + ofG << "refused:malformed";
+    QTest::newRow("arrays of two dimensions")
+            << "SELECT * FROM velmora.upload(ARRAY[['$N'],['$N']]::uuid[], '{}', '{}', '{}', "
+               "'{}', '{}', '{}', '{}', '{}', '{}')"
+            << "22023";
+    QTest::newRow("more rows than a batch may hold")
+            << "SELECT * FROM velmora.upload('{}', '{}', '{}', '{}', '{}', '{}',"
+               " ARRAY(SELECT '$N'::uuid FROM generate_series(1, 50001)),"
+               " ARRAY(SELECT generate_series(1, 50001)), ARRAY(SELECT 'Α' FROM "
+               "generate_series(1, 50001)), ARRAY(SELECT 1::smallint FROM generate_series(1, "
+               "50001)))"
+            << "54000";
+    // One new game of rival's own, $N, with the one row named.
+    const auto ownGame = [](const QString &started, const QString &text, const QString &passage,
+                            const QString &positions, const QString &letters,
+                            const QString &attempts) {
+        return QStringLiteral("SELECT game, problem FROM velmora.upload(ARRAY['$N']::uuid[],"
+                              " ARRAY[%1]::timestamptz[], ARRAY[%2]::smallint[],"
+                              " ARRAY[%3]::text[], '{}', '{}',"
+                              " ARRAY(SELECT '$N'::uuid FROM unnest(ARRAY[%4])),"
+                              " ARRAY[%4]::integer[], ARRAY[%5]::text[], ARRAY[%6]::smallint[])")
+                .arg(started, text, passage, positions, letters, attempts);
+    };
+    const QString now = QStringLiteral("now()");
+    for (const auto &[name, statement] : {
+                 std::pair{"a letter that is not its text's",
+                           ownGame(now, "0", "NULL", "0", "'Ω'", "1")},
+                 std::pair{"a letter outside the alphabet",
+                           ownGame(now, "0", "NULL", "0", "'Z'", "1")},
+                 std::pair{"a terminal's escape as a letter",
+                           ownGame(now, "NULL", "'k'", "0", "E'\\x1b'", "1")},
+                 std::pair{"an emoji in a passage's game",
+                           ownGame(now, "NULL", "'k'", "0", "'😀'", "1")},
+                 std::pair{"a position past the text's end",
+                           ownGame(now, "0", "NULL", "2147483647", "'Α'", "1")},
+                 std::pair{"a position past any passage",
+                           ownGame(now, "NULL", "'k'", "500", "'Α'", "1")},
+                 std::pair{"a text that is not built in",
+                           ownGame(now, "7", "NULL", "0", "'Α'", "1")},
+                 std::pair{"no text and no passage", ownGame(now, "NULL", "NULL", "0", "'Α'", "1")},
+                 std::pair{"control characters in a passage",
+                           ownGame(now, "NULL", "E'\\x1b]0;owned\\x07'", "0", "'Α'", "1")},
+                 std::pair{"a right-to-left override in a passage",
+                           ownGame(now, "NULL", "E'\\u202Eabc'", "0", "'Α'", "1")},
+                 std::pair{"started at infinity",
+                           ownGame("'infinity'", "0", "NULL", "0", "'Α'", "1")},
+                 std::pair{"started in the year 200000",
+                           ownGame("'200000-01-01'", "0", "NULL", "0", "'Α'", "1")},
+                 std::pair{"started before the project",
+                           ownGame("'1999-01-01'", "0", "NULL", "0", "'Α'", "1")},
+                 std::pair{"started in two days",
+                           ownGame("now() + interval '2 days'", "0", "NULL", "0", "'Α'", "1")},
+                 std::pair{"one position twice with other values",
+                           ownGame(now, "0", "NULL", "0, 0", "'Α', 'Α'", "1, 2")},
+                 std::pair{"26 presses", ownGame(now, "0", "NULL", "0", "'Α'", "26")},
+         })
+        QTest::newRow(name) << statement << "refused:malformed";
+    // $F: a game of rival's own that ended on the server with letters 0-4.
+    QTest::newRow("another end for an ended game")
+            << "SELECT game, problem FROM velmora.upload(ARRAY['$F']::uuid[], ARRAY['$S']::"
+               "timestamptz[], ARRAY[0]::smallint[], ARRAY[NULL]::text[], ARRAY['$F']::uuid[], "
+               "ARRAY['reset'], '{}', '{}', '{}', '{}')"
+            << "refused:conflict";
+    QTest::newRow("a large object of one's own") << "SELECT lo_from_bytea(0, 'x')"
+                                                 << "lo";
     QTest::newRow("rewrite another's game directly")
             << "INSERT INTO velmora.guesses VALUES ('$G', 10, 'Α', 1)" << denied;
     QTest::newRow("end another's game directly")
@@ -389,7 +517,7 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
             << denied;
     QTest::newRow("make the upload run as the caller")
             << "ALTER FUNCTION velmora.upload(uuid[], timestamptz[], smallint[], text[], uuid[], "
-               "text[], uuid[], integer[], text[], smallint[]) SECURITY INVOKER"
+               "text[], uuid[], integer[], text[], smallint[], text[]) SECURITY INVOKER"
             << denied;
     QTest::newRow("a temporary table") << "CREATE TEMP TABLE scratch (x int)" << denied;
     QTest::newRow("a schema of one's own") << "CREATE SCHEMA mine" << denied;
@@ -424,7 +552,11 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead()
     QFETCH(QString, statement);
     QFETCH(QString, expected);
     const QUuid game = aliceGame();
+    const auto [finished, finishedStart] = rivalFinishedGame();
     statement.replace(QStringLiteral("$G"), game.toString(QUuid::WithoutBraces));
+    statement.replace(QStringLiteral("$N"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    statement.replace(QStringLiteral("$F"), finished.toString(QUuid::WithoutBraces));
+    statement.replace(QStringLiteral("$S"), finishedStart);
     const QString before = classSnapshot();
     QVERIFY(!before.isEmpty());
     {
@@ -439,11 +571,22 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead()
             statement.remove(0, 7);
         }
         const bool ran = query.exec(statement);
-        if (expected == QLatin1String("refused")) {
+        if (expected.startsWith(QLatin1String("refused:"))) {
+            // Every game of the batch comes back, with the problem named.
             QVERIFY2(ran, qPrintable(query.lastError().text()));
             QVERIFY(query.next());
-            QCOMPARE(QUuid(query.value(0).toString()), game);
-            QCOMPARE(query.value(1).toString(), QStringLiteral("another login's game"));
+            do {
+                QCOMPARE(query.value(1).toString(), expected.section(u':', 1));
+            } while (query.next());
+        } else if (expected == QLatin1String("lo")) {
+            // Where the owner could not take the large-object functions
+            // away, the object is made; --remove-player removes it (see
+            // the roster's test). Either way the class's rows stay.
+            if (!ran)
+                QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+            else
+                QVERIFY(query.exec(QStringLiteral("SELECT lo_unlink(oid) FROM "
+                                                  "pg_largeobject_metadata")));
         } else {
             QVERIFY2(!ran, qPrintable(statement));
             QCOMPARE(query.lastError().nativeErrorCode(), expected);
@@ -478,42 +621,192 @@ void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
                                             "'velmora', 'CREATE')::text")),
              QStringLiteral("falsefalse"));
 
-    // A rival holding an open transaction over alice's game does not hold
-    // up her upload.
+    // The upload carries its own time limits, which no session lifts.
+    const QString config
+            = m_cluster.value(QStringLiteral("class"),
+                              QStringLiteral("SELECT array_to_string(proconfig, ' ') FROM pg_proc"
+                                             " WHERE oid = 'velmora.upload'::regproc"));
+    QVERIFY2(config.contains(QStringLiteral("lock_timeout=2s"))
+                     && config.contains(QStringLiteral("statement_timeout=30s")),
+             qPrintable(config));
+
+    // A rival with every time limit of the session lifted, holding an open
+    // transaction over rows of alice's game and over a game of their own,
+    // holds up neither her upload nor the teacher's set-up: her upload
+    // would fail on the function's lock limit if it waited.
     const QUuid game = aliceGame();
     ServerConnection rival(urlOf(
             m_cluster.tcpUrl(QStringLiteral("rival"), kPlayerPassword, QStringLiteral("class"))));
     QCOMPARE(rival.open(), ServerState::Reachable);
     QSqlQuery hold(rival.database());
     const QString uuid = game.toString(QUuid::WithoutBraces);
-    QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+    for (const char *statement : {"SET statement_timeout = 0", "SET lock_timeout = 0",
+                                  "SET idle_in_transaction_session_timeout = 0", "BEGIN"})
+        QVERIFY2(hold.exec(QLatin1String(statement)), statement);
     QVERIFY(hold.exec(
             QStringLiteral(
                     "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[], ARRAY[now()]::timestamptz[],"
-                    " ARRAY[0]::smallint[], ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[],"
-                    " ARRAY[10], ARRAY['Α'], ARRAY[1]::smallint[])")
+                    " ARRAY[2]::smallint[], ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[],"
+                    " ARRAY[10], ARRAY['Ε'], ARRAY[1]::smallint[])")
                     .arg(uuid)));
+    QVERIFY(hold.next());
+    QCOMPARE(hold.value(1).toString(), QStringLiteral("another login's game"));
+    const QString own = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVERIFY2(hold.exec(QStringLiteral("SELECT * FROM velmora.upload(ARRAY['%1']::uuid[],"
+                                      " ARRAY[now()]::timestamptz[], ARRAY[2]::smallint[],"
+                                      " ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[],"
+                                      " ARRAY[0], ARRAY['Φ'], ARRAY[1]::smallint[])")
+                               .arg(own)),
+             qPrintable(hold.lastError().text()));
+    QVERIFY(!hold.next());
     ServerConnection alice(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
                                                   QStringLiteral("class"))));
     QCOMPARE(alice.open(), ServerState::Reachable);
     QSqlQuery next(alice.database());
+    QElapsedTimer held;
+    held.start();
     QVERIFY2(
             next.exec(QStringLiteral(
                               "SELECT * FROM velmora.upload(ARRAY['%1']::uuid[],"
                               " ARRAY['2024-03-01T09:00:05Z']::timestamptz[], ARRAY[2]::smallint[],"
                               " ARRAY[NULL]::text[], '{}', '{}', ARRAY['%1']::uuid[], ARRAY[10],"
-                              " ARRAY['Ω'], ARRAY[3]::smallint[])")
+                              " ARRAY['Ε'], ARRAY[3]::smallint[])")
                               .arg(uuid)),
             qPrintable(next.lastError().text()));
     QVERIFY(!next.next()); // nothing refused
+    // The teacher's --init-server on a server at its version takes no lock.
+    ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
+                                                  QStringLiteral("class"))));
+    QVERIFY(owner.openWithoutCheck());
+    QCOMPARE(initServerSchema(owner.database()).message(), QString());
+    qInfo("alice's upload and the set-up took %lld ms beside the open transaction", held.elapsed());
     QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT letter || attempts FROM velmora.guesses"
                                             " WHERE game = '%1' AND position = 10")
                                      .arg(uuid)),
-             QStringLiteral("Ω3"));
+             QStringLiteral("Ε3"));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::initServerGivesWayToAHeldTable()
+{
+    // A server of an older version, its tables held by an open transaction:
+    // the set-up gives up within its limit, names who holds them, and
+    // changes nothing.
+    const QString spare = QStringLiteral("held");
+    ServerConnection owner(urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), spare)));
+    QVERIFY(owner.openWithoutCheck());
+    QCOMPARE(initServerSchema(owner.database()).message(), QString());
+    QVERIFY(m_cluster.psql(spare, QStringLiteral("UPDATE velmora.schema_version SET version = 2")));
+    ServerConnection holder(urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), spare)));
+    QVERIFY(holder.openWithoutCheck());
+    QSqlQuery hold(holder.database());
+    QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+    QVERIFY(hold.exec(QStringLiteral("LOCK TABLE velmora.games IN ROW EXCLUSIVE MODE")));
+    const Result<> refused = initServerSchema(owner.database());
+    QCOMPARE(refused.failure(), Failure::Server);
+    QVERIFY2(refused.message().contains(QStringLiteral("in use"))
+                     && refused.message().contains(QStringLiteral("velmora_owner")),
+             qPrintable(refused.message()));
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
+                                                   "velmora.schema_version")),
+             QStringLiteral("2"));
+    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(initServerSchema(owner.database()).message(), QString());
+    QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
+                                                   "velmora.schema_version")),
+             QStringLiteral("3"));
+}
+
+void ServerPostgresTest::rosterFindsLoginsByTheirExactNames()
+{
+    // As the class's owner, who is no superuser: names that make the same
+    // login, two long names that share their first 63 bytes, a Greek name,
+    // a name a spreadsheet would run.
+    const QString longA = QString(63, u'a') + u'b';
+    const QString longB = QString(63, u'a') + u'c';
+    const QStringList names = {QStringLiteral("Dave"),
+                               QStringLiteral("dave"),
+                               QStringLiteral("DAVE"),
+                               longA,
+                               longB,
+                               QStringLiteral("Μαρία Παπαδοπούλου"),
+                               QStringLiteral("=HYPERLINK(\"http://x\")")};
+    const QStringList logins = {QStringLiteral("dave"),
+                                QStringLiteral("dave_2"),
+                                QStringLiteral("dave_3"),
+                                QString(63, u'a'),
+                                QString(61, u'a') + QStringLiteral("_2"),
+                                QStringLiteral("maria_papadopoulou"),
+                                QStringLiteral("hyperlinkhttpx")};
+    ServerConnection owner(
+            urlOf(m_cluster.socketUrl(QStringLiteral("velmora_owner"), QStringLiteral("class"))));
+    QVERIFY(owner.openWithoutCheck());
+    ClassRoster roster(owner.database());
+    const auto added = roster.addPlayers(names);
+    QVERIFY2(added, qPrintable(added.message()));
+    QCOMPARE(added->size(), std::size_t(names.size()));
+    for (std::size_t i = 0; i < added->size(); ++i) {
+        QCOMPARE((*added)[i].login, logins[qsizetype(i)]);
+        QVERIFY(!(*added)[i].password.isEmpty());
+        QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                                 QStringLiteral("SELECT rolconnlimit FROM pg_roles WHERE rolname"
+                                                " = '%1'")
+                                         .arg(logins[qsizetype(i)])),
+                 QString::number(schema::kPlayerConnections));
+    }
+    const QString csv = ClassRoster::csv(*added);
+    QVERIFY2(csv.contains(QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\",hyperlinkhttpx,")),
+             qPrintable(csv));
+    // Again: the same logins, kept.
+    const auto again = roster.addPlayers(names);
+    QVERIFY(again);
+    for (std::size_t i = 0; i < again->size(); ++i) {
+        QCOMPARE((*again)[i].login, logins[qsizetype(i)]);
+        QVERIFY((*again)[i].password.isEmpty());
+    }
+
+    const auto reset = roster.resetPassword(QStringLiteral("DAVE"));
+    QVERIFY2(reset, qPrintable(reset.message()));
+    QCOMPARE(reset->login, QStringLiteral("dave_3"));
+    QVERIFY(!roster.resetPassword(QStringLiteral("Dav")));
+
+    // Objects a player owns or was granted do not stop their removal:
+    // dave_2 makes a large object and grants it to dave.
+    {
+        ServerConnection dave2(
+                urlOf(m_cluster.socketUrl(QStringLiteral("dave_2"), QStringLiteral("class"))));
+        QVERIFY(dave2.openWithoutCheck());
+        QSqlQuery query(dave2.database());
+        if (query.exec(QStringLiteral("SELECT lo_from_bytea(0, 'x')")) && query.next()) {
+            const QString oid = query.value(0).toString();
+            QVERIFY2(query.exec(QStringLiteral("GRANT SELECT ON LARGE OBJECT %1 TO dave").arg(oid)),
+                     qPrintable(query.lastError().text()));
+        }
+    }
+    const auto removed = roster.removePlayer(QStringLiteral("DAVE"));
+    QVERIFY2(removed && *removed, qPrintable(removed.message()));
+    const QString left = QStringLiteral(
+            "SELECT string_agg(rolname, ',' ORDER BY rolname) FROM pg_roles WHERE rolname LIKE "
+            "'dave%'");
+    QCOMPARE(m_cluster.value(QStringLiteral("class"), left), QStringLiteral("dave,dave_2"));
+    for (const QString &name : {QStringLiteral("Dave"), QStringLiteral("dave")}) {
+        const auto gone = roster.removePlayer(name);
+        QVERIFY2(gone && *gone, qPrintable(name + u':' + gone.message()));
+    }
+    QCOMPARE(m_cluster.value(QStringLiteral("class"), left), QString());
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")),
+             QStringLiteral("0"));
+    const auto none = roster.removePlayer(QStringLiteral("Dave"));
+    QVERIFY(none && !*none);
+    for (const QString &name : names.mid(3))
+        QVERIFY(roster.removePlayer(name));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM velmora.players")),
+             QStringLiteral("2")); // velmora_player and rival
 }
 
 void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
@@ -528,6 +821,7 @@ void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
                        QStringLiteral("alice"),
                        QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC),
                        1,
+                       {},
                        {}};
     alice->addGame(damaged);
     alice->addGuess({damaged.game, 0, QString(QChar(0)), 1});
@@ -626,8 +920,57 @@ void ServerPostgresTest::resendingAddsNothing()
     QCOMPARE(refused->front().game, first);
     QCOMPARE(refused->front().problem, QStringLiteral("malformed"));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
+
+    // A passage's game: its text goes with it once and the server keeps it,
+    // so that a later game of the same passage needs only its key; a text
+    // that is not its key's, or a letter that is not the text's, is refused.
+    const QString body = QStringLiteral("ΚΑΛΗ ΜΕΡΑ.");
+    const QString key = QString::fromLatin1(
+            QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const auto passageGame = [&](const QString &text, const QString &secondLetter) {
+        UploadBatch batch;
+        GameRecord game{QUuid::createUuid(),
+                        QStringLiteral("άννα"),
+                        QDateTime(QDate(2024, 3, 3), QTime(9, 0), Qt::UTC),
+                        -1,
+                        key,
+                        text};
+        batch.games.push_back(game);
+        batch.guesses.push_back({game.game, 0, body.mid(0, 1), 2});
+        batch.guesses.push_back({game.game, 1, secondLetter, 3});
+        return batch;
+    };
+    const QString second = body.mid(1, 1);
+    for (const auto &[what, batch, taken] : {
+                 std::tuple{"with its text", passageGame(body, second), true},
+                 std::tuple{"by its key alone", passageGame({}, second), true},
+                 std::tuple{"a letter not the passage's", passageGame({}, QStringLiteral("Ω")),
+                            false},
+                 std::tuple{
+                         "past the passage's end",
+                         [&] {
+                             UploadBatch b = passageGame({}, second);
+                             b.guesses.push_back({b.games.front().game, 9, QStringLiteral("."), 1});
+                             return b;
+                         }(),
+                         false},
+         }) {
+        const Result<std::vector<RefusedGame>> sent = sender.send(batch);
+        QVERIFY2(sent.ok(), qPrintable(sent.message()));
+        QVERIFY2(sent->empty() == taken, what);
+    }
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) || ':' || min(body) FROM "
+                                            "velmora.passages")),
+             QStringLiteral("1:") + body);
+    UploadBatch otherText = passageGame(QStringLiteral("ΑΛΛΟ."), second);
+    otherText.games.front().passage = QString(64, u'f'); // not the text's key
+    const Result<std::vector<RefusedGame>> mismatched = sender.send(otherText);
+    QVERIFY(mismatched.ok());
+    QCOMPARE(mismatched->size(), std::size_t(1));
     m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games,"
+                                  " velmora.passages"));
 }
 
 void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing_data()
@@ -788,8 +1131,12 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     auto records = std::make_shared<MemoryRecords>();
     const QUuid a = addGame(*records, QStringLiteral("anna"), 4, 0);
     const QUuid b = addGame(*records, QStringLiteral("anna"), 2, 1);
-    GameRecord empty{
-            QUuid::createUuid(), QStringLiteral("carl"), QDateTime::currentDateTimeUtc(), 0, {}};
+    GameRecord empty{QUuid::createUuid(),
+                     QStringLiteral("carl"),
+                     QDateTime::currentDateTimeUtc(),
+                     0,
+                     {},
+                     {}};
     records->addGame(empty);
     auto rivalRecords = std::make_shared<MemoryRecords>();
     const QUuid c = addGame(*rivalRecords, QStringLiteral("anna"), 1, 2);
@@ -837,7 +1184,48 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     QVERIFY2(guesses.ok(), qPrintable(guesses.message()));
     QCOMPARE(exported.size(), qsizetype(7));
     QCOMPARE(exported.first(), QStringLiteral("velmora_player 2024-03-01T09:00:00Z 0 Α 1"));
-    QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Γ 3"));
+    QCOMPARE(exported.last(), QStringLiteral("rival 2024-03-01T09:00:02Z 0 Φ 3"));
+
+    // Rows that a hostile owner (or an older server) could hold: a text
+    // that is not built in, none at all, a name longer than any login, a
+    // start at infinity, a position past any text, a letter outside the
+    // alphabet. They are skipped and counted; nothing else changes.
+    QVERIFY2(m_cluster.psql(
+                     QStringLiteral("class"),
+                     QStringLiteral(
+                             "INSERT INTO velmora.games (game, player, started, text_index) VALUES"
+                             " ('00000000-0000-0000-0000-0000000000a1', 'x', now(), 7),"
+                             " ('00000000-0000-0000-0000-0000000000a2', 'x', now(), NULL),"
+                             " ('00000000-0000-0000-0000-0000000000a3', repeat('n', 10000), now(),"
+                             "  0),"
+                             " ('00000000-0000-0000-0000-0000000000a4', 'x', 'infinity', 0),"
+                             " ('00000000-0000-0000-0000-0000000000a5', 'x', now(), 0);"
+                             " INSERT INTO velmora.guesses VALUES"
+                             " ('00000000-0000-0000-0000-0000000000a1', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a2', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a3', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a4', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a5', 2147483647, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000a5', 1, 'Z', 1)")),
+             qPrintable(m_cluster.error()));
+    const Result<ServerCounts> hostile = fetchServerCounts(owner.database());
+    QVERIFY2(hostile.ok(), qPrintable(hostile.message()));
+    QCOMPARE(hostile->letters(), qint64(7 + 1)); // the game started at infinity has no date here
+    QCOMPARE(hostile->unreadable, qint64(5));
+    qint64 unreadable = 0;
+    qint64 rows = 0;
+    QVERIFY(fetchServerGuesses(
+            owner.database(), [&](const GameRecord &, const GuessRecord &) { ++rows; },
+            &unreadable));
+    QCOMPARE(rows, qint64(7));
+    QCOMPARE(unreadable, qint64(6));
+    QCOMPARE(unreadableRowsLine(unreadable),
+             QStringLiteral("6 rows on the server could not be read."));
+    qint64 unplayed = 0;
+    const auto played = fetchServerPlayed(owner.database(), &unplayed);
+    QVERIFY(played);
+    QCOMPARE(played->size(), std::size_t(3));
+    QCOMPARE(unplayed, qint64(6));
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
 }

@@ -462,7 +462,7 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     QCOMPARE(lines.size(), qsizetype(4));
     QCOMPARE(lines.takeFirst(), QStringLiteral("player,login,password"));
     QMap<QString, QString> passwords;
-    const QStringList expected = {QStringLiteral("Δήμητρα Κ.,δήμητρα_κ.,"),
+    const QStringList expected = {QStringLiteral("Δήμητρα Κ.,dimitra_k.,"),
                                   QStringLiteral("Eve,eve,"), QStringLiteral("Zoe Li,zoe_li,")};
     for (int i = 0; i < lines.size(); ++i) {
         QVERIFY2(lines[i].startsWith(expected[i]), qPrintable(lines[i]));
@@ -522,6 +522,41 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
             {QStringLiteral("--remove-player"), ownerUrl({}), QStringLiteral("velmora_owner")},
             {owner});
     QCOMPARE(notPlayer.code, 1);
+
+    // The roster to a file of its own: made 0600, never replaced; the
+    // names that had a login are told on standard error.
+    const QString more = m_files.filePath(QStringLiteral("more-names.txt"));
+    {
+        QFile file(more);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Eve
+Niko
+");
+    }
+    const QString rosterFile = m_files.filePath(QStringLiteral("roster.csv"));
+    const Run toFile = run({QStringLiteral("--add-players"), ownerUrl({}), more,
+                            QStringLiteral("--roster"), rosterFile},
+                           {owner});
+    QVERIFY2(toFile.code == 0, qPrintable(toFile.err));
+    QCOMPARE(toFile.out, QString());
+    QVERIFY2(toFile.err.contains(QStringLiteral("Eve (eve)"))
+                     && toFile.err.contains(QStringLiteral("--reset-password")),
+             qPrintable(toFile.err));
+    QFile written(rosterFile);
+    QCOMPARE(written.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray roster = written.readAll();
+    written.close();
+    QVERIFY2(roster.startsWith("player,login,password\nNiko,niko,"), roster.constData());
+    QCOMPARE(roster.count('\n'), 2);
+    const Run replace = run({QStringLiteral("--add-players"), ownerUrl({}), names,
+                             QStringLiteral("--roster"), rosterFile},
+                            {owner});
+    QCOMPARE(replace.code, 1);
+    QVERIFY2(replace.err.contains(QStringLiteral("exists already")), qPrintable(replace.err));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), roster);
 }
 
 void ServerProgramTest::namesArePrintedSafelyAndKeptWhole()

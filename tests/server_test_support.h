@@ -6,6 +6,7 @@
 #include "postgrescluster.h"
 #include "serverconnection.h"
 #include "serverurl.h"
+#include "velmora/texts.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,14 @@ inline server::ServerUrl urlOf(const QString &text)
     if (!url)
         qFatal("%s", qPrintable(url.message()));
     return *url;
+}
+
+// The letter at `position` of built-in text `textIndex`: what the server
+// takes for a guess there.
+inline QString textLetter(int textIndex, int position)
+{
+    const std::u32string text = fullText(textIndex);
+    return QString::fromStdU32String(text.substr(std::size_t(position), 1));
 }
 
 // Makes a login for each of `logins` in the players' group of `database`

@@ -241,7 +241,8 @@ void ServerSection::showMachine(const MachineFigures &figures)
     const std::array<std::pair<const char *, QString>, 5> cells{{
             {"classMachineLetters", QString::number(figures.bounds.letters)},
             {"classMachineUpper", any ? number(figures.bounds.upper) : dash},
-            {"classMachineLower", any ? number(figures.bounds.lower) : dash},
+            {"classMachineLower",
+             any ? lowerText(figures.bounds, m_environment.decimalSeparator()) : dash},
             {"classMachineInterval",
              interval(figures.intervals ? std::optional(figures.intervals->upper) : std::nullopt)},
             {"classMachineBits", any ? number(figures.crossEntropy) : dash},
@@ -281,7 +282,9 @@ void ServerSection::showFigures(const Figures &figures)
     m_figures.at(QStringLiteral("classGames"))->setText(QString::number(figures.games));
     m_figures.at(QStringLiteral("classLetters"))->setText(QString::number(figures.bounds.letters));
     m_figures.at(QStringLiteral("classUpper"))->setText(any ? number(figures.bounds.upper) : dash);
-    m_figures.at(QStringLiteral("classLower"))->setText(any ? number(figures.bounds.lower) : dash);
+    m_figures.at(QStringLiteral("classLower"))
+            ->setText(any ? lowerText(figures.bounds, m_environment.decimalSeparator()) : dash);
+    m_figures.at(QStringLiteral("classLower"))->setToolTip(lowerNote(figures.bounds));
     m_figures.at(QStringLiteral("classInterval"))->setText(interval(figures.interval));
     m_figures.at(QStringLiteral("classInterval"))->setToolTip(figures.shortfall);
 
@@ -292,7 +295,7 @@ void ServerSection::showFigures(const Figures &figures)
                                 QString::number(player.games),
                                 QString::number(player.bounds.letters),
                                 number(player.bounds.upper),
-                                number(player.bounds.lower),
+                                lowerText(player.bounds, m_environment.decimalSeparator()),
                                 interval(player.interval)};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
@@ -300,6 +303,8 @@ void ServerSection::showFigures(const Figures &figures)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == cells.size() - 1)
                 item->setToolTip(player.shortfall);
+            else if (c == cells.size() - 2)
+                item->setToolTip(lowerNote(player.bounds));
             m_table->setItem(int(r), c, item);
         }
     }

@@ -153,16 +153,19 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
 }
 
 Result<> runModelExport(const QString &database, const QString &target,
-                        const TrainedMachine &machine, std::FILE *out)
+                        const TrainedMachine &machine, std::FILE *out,
+                        const std::vector<store::PlayedGame> *classGames)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
-    const auto games = store::playedGames(record);
+    const store::Result<std::vector<store::PlayedGame>> games
+            = classGames ? store::Result<std::vector<store::PlayedGame>>(*classGames)
+                         : store::playedGames(record);
     if (!games && games.failure() != store::Failure::Missing)
         return Error{Failure::Record, games.message()};
     const std::vector<store::PlayedGame> none;
     const std::vector<store::PlayedGame> &list = games ? *games : none;
     std::map<QString, std::u32string> recordTexts;
-    if (games) {
+    if (games && !classGames) {
         auto texts = record.playedTexts();
         if (!texts)
             return Error{Failure::Record, texts.message()};

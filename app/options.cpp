@@ -83,11 +83,18 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
             QStringLiteral("file"));
     const QCommandLineOption report(QStringLiteral("report"),
                                     QStringLiteral("Print the statistics of the record and exit."));
+    const QCommandLineOption signOut(
+            QStringLiteral("sign-out"),
+            QStringLiteral("Forget the login and password kept for the class server (the "
+                           "desktop's secret store, and their line in ~/.pgpass or the file "
+                           "named by PGPASSFILE; other lines stay), and exit. The next start "
+                           "asks for a login again."));
     QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"),
                                      QStringLiteral("Quit as soon as the main window is shown."));
     quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions(
-            {help, version, database, noRecord, player, exportOption, report, quitWhenShown});
+            {help, version, database, noRecord, player, exportOption, report, signOut,
+             quitWhenShown});
     for (const QtOption &qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -170,6 +177,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::InitServer;
     else if (options.server.roster != ServerOptions::Roster::None)
         options.command = Options::Command::Roster;
+    else if (parser.isSet(signOut))
+        options.command = Options::Command::SignOut;
     else if (model.exportModel)
         options.command = Options::Command::ExportModel;
     else if (parser.isSet(exportOption))

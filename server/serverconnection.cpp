@@ -95,6 +95,12 @@ bool isLoginRefusal(const QString &driverMessage)
     return false;
 }
 
+bool isPasswordRefusal(const QString &driverMessage)
+{
+    return driverMessage.contains(QLatin1String("password authentication failed"),
+                                  Qt::CaseInsensitive);
+}
+
 ServerConnection::ServerConnection(const ServerUrl &url) : m_url(url), m_name(nextConnectionName())
 {
     useUntranslatedMessagesInThisThread();

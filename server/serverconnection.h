@@ -75,5 +75,8 @@ private:
 // Whether a failed login was refused by the server (wrong password, unknown
 // user or database, not allowed by its rules) rather than not answered.
 bool isLoginRefusal(const QString &driverMessage);
+// Whether it refused the password (or the login it belongs to) itself, as
+// when the teacher has given the player a new one.
+bool isPasswordRefusal(const QString &driverMessage);
 
 } // namespace velmora::server

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -55,8 +56,24 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("serverStatus"));
     m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);
+    // The server's own words, in its language, only on request.
+    m_showDetails = new QToolButton(this);
+    m_showDetails->setObjectName(QStringLiteral("serverShowDetails"));
+    m_showDetails->setText(QStringLiteral("Λεπτομέρειες"));
+    m_showDetails->setCheckable(true);
+    m_showDetails->hide();
+    layout->addWidget(m_showDetails);
+    m_details = new QLabel(this);
+    m_details->setObjectName(QStringLiteral("serverDetails"));
+    m_details->setTextFormat(Qt::PlainText);
+    m_details->setWordWrap(true);
+    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_details->hide();
+    layout->addWidget(m_details);
+    connect(m_showDetails, &QToolButton::toggled, m_details, &QWidget::setVisible);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
@@ -161,7 +178,13 @@ QString ServerSection::interval(const std::optional<Interval> &interval) const
 
 void ServerSection::showStatus(const server::ServerStatus &status)
 {
-    const QString server = m_link->url().redacted();
+    // The server as host and database.
+    const server::ServerUrl &url = m_link->url();
+    const QString server = QStringLiteral("%1 (βάση %2)")
+                                   .arg(url.host().isEmpty() || url.host().startsWith(u'/')
+                                                ? QStringLiteral("localhost")
+                                                : url.host(),
+                                        url.databaseName());
     QString text;
     switch (status.state) {
     case server::ServerState::NotConfigured:
@@ -174,14 +197,15 @@ void ServerSection::showStatus(const server::ServerStatus &status)
         text = QStringLiteral("Διακομιστής %1: συνδεδεμένος.").arg(server);
         break;
     case server::ServerState::Unreachable:
-        text = QStringLiteral("Ο διακομιστής %1 δεν είναι προσβάσιμος (%2). Τα γράμματα "
+        text = QStringLiteral("Ο διακομιστής %1 δεν είναι προσβάσιμος. Τα γράμματα "
                               "φυλάσσονται εδώ και θα σταλούν μόλις γίνει προσβάσιμος.")
-                       .arg(server, status.message);
+                       .arg(server);
         break;
     case server::ServerState::LoginRefused:
-        text = QStringLiteral("Ο διακομιστής %1 αρνήθηκε τη σύνδεση (%2). Τα γράμματα "
-                              "φυλάσσονται εδώ.")
-                       .arg(server, status.message);
+        text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε το όνομα χρήστη ή τον κωδικό. Τα "
+                              "γράμματα φυλάσσονται εδώ· στην επόμενη εκκίνηση το πρόγραμμα "
+                              "ζητά ξανά σύνδεση.")
+                       .arg(server);
         break;
     case server::ServerState::SchemaMissing:
         text = QStringLiteral("Ο διακομιστής %1 δεν έχει ετοιμαστεί: ο διαχειριστής του τρέχει "
@@ -194,8 +218,8 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                        .arg(server);
         break;
     case server::ServerState::Rejected:
-        text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τα γράμματα (%2). Φυλάσσονται εδώ.")
-                       .arg(server, status.message);
+        text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τα γράμματα. Φυλάσσονται εδώ.")
+                       .arg(server);
         break;
     }
     // The games the server did not take, each named, as on standard error.
@@ -213,6 +237,10 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                         .arg(games.join(QStringLiteral(", ")));
     }
     m_status->setText(text + waiting(status.pendingGuesses));
+    m_details->setText(store::displayName(status.message));
+    if (status.message.isEmpty())
+        m_showDetails->setChecked(false);
+    m_showDetails->setVisible(!status.message.isEmpty());
 }
 
 ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts)

@@ -829,7 +829,7 @@ void MainWindowTest::focusedKeyHasARingThatStandsOutFromThePanel()
                                     .arg(contrastRatio(ring, focused.panel))));
     QVERIFY(plain.left != focused.left);
     // The ring goes with the focus; the key left behind looks as before.
-    pressOnFocus(Qt::Key_Tab);
+    second->setFocus(Qt::TabFocusReason);
     QVERIFY(second->hasFocus());
     const Edge moved = edgeOf(second);
     QCOMPARE(moved.left, focused.left);

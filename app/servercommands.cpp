@@ -54,6 +54,7 @@ QString whyUnusable(const server::ServerUrl &url, server::ServerState state,
     case server::ServerState::Connecting:
     case server::ServerState::Reachable:
     case server::ServerState::Rejected:
+    case server::ServerState::NotAPlayer:
         break;
     }
     return QStringLiteral("the server %1 cannot be used: %2").arg(shown, message);

@@ -71,6 +71,8 @@ QString describe(ServerState state)
         return QStringLiteral("set up by a newer program");
     case ServerState::Rejected:
         return QStringLiteral("data refused");
+    case ServerState::NotAPlayer:
+        return QStringLiteral("not a player's login");
     }
     return {};
 }

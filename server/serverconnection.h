@@ -18,6 +18,7 @@ enum class ServerState {
     SchemaMissing, // logged in, but the server has not been set up
     SchemaNewer, // set up by a newer program; left alone
     Rejected, // the server refused the data sent
+    NotAPlayer, // logged in with a login that is not one of the class's players
 };
 
 // A short English description of the state, for standard error and logs.

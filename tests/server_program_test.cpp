@@ -64,6 +64,7 @@ private slots:
     void initServerFromTheCommandLine();
     void windowsRecordUploadAndShowTheClass();
     void refusedLoginIsShownNotBoxed();
+    void teachersProgramReadsTheClassAndSendsNothing();
     void reportAndExportReadTheServer();
     void conflictingGameIsNamedAndStaysUnsent();
     void teacherCommandsManageTheClassLogins();
@@ -355,6 +356,39 @@ void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
     QCOMPARE(session->errors.filter(game).size(), qsizetype(1));
     QVERIFY(session->errors.filter(game).first().contains(QStringLiteral("conflict")));
     QVERIFY(session->link->status().pendingGuesses > 0);
+    session->link->stop();
+    statistics->hide();
+    qunsetenv("PGPASSWORD");
+}
+
+void ServerProgramTest::teachersProgramReadsTheClassAndSendsNothing()
+{
+    // The owner's login, which is no player of the class: the window reads
+    // the class, the owner's letters stay on this machine, said once.
+    const QString database = m_files.filePath(QStringLiteral("owner.sqlite"));
+    qputenv("PGPASSWORD", kOwnerPassword.toUtf8());
+    auto session = startSession(database, ownerUrl({}), QStringLiteral("velmora_owner"));
+    QVERIFY(session->link);
+    for (int i = 0; i < 3; ++i)
+        test::solve(session->program->mainWindow(), test::pressesFor(i));
+    ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
+    statistics->showStatistics();
+    QTRY_VERIFY_WITH_TIMEOUT(session->link->status().state == server::ServerState::NotAPlayer,
+                             20000);
+    ui::ServerSection *section = statistics->serverSection();
+    QTRY_VERIFY_WITH_TIMEOUT(section->figure(QStringLiteral("classGames")).toInt() > 0, 20000);
+    session->link->refreshCounts();
+    QTRY_COMPARE_WITH_TIMEOUT(session->errors.filter(QStringLiteral("not one of the class's "
+                                                                    "players"))
+                                      .size(),
+                              qsizetype(1), 20000);
+    const QString status = section->findChild<QLabel *>(QStringLiteral("serverStatus"))->text();
+    QVERIFY2(status.contains(QStringLiteral("δεν είναι παίκτης")), qPrintable(status));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM velmora.games"
+                                            " WHERE player = 'velmora_owner'")),
+             QStringLiteral("0"));
+    QVERIFY(session->link->status().pendingGuesses != 0);
     session->link->stop();
     statistics->hide();
     qunsetenv("PGPASSWORD");

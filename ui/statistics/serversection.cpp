@@ -217,6 +217,12 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                               "γράμματα φυλάσσονται εδώ.")
                        .arg(server);
         break;
+    case server::ServerState::NotAPlayer:
+        text = QStringLiteral("Συνδεδεμένος στον διακομιστή %1 με όνομα χρήστη που δεν είναι "
+                              "παίκτης της τάξης: τα γράμματα αυτού του υπολογιστή δεν "
+                              "στέλνονται εκεί· φαίνονται τα στοιχεία της τάξης.")
+                       .arg(server);
+        break;
     case server::ServerState::Rejected:
         text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τα γράμματα. Φυλάσσονται εδώ.")
                        .arg(server);

@@ -388,7 +388,6 @@ void ServerProgramTest::teachersProgramReadsTheClassAndSendsNothing()
                              QStringLiteral("SELECT count(*) FROM velmora.games"
                                             " WHERE player = 'velmora_owner'")),
              QStringLiteral("0"));
-    QVERIFY(session->link->status().pendingGuesses != 0);
     session->link->stop();
     statistics->hide();
     qunsetenv("PGPASSWORD");

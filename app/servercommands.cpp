@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace velmora::app {
 
@@ -208,8 +209,8 @@ Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment 
     // A kept password that the server refuses later (the teacher gave a new
     // one) is forgotten, so that the next start asks again.
     if (inFile && !inUrlOrEnvironment) {
-        server.forgetKeptPassword = [passwords = kept.passwords, url = *url, login]() mutable {
-            passwords.forget(url, login);
+        server.forgetKeptPassword = [passwords = kept.passwords, at = *url, login]() mutable {
+            passwords.forget(at, login);
         };
     }
     if (inUrlOrEnvironment || inFile || socket || certificate)

@@ -3,6 +3,7 @@
 // process, and the real windows recording, uploading and showing the class
 // in the statistics window, against a PostgreSQL 15 cluster that the test
 // starts itself (tests/postgres).
+#include "keychainloader.h"
 #include "machinesection.h"
 #include "options.h"
 #include "postgrescluster.h"
@@ -713,8 +714,15 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
             return std::nullopt;
         return std::pair{dialog.login(), dialog.password()};
     };
-    const app::Result<QString> player = app::signInToServer(server, environment, ask, stderr);
+    // Without the secret-store module the password goes to the file.
+    QStringList moduleReports;
+    const app::SecretStore noModule = app::secretsFromModule(
+            m_files.filePath(QStringLiteral("signin/missing.so")),
+            [&](const QString &message) { moduleReports << message; });
+    const app::Result<QString> player
+            = app::signInToServer(server, environment, ask, stderr, noModule);
     QVERIFY(player.ok());
+    QCOMPARE(moduleReports.size(), qsizetype(1));
     QCOMPARE(asked, 2);
     QCOMPARE(refusals.size(), qsizetype(1));
     QCOMPARE(*player, QStringLiteral("bob"));

@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineSeries>

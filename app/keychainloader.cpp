@@ -68,7 +68,9 @@ SecretStore secretsFromModule(const QString &modulePath,
             [module](const QString &key, const QString &secret) {
                 return module->load() && module->write(key, secret);
             },
-            [module](const QString &key) { return module->load() && module->remove(key); }};
+            [module](const QString &key) {
+                return module->load() && module->remove(key);
+            }};
 }
 
 } // namespace velmora::app

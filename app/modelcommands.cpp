@@ -113,7 +113,8 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
                          + (group.name.isEmpty() ? QStringLiteral("built-in texts")
                                                  : groupName(group.name)),
                  QString::number(group.machine.size()), QString::number(f.bounds.letters),
-                 any ? fixed3(f.bounds.upper) : dash, any ? lowerFixed3(f.bounds.lower, f.bounds.upper) : dash,
+                 any ? fixed3(f.bounds.upper) : dash,
+                 any ? lowerFixed3(f.bounds.lower, f.bounds.upper) : dash,
                  intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt),
                  any ? fixed3(f.crossEntropy) : dash, intervalText(f.crossEntropyInterval)});
     }
@@ -140,12 +141,10 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
         };
         byContext.push_back({QString::fromStdString(contextRangeName(r)),
                              QString::number(people[r].bounds.letters),
-                             figure(people[r], people[r].bounds.upper),
-                             lower(people[r]),
+                             figure(people[r], people[r].bounds.upper), lower(people[r]),
                              intervalText(people[r].upperInterval),
                              figure(machineRows[r], machineRows[r].bounds.upper),
-                             lower(machineRows[r]),
-                             intervalText(machineRows[r].upperInterval)});
+                             lower(machineRows[r]), intervalText(machineRows[r].upperInterval)});
     }
     text += aligned(byContext);
     text += lowerAboveUpperNote(marked);

@@ -37,8 +37,7 @@ void writeLine(std::FILE *file, const QString &line)
 
 // Why the server cannot be used, in a sentence: the state and the server's
 // words (password hidden).
-QString whyUnusable(const server::ServerUrl &url, server::ServerState state,
-                    const QString &message)
+QString whyUnusable(const server::ServerUrl &url, server::ServerState state, const QString &message)
 {
     const QString shown = url.redacted();
     switch (state) {
@@ -134,8 +133,7 @@ struct KeptSignIn
           address(QStringLiteral("%1:%2/%3")
                           .arg(url.host(), QString::number(url.port()), url.databaseName())),
           loginKey(QStringLiteral("login@") + address)
-    {
-    }
+    { }
     QString keyOf(const QString &user) const { return user + u'@' + address; }
 
     server::PasswordFile passwords;
@@ -307,8 +305,8 @@ int signOutOfServer(const ServerOptions &server, const QProcessEnvironment &envi
             writeLine(err, QStringLiteral("velmora: %1").arg(removed.message()));
             status = 1;
         } else if (*removed) {
-            forgotten << QStringLiteral("its line in %1").arg(server::PasswordFile::pathFor(
-                                 environment));
+            forgotten << QStringLiteral("its line in %1")
+                                 .arg(server::PasswordFile::pathFor(environment));
         }
         if (secrets.remove && secrets.remove(kept.keyOf(login)))
             forgotten << QStringLiteral("the password in the desktop's secret store");
@@ -321,10 +319,11 @@ int signOutOfServer(const ServerOptions &server, const QProcessEnvironment &envi
                                       "account; nothing to forget.")
                                .arg(shown));
     else
-        writeLine(out, QStringLiteral("Signed out of the server %1: the login %2 is forgotten (%3). "
-                                      "The next start asks for a login and password.")
-                               .arg(shown, store::displayName(login),
-                                    forgotten.join(QStringLiteral(", "))));
+        writeLine(out,
+                  QStringLiteral("Signed out of the server %1: the login %2 is forgotten (%3). "
+                                 "The next start asks for a login and password.")
+                          .arg(shown, store::displayName(login),
+                               forgotten.join(QStringLiteral(", "))));
     return status;
 }
 

@@ -1,8 +1,8 @@
 #include "uploader.h"
-#include "serverschema.h"
 #include "batchsender.h"
 #include "serverconnection.h"
 #include "serverplayed.h"
+#include "serverschema.h"
 
 #include <QStringList>
 #include <QTimer>

@@ -295,9 +295,10 @@ void ServerProgramTest::refusedLoginIsShownNotBoxed()
     // The window speaks Greek; the server's own words only as details, on
     // request.
     QVERIFY2(!status->text().contains(QStringLiteral("password")), qPrintable(status->text()));
-    auto *details = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverDetails"));
-    auto *showDetails
-            = statistics->serverSection()->findChild<QToolButton *>(QStringLiteral("serverShowDetails"));
+    auto *details
+            = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverDetails"));
+    auto *showDetails = statistics->serverSection()->findChild<QToolButton *>(
+            QStringLiteral("serverShowDetails"));
     QVERIFY(details && showDetails);
     QVERIFY(!details->isVisible());
     showDetails->click();
@@ -379,8 +380,9 @@ void ServerProgramTest::teachersProgramReadsTheClassAndSendsNothing()
     ui::ServerSection *section = statistics->serverSection();
     QTRY_VERIFY_WITH_TIMEOUT(section->figure(QStringLiteral("classGames")).toInt() > 0, 20000);
     session->link->refreshCounts();
-    QTRY_COMPARE_WITH_TIMEOUT(session->errors.filter(QStringLiteral("not one of the class's "
-                                                                    "players"))
+    QTRY_COMPARE_WITH_TIMEOUT(session->errors
+                                      .filter(QStringLiteral("not one of the class's "
+                                                             "players"))
                                       .size(),
                               qsizetype(1), 20000);
     const QString status = section->findChild<QLabel *>(QStringLiteral("serverStatus"))->text();
@@ -670,8 +672,8 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     QStringList typed{QStringLiteral("wrong-pw-6"), kPlayerPassword};
     QStringList refusals;
     int asked = 0;
-    const auto ask = [&](const app::SignInRequest &request)
-            -> std::optional<std::pair<QString, QString>> {
+    const auto ask
+            = [&](const app::SignInRequest &request) -> std::optional<std::pair<QString, QString>> {
         ++asked;
         ui::SignInDialog dialog(request.host, request.database, request.login);
         if (!request.refusal.isEmpty())
@@ -680,7 +682,8 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
             auto *login = dialog.findChild<QLineEdit *>(QStringLiteral("signInLogin"));
             QCOMPARE(login->text(), QStringLiteral("bob"));
             // The server as host and database, never the URL.
-            const QString shown = dialog.findChild<QLabel *>(QStringLiteral("signInServer"))->text();
+            const QString shown
+                    = dialog.findChild<QLabel *>(QStringLiteral("signInServer"))->text();
             QVERIFY2(shown.contains(QStringLiteral("127.0.0.1"))
                              && shown.contains(QStringLiteral("class"))
                              && !shown.contains(QStringLiteral("postgresql:")),
@@ -716,9 +719,9 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     };
     // Without the secret-store module the password goes to the file.
     QStringList moduleReports;
-    const app::SecretStore noModule = app::secretsFromModule(
-            m_files.filePath(QStringLiteral("signin/missing.so")),
-            [&](const QString &message) { moduleReports << message; });
+    const app::SecretStore noModule
+            = app::secretsFromModule(m_files.filePath(QStringLiteral("signin/missing.so")),
+                                     [&](const QString &message) { moduleReports << message; });
     const app::Result<QString> player
             = app::signInToServer(server, environment, ask, stderr, noModule);
     QVERIFY(player.ok());
@@ -735,8 +738,9 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     QCOMPARE(int(status.st_mode & 0777), 0600);
     const QString text = fileText();
     QVERIFY2(text.startsWith(QString::fromUtf8(otherLine)), qPrintable(text));
-    const QString bobLine
-            = QStringLiteral("127.0.0.1:%1:class:bob:%2\n").arg(m_cluster.port()).arg(kPlayerPassword);
+    const QString bobLine = QStringLiteral("127.0.0.1:%1:class:bob:%2\n")
+                                    .arg(m_cluster.port())
+                                    .arg(kPlayerPassword);
     QVERIFY2(text.contains(bobLine), qPrintable(text));
     // The refused password was never kept.
     QVERIFY(!text.contains(QStringLiteral("wrong-pw-6")));
@@ -783,15 +787,16 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
                                          QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")};
     const Run signedOut = run({QStringLiteral("--sign-out")}, signOutEnvironment);
     QCOMPARE(signedOut.code, 0);
-    QVERIFY2(signedOut.out.contains(QStringLiteral("bob")), qPrintable(signedOut.out + signedOut.err));
+    QVERIFY2(signedOut.out.contains(QStringLiteral("bob")),
+             qPrintable(signedOut.out + signedOut.err));
     QCOMPARE(fileText(), QString::fromUtf8(otherLine));
     const Run nothingLeft = run({QStringLiteral("--sign-out")}, signOutEnvironment);
     QCOMPARE(nothingLeft.code, 0);
     QVERIFY2(nothingLeft.out.contains(QStringLiteral("nothing to forget")),
              qPrintable(nothingLeft.out));
     QCOMPARE(fileText(), QString::fromUtf8(otherLine));
-    const Run noServer = run({QStringLiteral("--sign-out")},
-                             {QStringLiteral("PGPASSFILE=") + passwordFile});
+    const Run noServer
+            = run({QStringLiteral("--sign-out")}, {QStringLiteral("PGPASSFILE=") + passwordFile});
     QCOMPARE(noServer.code, 1);
     QVERIFY2(noServer.err.contains(QStringLiteral("no class server")), qPrintable(noServer.err));
 
@@ -807,7 +812,9 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
                                      kept[key] = secret;
                                      return true;
                                  },
-                                 [&](const QString &key) { return kept.erase(key) > 0; }};
+                                 [&](const QString &key) {
+                                     return kept.erase(key) > 0;
+                                 }};
     app::ServerOptions stored = server;
     stored.url = labUrl;
     environment.insert(QStringLiteral("USER"), QStringLiteral("άννα"));
@@ -844,7 +851,8 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     // Declined: play goes on without the server, nothing kept.
     app::ServerOptions other = server;
     other.url = QStringLiteral("postgresql://127.0.0.1:%1/spare").arg(m_cluster.port());
-    const auto decline = [](const app::SignInRequest &) -> std::optional<std::pair<QString, QString>> {
+    const auto decline
+            = [](const app::SignInRequest &) -> std::optional<std::pair<QString, QString>> {
         return std::nullopt;
     };
     QVERIFY(!app::signInToServer(other, environment, decline, stderr).ok());

@@ -541,8 +541,7 @@ void RecordTest::lowerAboveUpperIsMarkedInTheWindowAndTheReport()
                                          countsOf(std::vector<int>{1, 2, 1, 1})};
     const Bounds pooledBounds = bounds(pooled(games));
     QVERIFY(pooledBounds.lower > pooledBounds.upper);
-    QCOMPARE(all.split(u' ').value(6),
-             QString::number(double(pooledBounds.lower), 'f', 3) + u'*');
+    QCOMPARE(all.split(u' ').value(6), QString::number(double(pooledBounds.lower), 'f', 3) + u'*');
     QVERIFY2(report.out.contains(QStringLiteral("\n* L is above U here.")), qPrintable(report.out));
     QVERIFY2(lines.value(2).contains(QStringLiteral(" texts ")), qPrintable(lines.value(2)));
 }

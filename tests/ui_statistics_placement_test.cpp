@@ -37,14 +37,13 @@ void StatisticsPlacementTest::windowFitsAndScrollsToEveryControl()
 
     const QRect available = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
-    QVERIFY2(available.contains(frame),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                                .arg(frame.x())
-                                .arg(frame.y())
-                                .arg(frame.width())
-                                .arg(frame.height())
-                                .arg(available.width())
-                                .arg(available.height())));
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())
+                                                           .arg(available.width())
+                                                           .arg(available.height())));
 
     auto *scrollArea = window->findChild<QScrollArea *>(QStringLiteral("statisticsScrollArea"));
     QVERIFY(scrollArea);
@@ -67,7 +66,7 @@ void StatisticsPlacementTest::windowFitsAndScrollsToEveryControl()
         const QRect inContent(control->mapTo(content, QPoint(0, 0)), control->size());
         for (const QPoint corner : {inContent.topLeft(), inContent.bottomRight(),
                                     inContent.topRight(), inContent.bottomLeft()}) {
-            scrollArea->ensureVisible(corner.x(), corner.y(), 0, 0);
+            scrollArea->ensureVisible(corner.x(), corner.y(), 1, 1);
             const QPoint inViewport = content->mapTo(scrollArea->viewport(), corner);
             QVERIFY2(scrollArea->viewport()->rect().contains(inViewport),
                      qPrintable(QStringLiteral("%1 at %2,%3")

@@ -604,8 +604,7 @@ void StatisticsWindow::refreshPassageSets(const store::PassageSets *recorded)
                                     QStringLiteral("παιχνίδια")),
                               count(set.passages.size(), QStringLiteral("κείμενο"),
                                     QStringLiteral("κείμενα")),
-                              number(b.upper),
-                              lowerText(b, m_environment.decimalSeparator()));
+                              number(b.upper), lowerText(b, m_environment.decimalSeparator()));
     }
     m_passageSets->setText(lines.join(u'\n'));
     m_passageSets->setToolTip(note);

@@ -21,13 +21,14 @@ esac
 
 # What the program needs to build and run: Qt, its X11 platform plugin, the
 # SVG plugins (to render the window icon at build time), fontconfig (whose
-# configuration start-up reads on a thread of its own), and the fonts the
-# windows ask for.
+# configuration start-up reads on a thread of its own), the fonts the
+# windows ask for, and Qt's own translations (its dialogs and buttons in the
+# user's language).
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev libqt6svg6
     qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev
-    qtkeychain-qt6-dev libfontconfig-dev
+    qtkeychain-qt6-dev libfontconfig-dev qt6-translations-l10n
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
 )
 # The Debian package's tools: dpkg-shlibdeps (in dpkg-dev) finds the

@@ -11,6 +11,21 @@ QString fixed3(long double value)
     return QString::number(static_cast<double>(value), 'f', 3);
 }
 
+QString lowerFixed3(long double lower, long double upper)
+{
+    return lower > upper ? fixed3(lower) + u'*' : fixed3(lower);
+}
+
+QString lowerAboveUpperNote(bool marked)
+{
+    if (!marked)
+        return {};
+    return QStringLiteral("* L is above U here. L <= H <= U holds where the shares q_k fall as k "
+                          "grows, as the ideal predictor's do; on few letters the measured "
+                          "shares need not fall, and the L computed from them can exceed U. "
+                          "Such an L is no lower bound: more letters are needed.\n");
+}
+
 // Names to the left, figures to the right, two spaces between columns.
 QString aligned(const std::vector<QStringList> &table)
 {

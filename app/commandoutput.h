@@ -20,6 +20,12 @@ struct Options;
 // Writes all of `bytes` to `file`; false when it could not.
 // A figure with three decimals, as the reports print them.
 QString fixed3(long double value);
+// L as the reports print it: marked with "*" where it exceeds U, so that no
+// row shows L above U without the note below its table.
+QString lowerFixed3(long double lower, long double upper);
+// The note under a table with a marked L, line ended; empty when `marked`
+// is false.
+QString lowerAboveUpperNote(bool marked);
 // Rows as a table: names to the left, figures to the right, two spaces
 // between columns.
 QString aligned(const std::vector<QStringList> &table);

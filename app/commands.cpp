@@ -32,6 +32,7 @@ std::optional<int> runCommand(const Options &options, std::FILE *out, std::FILE 
     case Options::Command::Report:
     case Options::Command::InitServer:
     case Options::Command::Roster:
+    case Options::Command::SignOut:
         return std::nullopt; // the record module's
     }
     return std::nullopt;

@@ -14,6 +14,12 @@ extern "C" Q_DECL_EXPORT bool velmora_write_secret(const QString &key, const QSt
     return velmora::app::KeychainSecrets::write(key, secret);
 }
 
+extern "C" Q_DECL_EXPORT bool velmora_remove_secret(const QString &key)
+{
+    return velmora::app::KeychainSecrets::remove(key);
+}
+
 // The loader takes the entry points for these types.
 static_assert(std::is_same_v<decltype(velmora_read_secret), velmora::app::ReadSecret>);
 static_assert(std::is_same_v<decltype(velmora_write_secret), velmora::app::WriteSecret>);
+static_assert(std::is_same_v<decltype(velmora_remove_secret), velmora::app::RemoveSecret>);

@@ -18,13 +18,14 @@ struct SecretModule
     bool tried = false;
     ReadSecret *read = nullptr;
     WriteSecret *write = nullptr;
+    RemoveSecret *remove = nullptr;
 
     // Whether the module's functions can be called: loads it at the first
     // call, and reports a failure then only.
     bool load()
     {
         if (tried)
-            return read && write;
+            return read && write && remove;
         tried = true;
         const auto fail = [this](const QString &reason) {
             report(QStringLiteral("velmora: the desktop's secret store cannot be used: %1")
@@ -38,9 +39,11 @@ struct SecretModule
             return fail(library.errorString()); // names the file
         read = reinterpret_cast<ReadSecret *>(library.resolve(kReadSecretEntryPoint));
         write = reinterpret_cast<WriteSecret *>(library.resolve(kWriteSecretEntryPoint));
-        if (!read || !write) {
+        remove = reinterpret_cast<RemoveSecret *>(library.resolve(kRemoveSecretEntryPoint));
+        if (!read || !write || !remove) {
             read = nullptr;
             write = nullptr;
+            remove = nullptr;
             return fail(QStringLiteral("%1 is not the secret-store module of this program")
                                 .arg(library.fileName()));
         }
@@ -64,6 +67,9 @@ SecretStore secretsFromModule(const QString &modulePath,
             },
             [module](const QString &key, const QString &secret) {
                 return module->load() && module->write(key, secret);
+            },
+            [module](const QString &key) {
+                return module->load() && module->remove(key);
             }};
 }
 

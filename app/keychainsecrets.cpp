@@ -59,4 +59,14 @@ bool KeychainSecrets::write(const QString &key, const QString &secret)
     return finish(job);
 }
 
+bool KeychainSecrets::remove(const QString &key)
+{
+    if (!secretServiceMayRun() || !read(key))
+        return false;
+    QKeychain::DeletePasswordJob job(kService);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    return finish(job);
+}
+
 } // namespace velmora::app

@@ -15,6 +15,8 @@ class KeychainSecrets
 public:
     static std::optional<QString> read(const QString &key);
     static bool write(const QString &key, const QString &secret);
+    // True when a secret was kept under `key` and is now gone.
+    static bool remove(const QString &key);
 };
 
 } // namespace velmora::app

@@ -55,6 +55,17 @@ int main(int argc, char *argv[])
             std::fputs(QStringLiteral("velmora: %1\n").arg(whyNot).toUtf8().constData(), stderr);
             return 1;
         }
+        // Signing out forgets what the desktop's secret store keeps too.
+        if (options.command == app::Options::Command::SignOut)
+            return entry->signOutOfServer(
+                    options.server, QProcessEnvironment::systemEnvironment(),
+                    app::secretsFromModule(QCoreApplication::applicationDirPath() + u'/'
+                                                   + QString::fromLatin1(app::kKeychainModule),
+                                           [](const QString &message) {
+                                               std::fputs((message + u'\n').toUtf8().constData(),
+                                                          stderr);
+                                           }),
+                    stdout, stderr);
         return entry->runRecordCommand(options, stdout, stderr);
     }
 
@@ -101,9 +112,11 @@ int main(int argc, char *argv[])
         if (const app::RecordEntry *entry = record->entry(&whyNot)) {
             const app::Result<QString> signedIn = entry->signInToServer(
                     options.server, QProcessEnvironment::systemEnvironment(),
-                    [](const QString &server,
-                       const QString &login) -> std::optional<std::pair<QString, QString>> {
-                        ui::SignInDialog dialog(server, login);
+                    [](const app::SignInRequest &request)
+                            -> std::optional<std::pair<QString, QString>> {
+                        ui::SignInDialog dialog(request.host, request.database, request.login);
+                        if (!request.refusal.isEmpty())
+                            dialog.showRefusal(request.refusal, request.details);
                         if (dialog.exec() != QDialog::Accepted)
                             return std::nullopt;
                         return std::pair{dialog.login(), dialog.password()};

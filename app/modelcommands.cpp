@@ -102,16 +102,19 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
                                     QStringLiteral("95% interval of U"),
                                     QStringLiteral("bits per letter"),
                                     QStringLiteral("95% interval")}};
+    bool marked = false;
     for (const store::MachineGroup &group : store::machineGroups(games, played)) {
         const MachineFigures f = machineFigures(group.machine, group.machineBits);
         const bool any = f.bounds.letters > 0;
+        marked = marked || (any && f.bounds.lower > f.bounds.upper);
         const QString dash = QStringLiteral("-");
         table.push_back(
                 {QStringLiteral("machine, ")
                          + (group.name.isEmpty() ? QStringLiteral("built-in texts")
                                                  : groupName(group.name)),
                  QString::number(group.machine.size()), QString::number(f.bounds.letters),
-                 any ? fixed3(f.bounds.upper) : dash, any ? fixed3(f.bounds.lower) : dash,
+                 any ? fixed3(f.bounds.upper) : dash,
+                 any ? lowerFixed3(f.bounds.lower, f.bounds.upper) : dash,
                  intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt),
                  any ? fixed3(f.crossEntropy) : dash, intervalText(f.crossEntropyInterval)});
     }
@@ -131,30 +134,37 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
         const auto figure = [](const ContextRow &row, long double value) {
             return row.shown ? fixed3(value) : QStringLiteral("-");
         };
+        const auto lower = [&](const ContextRow &row) {
+            marked = marked || (row.shown && row.bounds.lower > row.bounds.upper);
+            return row.shown ? lowerFixed3(row.bounds.lower, row.bounds.upper)
+                             : QStringLiteral("-");
+        };
         byContext.push_back({QString::fromStdString(contextRangeName(r)),
                              QString::number(people[r].bounds.letters),
-                             figure(people[r], people[r].bounds.upper),
-                             figure(people[r], people[r].bounds.lower),
+                             figure(people[r], people[r].bounds.upper), lower(people[r]),
                              intervalText(people[r].upperInterval),
                              figure(machineRows[r], machineRows[r].bounds.upper),
-                             figure(machineRows[r], machineRows[r].bounds.lower),
-                             intervalText(machineRows[r].upperInterval)});
+                             lower(machineRows[r]), intervalText(machineRows[r].upperInterval)});
     }
     text += aligned(byContext);
+    text += lowerAboveUpperNote(marked);
     return text;
 }
 
 Result<> runModelExport(const QString &database, const QString &target,
-                        const TrainedMachine &machine, std::FILE *out)
+                        const TrainedMachine &machine, std::FILE *out,
+                        const std::vector<store::PlayedGame> *classGames)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
-    const auto games = store::playedGames(record);
+    const store::Result<std::vector<store::PlayedGame>> games
+            = classGames ? store::Result<std::vector<store::PlayedGame>>(*classGames)
+                         : store::playedGames(record);
     if (!games && games.failure() != store::Failure::Missing)
         return Error{Failure::Record, games.message()};
     const std::vector<store::PlayedGame> none;
     const std::vector<store::PlayedGame> &list = games ? *games : none;
     std::map<QString, std::u32string> recordTexts;
-    if (games) {
+    if (games && !classGames) {
         auto texts = record.playedTexts();
         if (!texts)
             return Error{Failure::Record, texts.message()};

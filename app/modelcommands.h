@@ -35,7 +35,10 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
 
 // --export-model: per recorded game and position, the machine's rank of
 // the letter and -log2 of its probability, as CSV to `out` or a new file.
+// With `classGames`, those games (the class's on the server) instead of the
+// record's.
 Result<> runModelExport(const QString &database, const QString &target,
-                        const TrainedMachine &machine, std::FILE *out);
+                        const TrainedMachine &machine, std::FILE *out,
+                        const std::vector<store::PlayedGame> *classGames = nullptr);
 
 } // namespace velmora::app

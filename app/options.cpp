@@ -139,6 +139,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::InitServer;
     else if (options.server.roster != ServerOptions::Roster::None)
         options.command = Options::Command::Roster;
+    else if (parser.isSet(QStringLiteral("sign-out")))
+        options.command = Options::Command::SignOut;
     else if (model.exportModel)
         options.command = Options::Command::ExportModel;
     else if (parser.isSet(exportOption))

@@ -21,6 +21,7 @@ struct Options
         CheckPassages, // print the passages of a passage file and end
         InitServer, // set up the shared server's tables and end
         Roster, // add or remove players' logins, or give a new password, and end
+        SignOut, // forget the login and password kept for the class server, and end
         UsageError, // print `error` and where the options are listed on standard error, end with 2
     };
 

@@ -113,6 +113,11 @@ inline constexpr OptionRow kOptionTable[] = {
         {"reset-password", nullptr, "url", "<name>", OptionGroup::ClassServer,
          "Give the player <name> on the server <url> a new password, print it as CSV, and exit."},
 
+        {"sign-out", nullptr, nullptr, nullptr, OptionGroup::ClassServer,
+         "Forget the login and password kept for the class server (the desktop's secret store, "
+         "and their line in ~/.pgpass or the file named by $PGPASSFILE; other lines stay), and "
+         "exit. The next start asks for a login again."},
+
         // The program
         {"help", "h", nullptr, nullptr, OptionGroup::Program, "Show the options and exit."},
         {"version", "v", nullptr, nullptr, OptionGroup::Program, "Show the version and exit."},

@@ -9,6 +9,7 @@
 #include "servercommands.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QSettings>
 
 #include <cerrno>
@@ -51,11 +52,26 @@ int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
         const Result<TrainedMachine> machine = machineOf(options);
         if (!machine)
             return fail(err, machine.message());
+        // The class's games where a server is configured (--local: this
+        // machine's record).
+        if (options.server.useServer()) {
+            const Result<std::vector<store::PlayedGame>> games = serverPlayedGames(options.server);
+            if (!games)
+                return fail(err, games.message());
+            return exitStatus(runModelExport(options.database, options.exportModelFile, *machine,
+                                             out, &*games),
+                              err);
+        }
         return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out),
                           err);
     }
     case Options::Command::InitServer:
         return exitStatus(runInitServer(options.server.initServer, out), err);
+    case Options::Command::SignOut:
+        // The program passes the desktop's secret store (main.cpp); here
+        // the password file alone.
+        return signOutOfServer(options.server, QProcessEnvironment::systemEnvironment(), {}, out,
+                               err);
     case Options::Command::Roster:
         return exitStatus(runRosterCommand(options.server, out, err), err);
     case Options::Command::Report: {

@@ -40,6 +40,9 @@ struct RecordEntry
     server::ServerLink *(*startServerLink)(const ServerOptions &options, const QString &database,
                                            store::Recorder *recorder);
     void (*stopServerLink)(server::ServerLink *link);
+    // As signOutOfServer() (servercommands.h).
+    int (*signOutOfServer)(const ServerOptions &server, const QProcessEnvironment &environment,
+                           const SecretStore &secrets, std::FILE *out, std::FILE *err);
 };
 
 // The module's one exported function, which gives its entry.

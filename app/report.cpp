@@ -65,13 +65,14 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
 
     const QStringList header{QStringLiteral(""),
                              QStringLiteral("games"),
-                             QStringLiteral("passages"),
+                             QStringLiteral("texts"),
                              QStringLiteral("letters"),
                              QStringLiteral("upper U"),
                              QStringLiteral("lower L"),
                              QStringLiteral("95% interval of U")};
     std::vector<QStringList> table{header};
     QStringList shortfalls;
+    bool marked = false;
     for (const ReportRow &row : rows) {
         const Bounds b = bounds(pooled(row.games));
         const auto interval = groupUpperInterval(row.games);
@@ -91,10 +92,11 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
             break;
         }
         const bool any = b.letters > 0;
+        marked = marked || (any && b.lower > b.upper);
         table.push_back(
                 {name, QString::number(row.games.size()), QString::number(row.passages),
                  QString::number(b.letters), any ? fixed3(b.upper) : QStringLiteral("-"),
-                 any ? fixed3(b.lower) : QStringLiteral("-"),
+                 any ? lowerFixed3(b.lower, b.upper) : QStringLiteral("-"),
                  interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
                           : QStringLiteral("-")});
     }
@@ -107,6 +109,8 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
                     .arg(kMinLettersForInterval)
                     .arg(kMinLettersForOneGame);
     text += aligned(table);
+    if (marked)
+        text += u'\n' + lowerAboveUpperNote(true);
     if (!shortfalls.isEmpty())
         text += QStringLiteral("\nNo interval: %1.\n").arg(shortfalls.join(QStringLiteral("; ")));
     return text;

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -40,6 +41,31 @@ void writeLine(std::FILE *file, const QString &line)
     std::fflush(file);
 }
 
+// Why the server cannot be used, in a sentence: the state and the server's
+// words (password hidden).
+QString whyUnusable(const server::ServerUrl &url, server::ServerState state, const QString &message)
+{
+    const QString shown = url.redacted();
+    switch (state) {
+    case server::ServerState::LoginRefused:
+        return QStringLiteral("the server %1 refused the login (a wrong login or password, or "
+                              "one its rules do not let in): %2")
+                .arg(shown, message);
+    case server::ServerState::Unreachable:
+        return QStringLiteral("the server %1 cannot be reached: %2").arg(shown, message);
+    case server::ServerState::SchemaMissing:
+    case server::ServerState::SchemaNewer:
+        return message;
+    case server::ServerState::NotConfigured:
+    case server::ServerState::Connecting:
+    case server::ServerState::Reachable:
+    case server::ServerState::Rejected:
+    case server::ServerState::NotAPlayer:
+        break;
+    }
+    return QStringLiteral("the server %1 cannot be used: %2").arg(shown, message);
+}
+
 // A connection to the configured server that is set up and lets this login
 // in.
 Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOptions &options)
@@ -52,10 +78,9 @@ Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOp
     const server::ServerState state = connection->open();
     if (state == server::ServerState::Reachable)
         return connection;
-    return Error{Failure::Server,
-                 QStringLiteral("the server %1 is %2: %3; --local reads this machine's record "
-                                "instead")
-                         .arg(url->redacted(), server::describe(state), connection->message())};
+    return Error{Failure::Server, whyUnusable(*url, state, connection->message())
+                                          + QStringLiteral("; --local reads this machine's "
+                                                           "record instead")};
 }
 
 // What a failed read from the server says.
@@ -87,8 +112,80 @@ startServerLink(const ServerOptions &options, const QString &database, store::Re
     auto link = std::make_unique<server::ServerLink>(*url, server::StoreRecords::factory(database));
     QObject::connect(recorder, &store::Recorder::guessRecorded, link.get(),
                      &server::ServerLink::recordsAdded);
+    // A kept password that the server refuses is forgotten once: the next
+    // start asks for a new one.
+    if (options.forgetKeptPassword) {
+        auto forget = std::make_shared<std::function<void()>>(options.forgetKeptPassword);
+        QObject::connect(link.get(), &server::ServerLink::statusChanged, link.get(),
+                         [forget](const server::ServerStatus &status) {
+                             if (*forget && status.state == server::ServerState::LoginRefused
+                                 && server::isPasswordRefusal(status.message))
+                                 std::exchange(*forget, {})();
+                         });
+    }
     link->start();
     return link;
+}
+
+namespace {
+
+// Where the sign-in keeps a player's password: the secret store's keys for
+// the login at the server's address and database, and (for a URL without
+// a login) for the login signed in there; the password file.
+struct KeptSignIn
+{
+    explicit KeptSignIn(const server::ServerUrl &url, const QProcessEnvironment &environment)
+        : passwords(server::PasswordFile::pathFor(environment)),
+          address(QStringLiteral("%1:%2/%3")
+                          .arg(url.host(), QString::number(url.port()), url.databaseName())),
+          loginKey(QStringLiteral("login@") + address)
+    { }
+    QString keyOf(const QString &user) const { return user + u'@' + address; }
+
+    server::PasswordFile passwords;
+    QString address;
+    QString loginKey;
+};
+
+// The login the program signs in with: the URL's, PGUSER, the one signed in
+// here before (password file, then secret store), else none known (libpq
+// would take the system's user name).
+QString knownLogin(const server::ServerUrl &url, const QProcessEnvironment &environment,
+                   const KeptSignIn &kept, const SecretStore &secrets)
+{
+    QString login = url.user();
+    if (login.isEmpty())
+        login = environment.value(QStringLiteral("PGUSER"));
+    if (login.isEmpty())
+        login = kept.passwords.userFor(url);
+    if (login.isEmpty() && secrets.read)
+        login = secrets.read(kept.loginKey).value_or(QString());
+    return login;
+}
+
+// Whether the server takes `login` with `password`: the state of a login
+// tried with them (Reachable, SchemaMissing and SchemaNewer have let it
+// in), and the server's words where it did not.
+std::pair<server::ServerState, QString> tryLogin(const QString &serverUrl, const QString &login,
+                                                 const QString &password)
+{
+    QUrl withLogin(serverUrl.trimmed(), QUrl::StrictMode);
+    withLogin.setUserName(login);
+    withLogin.setPassword(password);
+    const auto url = server::ServerUrl::parse(withLogin.toString());
+    if (!url)
+        return {server::ServerState::LoginRefused, url.message()};
+    server::ServerConnection connection(*url);
+    const server::ServerState state = connection.open();
+    return {state, connection.message()};
+}
+
+} // namespace
+
+QString serverHost(const server::ServerUrl &url)
+{
+    return url.host().isEmpty() || url.host().startsWith(u'/') ? QStringLiteral("localhost")
+                                                               : url.host();
 }
 
 Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment &environment,
@@ -102,69 +199,138 @@ Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment 
         return QString(); // said when the link starts
     const bool socket = url->host().isEmpty() || url->host().startsWith(u'/');
     const bool certificate = url->connectOptions().contains(QLatin1String("sslcert="));
-    server::PasswordFile passwords(server::PasswordFile::pathFor(environment));
-    // The secret store's keys: the login at the server's address and
-    // database, and (for a URL without a login) the login signed in there.
-    const QString address
-            = QStringLiteral("%1:%2/%3")
-                      .arg(url->host(), QString::number(url->port()), url->databaseName());
-    const auto keyOf = [&](const QString &user) {
-        return user + u'@' + address;
-    };
-    const QString loginKey = QStringLiteral("login@") + address;
+    const KeptSignIn kept(*url, environment);
     const auto useLogin = [&](const QString &login) {
         QUrl changed(server.url.trimmed(), QUrl::StrictMode);
         changed.setUserName(login);
         server.url = changed.toString();
         return login;
     };
-    // The login: the URL's, PGUSER, the one signed in here before, else
-    // none known (libpq would take the system's user name).
-    QString login = url->user();
-    if (login.isEmpty())
-        login = environment.value(QStringLiteral("PGUSER"));
-    if (login.isEmpty())
-        login = passwords.userFor(*url);
-    if (login.isEmpty() && secrets.read)
-        login = secrets.read(loginKey).value_or(QString());
-    const bool atHand = !url->password().isEmpty()
-                        || !environment.value(QStringLiteral("PGPASSWORD")).isEmpty()
-                        || (!login.isEmpty() && passwords.hasPasswordFor(*url, login));
-    if (atHand || socket || certificate)
+    const QString login = knownLogin(*url, environment, kept, secrets);
+    const bool inUrlOrEnvironment = !url->password().isEmpty()
+                                    || !environment.value(QStringLiteral("PGPASSWORD")).isEmpty();
+    const bool inFile = !login.isEmpty() && kept.passwords.hasPasswordFor(*url, login);
+    // A kept password that the server refuses later (the teacher gave a new
+    // one) is forgotten, so that the next start asks again.
+    if (inFile && !inUrlOrEnvironment) {
+        server.forgetKeptPassword = [passwords = kept.passwords, at = *url, login]() mutable {
+            passwords.forget(at, login);
+        };
+    }
+    if (inUrlOrEnvironment || inFile || socket || certificate)
         return login.isEmpty() ? QString() : useLogin(login);
     // A password found in the secret store reaches libpq through this
     // run's environment only.
     if (!login.isEmpty() && secrets.read) {
-        if (const auto kept = secrets.read(keyOf(login))) {
-            qputenv("PGPASSWORD", kept->toUtf8());
+        if (const auto secret = secrets.read(kept.keyOf(login))) {
+            qputenv("PGPASSWORD", secret->toUtf8());
+            if (secrets.remove)
+                server.forgetKeptPassword = [remove = secrets.remove, key = kept.keyOf(login)] {
+                    remove(key);
+                };
             return useLogin(login);
         }
     }
-    const auto answer = ask(url->redacted(),
-                            login.isEmpty() ? environment.value(QStringLiteral("USER")) : login);
-    if (!answer) {
-        const Error declined{Failure::Server,
-                             QStringLiteral("no login for the server %1; play goes on without it.")
-                                     .arg(url->redacted())};
-        writeLine(err, QStringLiteral("velmora: ") + declined.message);
-        server.url.clear();
-        return declined;
+    // Asked until the server takes the login and password, or the player
+    // declines; nothing is kept before the server has taken them.
+    SignInRequest request{serverHost(*url), url->databaseName(),
+                          login.isEmpty() ? environment.value(QStringLiteral("USER")) : login,
+                          QString(), QString()};
+    for (;;) {
+        const auto answer = ask(request);
+        if (!answer) {
+            const Error declined{
+                    Failure::Server,
+                    QStringLiteral("no login for the server %1; play goes on without it.")
+                            .arg(url->redacted())};
+            writeLine(err, QStringLiteral("velmora: ") + declined.message);
+            server.url.clear();
+            return declined;
+        }
+        const auto &[given, password] = *answer;
+        const auto [state, message] = tryLogin(server.url, given, password);
+        if (state == server::ServerState::LoginRefused) {
+            request.login = given;
+            request.refusal = QStringLiteral("Ο διακομιστής δεν δέχτηκε αυτό το όνομα χρήστη "
+                                             "με αυτόν τον κωδικό. Ελέγξτε τα και δοκιμάστε "
+                                             "ξανά.");
+            request.details = message;
+            continue;
+        }
+        if (state == server::ServerState::Unreachable) {
+            // Not known to be right: used for this run only, asked again
+            // next time.
+            writeLine(err, QStringLiteral("velmora: the server %1 cannot be reached now (%2); the "
+                                          "password is used for this run and not kept.")
+                                   .arg(url->redacted(), message));
+            qputenv("PGPASSWORD", password.toUtf8());
+            return useLogin(given);
+        }
+        const bool inSecretStore = secrets.write && secrets.write(kept.keyOf(given), password)
+                                   && secrets.write(kept.loginKey, given);
+        server::PasswordFile passwords = kept.passwords;
+        if (!inSecretStore) {
+            if (const server::Result<> stored = passwords.store(*url, given, password); !stored)
+                writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it "
+                                              "is asked again next time.")
+                                       .arg(stored.message()));
+        }
+        // The login goes into the URL; the password stays in the file,
+        // which libpq reads itself, and in this run's environment when it
+        // could not be kept there.
+        if (inSecretStore || !passwords.hasPasswordFor(*url, given))
+            qputenv("PGPASSWORD", password.toUtf8());
+        return useLogin(given);
     }
-    const auto &[given, password] = *answer;
-    const bool inSecretStore = secrets.write && secrets.write(keyOf(given), password)
-                               && secrets.write(loginKey, given);
-    if (!inSecretStore) {
-        if (const server::Result<> stored = passwords.store(*url, given, password); !stored)
-            writeLine(err, QStringLiteral("velmora: the password could not be kept (%1); it is "
-                                          "asked again next time.")
-                                   .arg(stored.message()));
+}
+
+int signOutOfServer(const ServerOptions &server, const QProcessEnvironment &environment,
+                    const SecretStore &secrets, std::FILE *out, std::FILE *err)
+{
+    if (server.url.isEmpty()) {
+        writeLine(err, QStringLiteral("velmora: no class server is configured (--database-server, "
+                                      "VELMORA_SERVER or server/url in the configuration files); "
+                                      "there is nothing to sign out of."));
+        return 1;
     }
-    // The login goes into the URL; the password stays in the file, which
-    // libpq reads itself, and in this run's environment when it could not
-    // be kept there.
-    if (inSecretStore || !passwords.hasPasswordFor(*url, given))
-        qputenv("PGPASSWORD", password.toUtf8());
-    return useLogin(given);
+    const auto url = server::ServerUrl::parse(server.url);
+    if (!url) {
+        writeLine(err, QStringLiteral("velmora: %1 (from %2)").arg(url.message(), server.origin));
+        return 1;
+    }
+    const KeptSignIn kept(*url, environment);
+    const QString shown = QStringLiteral("%1, database %2")
+                                  .arg(serverHost(*url), store::displayName(url->databaseName()));
+    const QString login = knownLogin(*url, environment, kept, secrets);
+    QStringList forgotten;
+    server::PasswordFile passwords = kept.passwords;
+    int status = 0;
+    if (!login.isEmpty()) {
+        const server::Result<bool> removed = passwords.forget(*url, login);
+        if (!removed) {
+            writeLine(err, QStringLiteral("velmora: %1").arg(removed.message()));
+            status = 1;
+        } else if (*removed) {
+            forgotten << QStringLiteral("its line in %1")
+                                 .arg(server::PasswordFile::pathFor(environment));
+        }
+        if (secrets.remove && secrets.remove(kept.keyOf(login)))
+            forgotten << QStringLiteral("the password in the desktop's secret store");
+    }
+    if (secrets.read && secrets.remove && secrets.read(kept.loginKey)
+        && secrets.remove(kept.loginKey))
+        forgotten << QStringLiteral("the login in the desktop's secret store");
+    if (forgotten.isEmpty())
+        writeLine(out, QStringLiteral("No login or password for the server %1 is kept on this "
+                                      "account; nothing to forget.")
+                               .arg(shown));
+    else
+        writeLine(out,
+                  QStringLiteral("Signed out of the server %1: the login %2 is forgotten (%3). "
+                                 "The next start asks for a login and password.")
+                          .arg(shown, store::displayName(login),
+                               forgotten.join(QStringLiteral(", "))));
+    return status;
 }
 
 Result<> runInitServer(const QString &text, std::FILE *out)
@@ -222,9 +388,7 @@ Result<std::unique_ptr<server::ServerConnection>> ownerConnection(const QString 
     auto connection = std::make_unique<server::ServerConnection>(*url);
     const server::ServerState state = connection->open();
     if (state != server::ServerState::Reachable)
-        return Error{Failure::Server,
-                     QStringLiteral("the server %1 is %2: %3")
-                             .arg(url->redacted(), server::describe(state), connection->message())};
+        return Error{Failure::Server, whyUnusable(*url, state, connection->message())};
     return connection;
 }
 
@@ -406,6 +570,24 @@ Result<QString> serverReportText(const ServerOptions &options)
     if (const QString line = server::unreadableRowsLine(counts.unreadable); !line.isEmpty())
         text += u'\n' + line + u'\n';
     return text;
+}
+
+Result<std::vector<store::PlayedGame>> serverPlayedGames(const ServerOptions &options)
+{
+    const auto connected = connectToServer(options);
+    if (!connected)
+        return connected.error();
+    server::ServerConnection &connection = **connected;
+    server::Result<std::vector<store::PlayedGame>> games
+            = server::fetchServerPlayed(connection.database());
+    if (!games)
+        return readFailed(connection, games.error());
+    if (games->empty())
+        return Error{Failure::Server,
+                     QStringLiteral("the server %1 holds no games with letters yet; nothing was "
+                                    "exported")
+                             .arg(connection.url().redacted())};
+    return std::move(*games);
 }
 
 Result<QString> serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine)

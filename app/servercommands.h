@@ -18,7 +18,8 @@ class QProcessEnvironment;
 
 namespace velmora::server {
 class ServerLink;
-}
+class ServerUrl;
+} // namespace velmora::server
 namespace velmora::store {
 class Recorder;
 }
@@ -43,6 +44,16 @@ Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment 
                                const SignInQuestion &ask, std::FILE *err,
                                const SecretStore &secrets = {});
 
+// `velmora --sign-out`: forgets the login and password that the sign-in
+// kept for the configured server (its line in the password file, and the
+// secret store's entries); other lines of the file stay as they are. Says
+// what was forgotten on `out`; the exit status.
+int signOutOfServer(const ServerOptions &server, const QProcessEnvironment &environment,
+                    const SecretStore &secrets, std::FILE *out, std::FILE *err);
+
+// The server's host as the windows show it: "localhost" for a local socket.
+QString serverHost(const server::ServerUrl &url);
+
 // Sets up the server's tables with the rights of the URL's login, and says
 // so on `out`; a URL that cannot be used fails as Usage.
 Result<> runInitServer(const QString &url, std::FILE *out);
@@ -62,6 +73,10 @@ Result<RowSource> serverRowSource(const ServerOptions &options);
 // The report over every player's games on the server: overall, per text
 // and per player.
 Result<QString> serverReportText(const ServerOptions &options);
+
+// Every game with letters on the server, for the machine to play; fails
+// with a message when the server cannot be read or holds no game.
+Result<std::vector<store::PlayedGame>> serverPlayedGames(const ServerOptions &options);
 
 // The machine's rows beside the class's, played on the server's letters.
 Result<QString> serverMachineReportText(const ServerOptions &options,

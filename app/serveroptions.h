@@ -33,6 +33,11 @@ struct ServerOptions
     // empty for standard output.
     QString rosterFile;
     bool local = false; // --local: report and export this machine's record
+    // Forgets the password that the sign-in found kept (password file or
+    // secret store), so that the next start asks again; set by the sign-in
+    // when the password came from there, called when the server refuses
+    // it.
+    std::function<void()> forgetKeptPassword;
     QString error; // a usage error
 
     bool useServer() const { return !url.isEmpty() && !local; }
@@ -42,17 +47,30 @@ ServerOptions readServerOptions(const QCommandLineParser &parser,
                                 const QProcessEnvironment &environment);
 
 // Where a signed-in player's password is kept besides the password file:
-// the desktop's secret store. Either may be empty.
+// the desktop's secret store. Any may be empty. `remove` is true when a
+// secret was removed.
 struct SecretStore
 {
     std::function<std::optional<QString>(const QString &key)> read;
     std::function<bool(const QString &key, const QString &secret)> write;
+    std::function<bool(const QString &key)> remove;
+};
+
+// What the sign-in window is asked with: the server as host and database,
+// the login to offer, and after a refusal why, in Greek, with the server's
+// own words apart (shown escaped, as details).
+struct SignInRequest
+{
+    QString host;
+    QString database;
+    QString login;
+    QString refusal;
+    QString details;
 };
 
 // Asks the player for login and password: the pair, or nothing when the
-// player declines. Given the server as it may be shown and the login to
-// offer.
-using SignInQuestion = std::function<std::optional<std::pair<QString, QString>>(
-        const QString &server, const QString &login)>;
+// player declines.
+using SignInQuestion
+        = std::function<std::optional<std::pair<QString, QString>>(const SignInRequest &request)>;
 
 } // namespace velmora::app

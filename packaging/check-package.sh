@@ -89,7 +89,7 @@ depends="$(dpkg-deb --field "$deb" Depends)"
 # see them.
 for needed in libc6 libqt6widgets6 libqt6charts6 libpq5 libqt6keychain1 qt6-qpa-plugins \
     libqt6sql6-sqlite libqt6sql6-psql \
-    fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core; do
+    fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core qt6-translations-l10n; do
     if ! grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"; then
         fail "Depends lacks $needed"
     fi

@@ -115,24 +115,32 @@ bool PasswordFile::hasPasswordFor(const ServerUrl &url, const QString &user) con
     return false;
 }
 
-Result<> PasswordFile::store(const ServerUrl &url, const QString &user, const QString &password)
+// The start of the line store() writes for `user` at the URL's server and
+// database, up to the password.
+static QString lineKey(const ServerUrl &url, const QString &user)
 {
     const QString database = url.databaseName().isEmpty() ? user : url.databaseName();
-    const QString key = escaped(hostOf(url)) + u':' + escaped(portOf(url)) + u':'
-                        + escaped(database) + u':' + escaped(user) + u':';
+    return escaped(hostOf(url)) + u':' + escaped(portOf(url)) + u':' + escaped(database) + u':'
+           + escaped(user) + u':';
+}
+
+Result<QStringList> PasswordFile::readLines() const
+{
     QStringList lines;
     QFile existing(m_path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            return Error{Failure::File,
-                         QStringLiteral("cannot read %1: %2").arg(m_path, existing.errorString())};
-        lines = QString::fromUtf8(existing.readAll()).split(u'\n');
-        existing.close();
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        lines.removeIf([&](const QString &line) { return line.startsWith(key); });
-    }
-    lines << key + escaped(password);
+    if (!existing.exists())
+        return lines;
+    if (!existing.open(QIODevice::ReadOnly))
+        return Error{Failure::File,
+                     QStringLiteral("cannot read %1: %2").arg(m_path, existing.errorString())};
+    lines = QString::fromUtf8(existing.readAll()).split(u'\n');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+Result<> PasswordFile::writeLines(const QStringList &lines)
+{
     // Written beside and renamed over: a temporary file is made with mode
     // 0600, so the secret is never in a file that others may read.
     QTemporaryFile file(QFileInfo(m_path).absolutePath() + QStringLiteral("/.pgpass-XXXXXX"));
@@ -144,13 +152,39 @@ Result<> PasswordFile::store(const ServerUrl &url, const QString &user, const QS
     const QByteArray local = QFile::encodeName(file.fileName());
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
         return failed(QStringLiteral("its mode cannot be set"));
-    if (file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 || !file.flush()
-        || ::fsync(file.handle()) != 0)
+    const QString text = lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
+    if (file.write(text.toUtf8()) < 0 || !file.flush() || ::fsync(file.handle()) != 0)
         return failed(file.errorString());
     if (::rename(local.constData(), QFile::encodeName(m_path).constData()) != 0)
         return failed(QString::fromLocal8Bit(std::strerror(errno)));
     file.setAutoRemove(false);
     return {};
+}
+
+Result<> PasswordFile::store(const ServerUrl &url, const QString &user, const QString &password)
+{
+    const QString key = lineKey(url, user);
+    Result<QStringList> lines = readLines();
+    if (!lines)
+        return lines.error();
+    lines->removeIf([&](const QString &line) { return line.startsWith(key); });
+    *lines << key + escaped(password);
+    return writeLines(*lines);
+}
+
+Result<bool> PasswordFile::forget(const ServerUrl &url, const QString &user)
+{
+    const QString key = lineKey(url, user);
+    Result<QStringList> lines = readLines();
+    if (!lines)
+        return lines.error();
+    const qsizetype removed
+            = lines->removeIf([&](const QString &line) { return line.startsWith(key); });
+    if (removed == 0)
+        return false;
+    if (const Result<> written = writeLines(*lines); !written)
+        return written.error();
+    return true;
 }
 
 } // namespace velmora::server

@@ -36,7 +36,20 @@ public:
     // written. Other lines stay as they are.
     Result<> store(const ServerUrl &url, const QString &user, const QString &password);
 
+    // Removes the lines for `user` at the URL's server and database, as
+    // store() writes them (no '*' in them); every other line stays as it
+    // is. True when a line was removed; fails as Failure::File when the file
+    // cannot be read or written. A missing file has nothing to remove.
+    Result<bool> forget(const ServerUrl &url, const QString &user);
+
 private:
+    // The file's lines, without the last empty ones; none for a missing
+    // file.
+    Result<QStringList> readLines() const;
+    // Replaces the file with `lines`, through a file of mode 0600 renamed
+    // over it.
+    Result<> writeLines(const QStringList &lines);
+
     QString m_path;
 };
 

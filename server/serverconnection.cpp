@@ -71,6 +71,8 @@ QString describe(ServerState state)
         return QStringLiteral("set up by a newer program");
     case ServerState::Rejected:
         return QStringLiteral("data refused");
+    case ServerState::NotAPlayer:
+        return QStringLiteral("not a player's login");
     }
     return {};
 }
@@ -110,6 +112,12 @@ bool isLoginRefusal(const QString &driverMessage)
             return true;
     }
     return false;
+}
+
+bool isPasswordRefusal(const QString &driverMessage)
+{
+    return driverMessage.contains(QLatin1String("password authentication failed"),
+                                  Qt::CaseInsensitive);
 }
 
 ServerConnection::ServerConnection(const ServerUrl &url) : m_url(url), m_name(nextConnectionName())

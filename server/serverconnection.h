@@ -18,6 +18,7 @@ enum class ServerState {
     SchemaMissing, // logged in, but the server has not been set up
     SchemaNewer, // set up by a newer program; left alone
     Rejected, // the server refused the data sent
+    NotAPlayer, // logged in with a login that is not one of the class's players
 };
 
 // A short English description of the state, for standard error and logs.
@@ -79,5 +80,8 @@ bool isServerFull(const QString &driverMessage);
 // Whether a failed login was refused by the server (wrong password, unknown
 // user or database, not allowed by its rules) rather than not answered.
 bool isLoginRefusal(const QString &driverMessage);
+// Whether it refused the password (or the login it belongs to) itself, as
+// when the teacher has given the player a new one.
+bool isPasswordRefusal(const QString &driverMessage);
 
 } // namespace velmora::server

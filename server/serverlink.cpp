@@ -42,6 +42,11 @@ QString noticeFor(const ServerUrl &url, const ServerStatus &status)
         return QStringLiteral("velmora: the server %1 refused the guesses sent: %2. They are "
                               "kept on this machine.")
                 .arg(server, status.message);
+    case ServerState::NotAPlayer:
+        return QStringLiteral("velmora: the login %1 is not one of the class's players on the "
+                              "server %2, so nothing is sent there; the games are recorded on "
+                              "this machine only.")
+                .arg(status.message, server);
     case ServerState::NotConfigured:
     case ServerState::Connecting:
     case ServerState::Reachable:

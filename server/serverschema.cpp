@@ -418,6 +418,21 @@ QStringList playerSettingStatements(const QString &quotedRole)
     return statements;
 }
 
+Result<bool> isClassPlayer(QSqlDatabase &database)
+{
+    // Direct membership, as --add-players grants it: a superuser is a
+    // member of every role by pg_has_role, and is no player.
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral(
+                "SELECT EXISTS (SELECT 1 FROM pg_auth_members m"
+                " JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles u ON u.oid = m.member"
+                " WHERE g.rolname = current_database() || '_players'"
+                " AND u.rolname = session_user)"))
+        || !query.next())
+        return Error{Failure::Server, driverText(query.lastError())};
+    return query.value(0).toBool();
+}
+
 Result<QString> playersGroup(QSqlDatabase &database)
 {
     QSqlQuery query(database);

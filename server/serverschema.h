@@ -70,6 +70,9 @@ QString largeObjectsNote(QSqlDatabase &database);
 // The name of the players' group role of the connected database:
 // "<database>_players".
 Result<QString> playersGroup(QSqlDatabase &database);
+// Whether the connection's login is a member of the players' group (the
+// teacher's own login is not); false also where there is no such group.
+Result<bool> isClassPlayer(QSqlDatabase &database);
 
 // A name as one quoted SQL identifier.
 QString quoteIdentifier(const QString &identifier);

@@ -2,6 +2,7 @@
 #include "batchsender.h"
 #include "serverconnection.h"
 #include "serverplayed.h"
+#include "serverschema.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -89,15 +90,22 @@ void Uploader::failed(ServerState state, const QString &message)
 
 bool Uploader::ensureConnected()
 {
-    if (m_connection && m_connection->isOpen() && m_sender)
+    if (m_connection && m_connection->isOpen() && (m_sender || m_notAPlayer))
         return true;
     m_sender.reset();
+    m_notAPlayer = false;
     if (!m_connection)
         m_connection = std::make_unique<ServerConnection>(m_url);
     const ServerState state = m_connection->open();
     if (state != ServerState::Reachable) {
         failed(state, m_connection->message());
         return false;
+    }
+    // A login outside the class (the teacher's) reads the class and sends
+    // nothing of this machine's, so that its own letters never join it.
+    if (const Result<bool> player = isClassPlayer(m_connection->database()); player && !*player) {
+        m_notAPlayer = true;
+        return true;
     }
     m_sender = std::make_unique<BatchSender>(*m_connection);
     return true;
@@ -113,6 +121,13 @@ void Uploader::tryNow()
     }
     if (!ensureConnected())
         return;
+    if (m_notAPlayer) {
+        m_status.state = ServerState::NotAPlayer;
+        m_status.message = m_connection->login();
+        publish();
+        schedule(m_timing.longestRetry);
+        return;
+    }
 
     const auto next = m_pending->next(m_timing.batchGuesses);
     if (!next) {
@@ -198,7 +213,7 @@ void Uploader::fetchCounts()
 {
     if (m_stopped)
         return;
-    if (!m_connection || !m_connection->isOpen() || !m_sender) {
+    if (!m_connection || !m_connection->isOpen() || (!m_sender && !m_notAPlayer)) {
         emit countsFailed(m_status.message.isEmpty() ? describe(m_status.state) : m_status.message);
         return;
     }

@@ -73,6 +73,9 @@ private:
     std::unique_ptr<PendingRecords> m_pending;
     std::unique_ptr<class ServerConnection> m_connection;
     std::unique_ptr<BatchSender> m_sender;
+    // Logged in with a login that is not a player's (the teacher's own):
+    // the class is read, nothing is sent.
+    bool m_notAPlayer = false;
     QTimer *m_timer = nullptr;
     std::chrono::milliseconds m_retry{0};
     ServerStatus m_status;

@@ -42,7 +42,7 @@ private slots:
     void theModuleBesideTheProgramLoadsWhenASecretIsFirstNeeded();
     void aModuleThatCannotBeLoadedIsReportedOnceAndKeepsNothing_data();
     void aModuleThatCannotBeLoadedIsReportedOnceAndKeepsNothing();
-    void withoutTheModuleTheSignedInPasswordGoesToThePasswordFile();
+    void aServerOutOfReachKeepsNoPassword();
 };
 
 void SecretStoreTest::theModuleBesideTheProgramLoadsWhenASecretIsFirstNeeded()
@@ -103,7 +103,7 @@ void SecretStoreTest::aModuleThatCannotBeLoadedIsReportedOnceAndKeepsNothing()
     QVERIFY2(reports[0].contains(path), qPrintable(reports[0]));
 }
 
-void SecretStoreTest::withoutTheModuleTheSignedInPasswordGoesToThePasswordFile()
+void SecretStoreTest::aServerOutOfReachKeepsNoPassword()
 {
     QTemporaryDir dir;
     const QString passwordFile = dir.filePath(QStringLiteral("pgpass"));
@@ -116,26 +116,32 @@ void SecretStoreTest::withoutTheModuleTheSignedInPasswordGoesToThePasswordFile()
                                      [&](const QString &message) { reports << message; });
 
     app::ServerOptions server;
-    server.url = QStringLiteral("postgresql://127.0.0.1:5432/class");
+    // Nothing listens on port 1: the login cannot be tried, so the
+    // password is not known to be right and is not kept.
+    server.url = QStringLiteral("postgresql://127.0.0.1:1/class");
     server.origin = QStringLiteral("test");
     std::FILE *err = std::tmpfile();
     QVERIFY(err);
     const app::Result<QString> player = app::signInToServer(
             server, environment,
-            [](const QString &, const QString &) -> std::optional<std::pair<QString, QString>> {
+            [](const app::SignInRequest &) -> std::optional<std::pair<QString, QString>> {
                 return std::pair{QStringLiteral("bob"), QStringLiteral("s3cret")};
             },
             err, secrets);
+    std::rewind(err);
+    QByteArray said(4096, '\0');
+    said.resize(qsizetype(std::fread(said.data(), 1, std::size_t(said.size()), err)));
     std::fclose(err);
 
+    // Played with this run's password; nothing kept, so the next start asks.
     QVERIFY(player);
     QCOMPARE(*player, QStringLiteral("bob"));
-    QCOMPARE(reports.size(), 1);
-    QFile file(passwordFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()),
-             QStringLiteral("127.0.0.1:5432:class:bob:s3cret\n"));
-    QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
+    QVERIFY2(said.contains("cannot be reached") && said.contains("not kept"), said.constData());
+    QVERIFY(!said.contains("s3cret"));
+    QVERIFY(!QFile::exists(passwordFile));
+    QCOMPARE(reports.size(), 0);
+    QCOMPARE(qgetenv("PGPASSWORD"), QByteArray("s3cret"));
+    qunsetenv("PGPASSWORD");
 }
 
 QTEST_GUILESS_MAIN(SecretStoreTest)

@@ -3,6 +3,7 @@
 // process, and the real windows recording, uploading and showing the class
 // in the statistics window, against a PostgreSQL 15 cluster that the test
 // starts itself (tests/postgres).
+#include "keychainloader.h"
 #include "machinesection.h"
 #include "options.h"
 #include "postgrescluster.h"
@@ -31,6 +32,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -63,6 +65,7 @@ private slots:
     void initServerFromTheCommandLine();
     void windowsRecordUploadAndShowTheClass();
     void refusedLoginIsShownNotBoxed();
+    void teachersProgramReadsTheClassAndSendsNothing();
     void reportAndExportReadTheServer();
     void conflictingGameIsNamedAndStaysUnsent();
     void teacherCommandsManageTheClassLogins();
@@ -285,10 +288,23 @@ void ServerProgramTest::refusedLoginIsShownNotBoxed()
     ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
     statistics->showStatistics();
     auto *status = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverStatus"));
-    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("αρνήθηκε"))
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("δεν δέχτηκε το όνομα"))
                                      && status->text().contains(QStringLiteral("4 γράμματα")),
                              20000);
     QVERIFY(!status->text().contains(QStringLiteral("wrong-pw-3")));
+    // The window speaks Greek; the server's own words only as details, on
+    // request.
+    QVERIFY2(!status->text().contains(QStringLiteral("password")), qPrintable(status->text()));
+    auto *details
+            = statistics->serverSection()->findChild<QLabel *>(QStringLiteral("serverDetails"));
+    auto *showDetails = statistics->serverSection()->findChild<QToolButton *>(
+            QStringLiteral("serverShowDetails"));
+    QVERIFY(details && showDetails);
+    QVERIFY(!details->isVisible());
+    showDetails->click();
+    QVERIFY(details->isVisible());
+    QVERIFY2(details->text().contains(QStringLiteral("password authentication failed")),
+             qPrintable(details->text()));
     // Said once, on the notice channel (standard error in the program), and
     // no error box.
     QCOMPARE(session->errors.size(), qsizetype(1));
@@ -342,6 +358,39 @@ void ServerProgramTest::conflictingGameIsNamedAndStaysUnsent()
     QCOMPARE(session->errors.filter(game).size(), qsizetype(1));
     QVERIFY(session->errors.filter(game).first().contains(QStringLiteral("conflict")));
     QVERIFY(session->link->status().pendingGuesses > 0);
+    session->link->stop();
+    statistics->hide();
+    qunsetenv("PGPASSWORD");
+}
+
+void ServerProgramTest::teachersProgramReadsTheClassAndSendsNothing()
+{
+    // The owner's login, which is no player of the class: the window reads
+    // the class, the owner's letters stay on this machine, said once.
+    const QString database = m_files.filePath(QStringLiteral("owner.sqlite"));
+    qputenv("PGPASSWORD", kOwnerPassword.toUtf8());
+    auto session = startSession(database, ownerUrl({}), QStringLiteral("velmora_owner"));
+    QVERIFY(session->link);
+    for (int i = 0; i < 3; ++i)
+        test::solve(session->program->mainWindow(), test::pressesFor(i));
+    ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
+    statistics->showStatistics();
+    QTRY_VERIFY_WITH_TIMEOUT(session->link->status().state == server::ServerState::NotAPlayer,
+                             20000);
+    ui::ServerSection *section = statistics->serverSection();
+    QTRY_VERIFY_WITH_TIMEOUT(section->figure(QStringLiteral("classGames")).toInt() > 0, 20000);
+    session->link->refreshCounts();
+    QTRY_COMPARE_WITH_TIMEOUT(session->errors
+                                      .filter(QStringLiteral("not one of the class's "
+                                                             "players"))
+                                      .size(),
+                              qsizetype(1), 20000);
+    const QString status = section->findChild<QLabel *>(QStringLiteral("serverStatus"))->text();
+    QVERIFY2(status.contains(QStringLiteral("δεν είναι παίκτης")), qPrintable(status));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT count(*) FROM velmora.games"
+                                            " WHERE player = 'velmora_owner'")),
+             QStringLiteral("0"));
     session->link->stop();
     statistics->hide();
     qunsetenv("PGPASSWORD");
@@ -415,7 +464,8 @@ void ServerProgramTest::reportAndExportReadTheServer()
             = run({QStringLiteral("--report"), QStringLiteral("--database-server"), playerUrl({})},
                   {QStringLiteral("PGPASSWORD=bad-pw-4")});
     QCOMPARE(refused.code, 1);
-    QVERIFY2(refused.err.contains(QStringLiteral("login refused")), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("refused the login")), qPrintable(refused.err));
+    QVERIFY2(!refused.err.contains(QStringLiteral("is login refused")), qPrintable(refused.err));
     QVERIFY(refused.err.contains(QStringLiteral("--local")));
     QVERIFY(!refused.err.contains(QStringLiteral("bad-pw-4")));
 
@@ -632,42 +682,89 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
 {
     const QString passwordFile = m_files.filePath(QStringLiteral("signin/pgpass"));
     QDir().mkpath(QFileInfo(passwordFile).path());
+    const QByteArray otherLine = "other.example:5432:*:someone:kept\\:as it is\n";
     {
         QFile file(passwordFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("other.example:5432:*:someone:kept\\:as it is\n");
+        file.write(otherLine);
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
+    const auto fileText = [&] {
+        QFile file(passwordFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PGPASSFILE"), passwordFile);
     environment.insert(QStringLiteral("USER"), QStringLiteral("bob"));
     qputenv("PGPASSFILE", passwordFile.toUtf8());
     qunsetenv("PGPASSWORD");
 
-    // The lab's URL names no login; the player signs in through the window.
+    // The lab's URL names no login; the player signs in through the real
+    // window, mistypes the password once, is told so in Greek with the
+    // server's words as details, and signs in.
     app::ServerOptions server;
-    server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    const QString labUrl = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    server.url = labUrl;
     server.origin = QStringLiteral("test");
+    QStringList typed{QStringLiteral("wrong-pw-6"), kPlayerPassword};
+    QStringList refusals;
     int asked = 0;
-    const auto ask = [&](const QString &shown,
-                         const QString &offered) -> std::optional<std::pair<QString, QString>> {
+    const auto ask
+            = [&](const app::SignInRequest &request) -> std::optional<std::pair<QString, QString>> {
         ++asked;
-        ui::SignInDialog dialog(shown, offered);
+        ui::SignInDialog dialog(request.host, request.database, request.login);
+        if (!request.refusal.isEmpty())
+            dialog.showRefusal(request.refusal, request.details);
         QTimer::singleShot(0, &dialog, [&] {
-            QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("signInLogin"))->text(),
-                     QStringLiteral("bob"));
+            auto *login = dialog.findChild<QLineEdit *>(QStringLiteral("signInLogin"));
+            QCOMPARE(login->text(), QStringLiteral("bob"));
+            // The server as host and database, never the URL.
+            const QString shown
+                    = dialog.findChild<QLabel *>(QStringLiteral("signInServer"))->text();
+            QVERIFY2(shown.contains(QStringLiteral("127.0.0.1"))
+                             && shown.contains(QStringLiteral("class"))
+                             && !shown.contains(QStringLiteral("postgresql:")),
+                     qPrintable(shown));
+            // A long name is shown whole.
+            const QString longName = QString(QStringLiteral("μαρία_παπαδοπούλου_"))
+                                             .repeated(4)
+                                             .left(ui::SignInDialog::kLongestName);
+            QVERIFY(login->width() > login->fontMetrics().horizontalAdvance(longName));
+            auto *refusal = dialog.findChild<QLabel *>(QStringLiteral("signInRefusal"));
+            auto *details = dialog.findChild<QLabel *>(QStringLiteral("signInDetails"));
+            if (!request.refusal.isEmpty()) {
+                QVERIFY(refusal->isVisible());
+                refusals << refusal->text();
+                QVERIFY(!refusal->text().contains(QStringLiteral("password")));
+                QVERIFY(!details->isVisible());
+                dialog.findChild<QToolButton *>(QStringLiteral("signInShowDetails"))->click();
+                QVERIFY(details->isVisible());
+                QVERIFY2(details->text().contains(QStringLiteral("password authentication")),
+                         qPrintable(details->text()));
+                QVERIFY(!details->text().contains(QStringLiteral("wrong-pw-6")));
+            } else {
+                QVERIFY(!refusal->isVisible());
+            }
             QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("signInAccept"))->isEnabled());
             QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("signInPassword")),
-                             kPlayerPassword);
+                             typed.takeFirst());
             dialog.findChild<QPushButton *>(QStringLiteral("signInAccept"))->click();
         });
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return std::pair{dialog.login(), dialog.password()};
     };
-    const app::Result<QString> player = app::signInToServer(server, environment, ask, stderr);
+    // Without the secret-store module the password goes to the file.
+    QStringList moduleReports;
+    const app::SecretStore noModule
+            = app::secretsFromModule(m_files.filePath(QStringLiteral("signin/missing.so")),
+                                     [&](const QString &message) { moduleReports << message; });
+    const app::Result<QString> player
+            = app::signInToServer(server, environment, ask, stderr, noModule);
     QVERIFY(player.ok());
-    QCOMPARE(asked, 1);
+    QCOMPARE(moduleReports.size(), qsizetype(1));
+    QCOMPARE(asked, 2);
+    QCOMPARE(refusals.size(), qsizetype(1));
     QCOMPARE(*player, QStringLiteral("bob"));
     QVERIFY2(server.url.contains(QStringLiteral("bob@")), qPrintable(server.url));
     QVERIFY(!server.url.contains(kPlayerPassword));
@@ -676,15 +773,14 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     };
     QCOMPARE(::stat(QFile::encodeName(passwordFile).constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 0777), 0600);
-    QFile file(passwordFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY2(text.startsWith(QStringLiteral("other.example:5432:*:someone:kept\\:as it is\n")),
-             qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1:class:bob:%2\n")
-                                   .arg(m_cluster.port())
-                                   .arg(kPlayerPassword)),
-             qPrintable(text));
+    const QString text = fileText();
+    QVERIFY2(text.startsWith(QString::fromUtf8(otherLine)), qPrintable(text));
+    const QString bobLine = QStringLiteral("127.0.0.1:%1:class:bob:%2\n")
+                                    .arg(m_cluster.port())
+                                    .arg(kPlayerPassword);
+    QVERIFY2(text.contains(bobLine), qPrintable(text));
+    // The refused password was never kept.
+    QVERIFY(!text.contains(QStringLiteral("wrong-pw-6")));
     {
         server::ServerConnection connection(velmora::testing::urlOf(server.url));
         QCOMPARE(connection.open(), server::ServerState::Reachable);
@@ -692,14 +788,57 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
 
     // Next time (the lab's URL again) the login and password are at hand:
     // nobody is asked.
-    server.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    server.url = labUrl;
     const app::Result<QString> again = app::signInToServer(server, environment, ask, stderr);
     QVERIFY(again.ok());
-    QCOMPARE(asked, 1);
+    QCOMPARE(asked, 2);
     QCOMPARE(*again, QStringLiteral("bob"));
 
+    // The teacher gives bob a new password: the link is refused, the kept
+    // line goes (the other line stays), and the next start asks again.
+    QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
+                           QStringLiteral("ALTER ROLE bob PASSWORD 'changed-pw-7'")));
+    {
+        const QString database = m_files.filePath(QStringLiteral("signin/bob.sqlite"));
+        store::Recorder recorder(store::directStores(), database, QStringLiteral("bob"),
+                                 [](const QString &) {});
+        std::unique_ptr<server::ServerLink> link
+                = app::startServerLink(server, database, &recorder);
+        QVERIFY(link);
+        QTRY_VERIFY_WITH_TIMEOUT(link->status().state == server::ServerState::LoginRefused, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fileText().contains(QStringLiteral(":bob:")), 5000);
+        link->stop();
+    }
+    QCOMPARE(fileText(), QString::fromUtf8(otherLine));
+    server.url = labUrl;
+    server.forgetKeptPassword = nullptr;
+    typed = QStringList{QStringLiteral("changed-pw-7")};
+    QVERIFY(app::signInToServer(server, environment, ask, stderr).ok());
+    QCOMPARE(asked, 3);
+    QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
+                           QStringLiteral("ALTER ROLE bob PASSWORD '%1'").arg(kPlayerPassword)));
+
+    // --sign-out forgets bob's line alone; a second one has nothing left.
+    const QStringList signOutEnvironment{QStringLiteral("PGPASSFILE=") + passwordFile,
+                                         QStringLiteral("VELMORA_SERVER=") + labUrl,
+                                         QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")};
+    const Run signedOut = run({QStringLiteral("--sign-out")}, signOutEnvironment);
+    QCOMPARE(signedOut.code, 0);
+    QVERIFY2(signedOut.out.contains(QStringLiteral("bob")),
+             qPrintable(signedOut.out + signedOut.err));
+    QCOMPARE(fileText(), QString::fromUtf8(otherLine));
+    const Run nothingLeft = run({QStringLiteral("--sign-out")}, signOutEnvironment);
+    QCOMPARE(nothingLeft.code, 0);
+    QVERIFY2(nothingLeft.out.contains(QStringLiteral("nothing to forget")),
+             qPrintable(nothingLeft.out));
+    QCOMPARE(fileText(), QString::fromUtf8(otherLine));
+    const Run noServer
+            = run({QStringLiteral("--sign-out")}, {QStringLiteral("PGPASSFILE=") + passwordFile});
+    QCOMPARE(noServer.code, 1);
+    QVERIFY2(noServer.err.contains(QStringLiteral("no class server")), qPrintable(noServer.err));
+
     // Where a secret store takes the password, the file is left alone and
-    // the store answers next time.
+    // the store answers next time; signing out empties the store.
     std::map<QString, QString> kept;
     const app::SecretStore store{[&](const QString &key) -> std::optional<QString> {
                                      const auto found = kept.find(key);
@@ -709,53 +848,53 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
                                  [&](const QString &key, const QString &secret) {
                                      kept[key] = secret;
                                      return true;
+                                 },
+                                 [&](const QString &key) {
+                                     return kept.erase(key) > 0;
                                  }};
     app::ServerOptions stored = server;
-    stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    stored.url = labUrl;
     environment.insert(QStringLiteral("USER"), QStringLiteral("άννα"));
     const QString emptyFile = m_files.filePath(QStringLiteral("signin/empty-pgpass"));
     environment.insert(QStringLiteral("PGPASSFILE"), emptyFile);
     qputenv("PGPASSFILE", emptyFile.toUtf8());
     const app::Result<QString> signedIn = app::signInToServer(
             stored, environment,
-            [&](const QString &,
-                const QString &offered) -> std::optional<std::pair<QString, QString>> {
+            [&](const app::SignInRequest &request) -> std::optional<std::pair<QString, QString>> {
                 ++asked;
-                return std::pair{offered, kPlayerPassword};
+                return std::pair{request.login, kPlayerPassword};
             },
             stderr, store);
     QVERIFY(signedIn.ok());
-    QCOMPARE(asked, 2);
+    QCOMPARE(asked, 4);
     QCOMPARE(*signedIn, QStringLiteral("άννα"));
     QCOMPARE(kept.size(), std::size_t(2)); // the password, and the login signed in
     QCOMPARE(kept[QStringLiteral("άννα@127.0.0.1:%1/class").arg(m_cluster.port())],
              kPlayerPassword);
     QVERIFY(!QFile::exists(emptyFile));
-    QVERIFY(!text.contains(QStringLiteral("άννα")));
-    {
-        QFile again(passwordFile);
-        QVERIFY(again.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(again.readAll()), text);
-    }
     qunsetenv("PGPASSWORD");
-    stored.url = QStringLiteral("postgresql://127.0.0.1:%1/class").arg(m_cluster.port());
+    stored.url = labUrl;
     QVERIFY(app::signInToServer(stored, environment, ask, stderr, store).ok());
-    QCOMPARE(asked, 2);
+    QCOMPARE(asked, 4);
     {
         server::ServerConnection connection(velmora::testing::urlOf(stored.url));
         QCOMPARE(connection.open(), server::ServerState::Reachable);
     }
     qunsetenv("PGPASSWORD");
+    stored.url = labUrl;
+    QCOMPARE(app::signOutOfServer(stored, environment, store, stdout, stderr), 0);
+    QVERIFY(kept.empty());
 
-    // Declined: play goes on without the server.
+    // Declined: play goes on without the server, nothing kept.
     app::ServerOptions other = server;
     other.url = QStringLiteral("postgresql://127.0.0.1:%1/spare").arg(m_cluster.port());
     const auto decline
-            = [](const QString &, const QString &) -> std::optional<std::pair<QString, QString>> {
+            = [](const app::SignInRequest &) -> std::optional<std::pair<QString, QString>> {
         return std::nullopt;
     };
     QVERIFY(!app::signInToServer(other, environment, decline, stderr).ok());
     QVERIFY(other.url.isEmpty());
+    QVERIFY(!QFile::exists(emptyFile));
     qunsetenv("PGPASSFILE");
 }
 

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace velmora;
@@ -133,6 +134,7 @@ private slots:
     void keyboardPressesTheFocusedKey_data();
     void keyboardPressesTheFocusedKey();
     void resetAloneTakesTheKeysWhenEveryKeyIsOff();
+    void focusedKeyHasARingThatStandsOutFromThePanel();
     void rightGuessLeavesTheFocusWithTheWindow_data();
     void rightGuessLeavesTheFocusWithTheWindow();
     void keysOnTheWindowItself_data();
@@ -778,6 +780,63 @@ void MainWindowTest::keyboardPressesTheFocusedKey_data()
     QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
                                   << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+// The contrast ratio of two colours, as the accessibility guidelines
+// measure it: (lighter + 0.05) / (darker + 0.05) of relative luminances.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+               + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void MainWindowTest::focusedKeyHasARingThatStandsOutFromThePanel()
+{
+    open(0);
+    QPushButton *first = button("ButA");
+    QPushButton *second = button("ButS");
+    QVERIFY(first->hasFocus());
+    QWidget *panel = first->parentWidget();
+    // The pixels of a key's edge, mid-left and mid-top, and of the panel
+    // just outside it, as the screen shows them.
+    struct Edge
+    {
+        QColor left, top, panel;
+    };
+    const auto edgeOf = [&](QPushButton *key) {
+        const QImage image = panel->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect g = key->geometry();
+        const auto at = [&](int x, int y) {
+            return image.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+        };
+        return Edge{at(g.left(), g.center().y()), at(g.center().x(), g.top()),
+                    at(g.left() - 2, g.center().y())};
+    };
+    const Edge focused = edgeOf(first);
+    const Edge plain = edgeOf(second);
+    for (const QColor &ring : {focused.left, focused.top})
+        QVERIFY2(contrastRatio(ring, focused.panel) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3")
+                                    .arg(ring.name(), focused.panel.name())
+                                    .arg(contrastRatio(ring, focused.panel))));
+    QVERIFY(plain.left != focused.left);
+    // The ring goes with the focus; the key left behind looks as before.
+    second->setFocus(Qt::TabFocusReason);
+    QVERIFY(second->hasFocus());
+    const Edge moved = edgeOf(second);
+    QCOMPARE(moved.left, focused.left);
+    QCOMPARE(moved.top, focused.top);
+    const Edge left = edgeOf(first);
+    QCOMPARE(left.left, plain.left);
+    QCOMPARE(left.top, plain.top);
 }
 
 void MainWindowTest::keyboardPressesTheFocusedKey()

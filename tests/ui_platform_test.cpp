@@ -57,6 +57,7 @@ private slots:
     void errorBoxText();
     void errorBoxShowsCaptionIconAndText();
     void exceptionInHandlerReachesReporter();
+    void qtTranslationsFollowTheLanguage();
 };
 
 void PlatformTest::localeMapping_data()
@@ -288,6 +289,20 @@ void PlatformTest::exceptionInHandlerReachesReporter()
     QCOMPARE(object.handled, 2);
     QCOMPARE(reported.size(), 2);
     g_reportError = showErrorBox;
+}
+
+void PlatformTest::qtTranslationsFollowTheLanguage()
+{
+    // Qt's own "Cancel" of the standard buttons and file dialogs: in
+    // German where Qt has German, and left in English (with nothing
+    // installed) for a language Qt's translations lack.
+    const auto cancel = [] {
+        return QCoreApplication::translate("QPlatformTheme", "Cancel");
+    };
+    QCOMPARE(cancel(), QStringLiteral("Cancel"));
+    QVERIFY(Application::loadQtTranslations(QLocale(QLocale::German, QLocale::Germany)) >= 1);
+    QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+    QCOMPARE(Application::loadQtTranslations(QLocale(QLocale::Klingon)), 0);
 }
 
 int main(int argc, char *argv[])

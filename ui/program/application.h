@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,12 @@ public:
     Application(int &argc, char **argv, std::function<void(const QString &)> reportError);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Qt's own texts (file dialogs, standard buttons, context menus) in the
+    // language of `locale`, from Qt's translations (Debian's
+    // qt6-translations-l10n); the number of catalogues installed, 0 where
+    // Qt has none for that language, which leaves them in English.
+    static int loadQtTranslations(const QLocale &locale);
 
 private:
     std::function<void(const QString &)> m_reportError;

@@ -23,6 +23,18 @@ QString figureText(long double value, char32_t decimalSeparator);
 // An interval as "low – high", or the dash when there is none.
 QString intervalText(const std::optional<Interval> &interval, char32_t decimalSeparator);
 
+// The mark after an L that exceeds U: the plug-in L, computed from shares
+// q_k measured on few letters, need not stay below U when those shares do
+// not fall with k as the ideal predictor's do.
+inline constexpr char16_t kLowerAboveUpperMark[] = u" *";
+bool lowerAboveUpper(const Bounds &bounds);
+// L as shown: its figure, followed by the mark when it exceeds U.
+QString lowerText(const Bounds &bounds, char32_t decimalSeparator);
+// What the mark means, for the tooltip of a marked L.
+QString lowerAboveUpperNote();
+// The same for the L of `bounds`; empty for an L that does not exceed U.
+QString lowerNote(const Bounds &bounds);
+
 // Why a group of games shows no interval, for the dash's tooltip; empty
 // when it has enough for one.
 QString intervalShortfallText(std::span<const PressCounts> games);

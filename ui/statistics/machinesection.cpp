@@ -126,7 +126,7 @@ void writeOut(const std::array<MachineFigures, 4> &groups,
         const bool any = f.bounds.letters > 0;
         add(prefix + QStringLiteral("Letters"), QString::number(f.bounds.letters));
         add(prefix + QStringLiteral("Upper"), any ? number(f.bounds.upper) : none);
-        add(prefix + QStringLiteral("Lower"), any ? number(f.bounds.lower) : none);
+        add(prefix + QStringLiteral("Lower"), any ? lowerText(f.bounds, separator) : none);
         add(prefix + QStringLiteral("Interval"),
             intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
                          separator));
@@ -140,10 +140,12 @@ void writeOut(const std::array<MachineFigures, 4> &groups,
         const ContextRow &m = machine[r];
         add(prefix + QStringLiteral("Letters"), QString::number(p.bounds.letters));
         add(prefix + QStringLiteral("PeopleUpper"), p.shown ? number(p.bounds.upper) : none);
-        add(prefix + QStringLiteral("PeopleLower"), p.shown ? number(p.bounds.lower) : none);
+        add(prefix + QStringLiteral("PeopleLower"),
+            p.shown ? lowerText(p.bounds, separator) : none);
         add(prefix + QStringLiteral("PeopleInterval"), intervalText(p.upperInterval, separator));
         add(prefix + QStringLiteral("MachineUpper"), m.shown ? number(m.bounds.upper) : none);
-        add(prefix + QStringLiteral("MachineLower"), m.shown ? number(m.bounds.lower) : none);
+        add(prefix + QStringLiteral("MachineLower"),
+            m.shown ? lowerText(m.bounds, separator) : none);
         add(prefix + QStringLiteral("MachineInterval"), intervalText(m.upperInterval, separator));
         const double x = static_cast<double>(r);
         if (p.shown) {
@@ -302,7 +304,13 @@ void MachineSection::showTrainingSize(std::int64_t letters)
 
 void MachineSection::setFigure(const QString &name, const QString &text)
 {
-    m_figures.at(name)->showFigure(text);
+    FigureLabel *label = m_figures.at(name);
+    label->showFigure(text);
+    // A marked L (figuretext.h) explains its mark.
+    if (name.endsWith(QLatin1String("Lower")))
+        label->setToolTip(text.endsWith(QString::fromUtf16(kLowerAboveUpperMark))
+                                  ? lowerAboveUpperNote()
+                                  : QString());
 }
 
 QString MachineSection::number(long double value) const
@@ -431,7 +439,7 @@ void MachineSection::showGameScored(const GameScored &scored)
     const char32_t separator = m_environment.decimalSeparator();
     setFigure(QStringLiteral("machineGameLetters"), QString::number(f.bounds.letters));
     setFigure(QStringLiteral("machineGameUpper"), any ? number(f.bounds.upper) : none);
-    setFigure(QStringLiteral("machineGameLower"), any ? number(f.bounds.lower) : none);
+    setFigure(QStringLiteral("machineGameLower"), any ? lowerText(f.bounds, separator) : none);
     setFigure(QStringLiteral("machineGameInterval"),
               intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
                            separator));
@@ -446,8 +454,8 @@ void MachineSection::showGameScored(const GameScored &scored)
                                          "εσείς U %2, L %3· η μηχανή U %4, L %5 (%6 bit ανά "
                                          "γράμμα).")
                                   .arg(people.letters)
-                                  .arg(number(people.upper), number(people.lower),
-                                       number(f.bounds.upper), number(f.bounds.lower),
+                                  .arg(number(people.upper), lowerText(people, separator),
+                                       number(f.bounds.upper), lowerText(f.bounds, separator),
                                        number(f.crossEntropy)));
         m_versus->show();
     } else {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -55,8 +56,24 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("serverStatus"));
     m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);
+    // The server's own words, in its language, only on request.
+    m_showDetails = new QToolButton(this);
+    m_showDetails->setObjectName(QStringLiteral("serverShowDetails"));
+    m_showDetails->setText(QStringLiteral("Λεπτομέρειες"));
+    m_showDetails->setCheckable(true);
+    m_showDetails->hide();
+    layout->addWidget(m_showDetails);
+    m_details = new QLabel(this);
+    m_details->setObjectName(QStringLiteral("serverDetails"));
+    m_details->setTextFormat(Qt::PlainText);
+    m_details->setWordWrap(true);
+    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_details->hide();
+    layout->addWidget(m_details);
+    connect(m_showDetails, &QToolButton::toggled, m_details, &QWidget::setVisible);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
@@ -161,7 +178,13 @@ QString ServerSection::interval(const std::optional<Interval> &interval) const
 
 void ServerSection::showStatus(const server::ServerStatus &status)
 {
-    const QString server = m_link->url().redacted();
+    // The server as host and database.
+    const server::ServerUrl &url = m_link->url();
+    const QString server = QStringLiteral("%1 (βάση %2)")
+                                   .arg(url.host().isEmpty() || url.host().startsWith(u'/')
+                                                ? QStringLiteral("localhost")
+                                                : url.host(),
+                                        url.databaseName());
     QString text;
     switch (status.state) {
     case server::ServerState::NotConfigured:
@@ -174,14 +197,15 @@ void ServerSection::showStatus(const server::ServerStatus &status)
         text = QStringLiteral("Διακομιστής %1: συνδεδεμένος.").arg(server);
         break;
     case server::ServerState::Unreachable:
-        text = QStringLiteral("Ο διακομιστής %1 δεν είναι προσβάσιμος (%2). Τα γράμματα "
+        text = QStringLiteral("Ο διακομιστής %1 δεν είναι προσβάσιμος. Τα γράμματα "
                               "φυλάσσονται εδώ και θα σταλούν μόλις γίνει προσβάσιμος.")
-                       .arg(server, status.message);
+                       .arg(server);
         break;
     case server::ServerState::LoginRefused:
-        text = QStringLiteral("Ο διακομιστής %1 αρνήθηκε τη σύνδεση (%2). Τα γράμματα "
-                              "φυλάσσονται εδώ.")
-                       .arg(server, status.message);
+        text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε το όνομα χρήστη ή τον κωδικό. Τα "
+                              "γράμματα φυλάσσονται εδώ· στην επόμενη εκκίνηση το πρόγραμμα "
+                              "ζητά ξανά σύνδεση.")
+                       .arg(server);
         break;
     case server::ServerState::SchemaMissing:
         text = QStringLiteral("Ο διακομιστής %1 δεν έχει ετοιμαστεί: ο διαχειριστής του τρέχει "
@@ -193,9 +217,15 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                               "γράμματα φυλάσσονται εδώ.")
                        .arg(server);
         break;
+    case server::ServerState::NotAPlayer:
+        text = QStringLiteral("Συνδεδεμένος στον διακομιστή %1 με όνομα χρήστη που δεν είναι "
+                              "παίκτης της τάξης: τα γράμματα αυτού του υπολογιστή δεν "
+                              "στέλνονται εκεί· φαίνονται τα στοιχεία της τάξης.")
+                       .arg(server);
+        break;
     case server::ServerState::Rejected:
-        text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τα γράμματα (%2). Φυλάσσονται εδώ.")
-                       .arg(server, status.message);
+        text = QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τα γράμματα. Φυλάσσονται εδώ.")
+                       .arg(server);
         break;
     }
     // The games the server did not take, each named, as on standard error.
@@ -213,6 +243,10 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                         .arg(games.join(QStringLiteral(", ")));
     }
     m_status->setText(text + waiting(status.pendingGuesses));
+    m_details->setText(store::displayName(status.message));
+    if (status.message.isEmpty())
+        m_showDetails->setChecked(false);
+    m_showDetails->setVisible(!status.message.isEmpty());
 }
 
 ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts)
@@ -241,7 +275,8 @@ void ServerSection::showMachine(const MachineFigures &figures)
     const std::array<std::pair<const char *, QString>, 5> cells{{
             {"classMachineLetters", QString::number(figures.bounds.letters)},
             {"classMachineUpper", any ? number(figures.bounds.upper) : dash},
-            {"classMachineLower", any ? number(figures.bounds.lower) : dash},
+            {"classMachineLower",
+             any ? lowerText(figures.bounds, m_environment.decimalSeparator()) : dash},
             {"classMachineInterval",
              interval(figures.intervals ? std::optional(figures.intervals->upper) : std::nullopt)},
             {"classMachineBits", any ? number(figures.crossEntropy) : dash},
@@ -281,7 +316,9 @@ void ServerSection::showFigures(const Figures &figures)
     m_figures.at(QStringLiteral("classGames"))->setText(QString::number(figures.games));
     m_figures.at(QStringLiteral("classLetters"))->setText(QString::number(figures.bounds.letters));
     m_figures.at(QStringLiteral("classUpper"))->setText(any ? number(figures.bounds.upper) : dash);
-    m_figures.at(QStringLiteral("classLower"))->setText(any ? number(figures.bounds.lower) : dash);
+    m_figures.at(QStringLiteral("classLower"))
+            ->setText(any ? lowerText(figures.bounds, m_environment.decimalSeparator()) : dash);
+    m_figures.at(QStringLiteral("classLower"))->setToolTip(lowerNote(figures.bounds));
     m_figures.at(QStringLiteral("classInterval"))->setText(interval(figures.interval));
     m_figures.at(QStringLiteral("classInterval"))->setToolTip(figures.shortfall);
 
@@ -292,7 +329,7 @@ void ServerSection::showFigures(const Figures &figures)
                                 QString::number(player.games),
                                 QString::number(player.bounds.letters),
                                 number(player.bounds.upper),
-                                number(player.bounds.lower),
+                                lowerText(player.bounds, m_environment.decimalSeparator()),
                                 interval(player.interval)};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
@@ -300,6 +337,8 @@ void ServerSection::showFigures(const Figures &figures)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == cells.size() - 1)
                 item->setToolTip(player.shortfall);
+            else if (c == cells.size() - 2)
+                item->setToolTip(lowerNote(player.bounds));
             m_table->setItem(int(r), c, item);
         }
     }

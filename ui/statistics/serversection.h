@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QToolButton;
 class QTableWidget;
 class QTimer;
 
@@ -81,6 +82,8 @@ private:
     QString interval(const std::optional<Interval> &interval) const;
 
     Environment m_environment;
+    QToolButton *m_showDetails = nullptr;
+    QLabel *m_details = nullptr; // the server's words, escaped
     server::ServerLink *m_link;
     QTimer *m_timer;
     QLabel *m_status;

@@ -5,6 +5,7 @@
 #include "figuretext.h"
 #include "machinesection.h"
 #include "passagesets.h"
+#include "placement.h"
 #include "recorder.h"
 #include "serversection.h"
 #include "velmora/game.h"
@@ -21,14 +22,18 @@
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QValueAxis>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -114,7 +119,7 @@ StatisticsWindow::StatisticsWindow(Environment environment, const Game &game,
     if (m_recorder)
         readRecord();
     buildControls();
-    resize(1200, 720);
+    resize(preferredSize());
 }
 
 StatisticsWindow::~StatisticsWindow() = default;
@@ -126,7 +131,19 @@ void StatisticsWindow::setExportFileChooser(std::function<QString()> chooser)
 
 void StatisticsWindow::buildControls()
 {
-    auto *layout = new QVBoxLayout(this);
+    // Everything scrolls inside the window, so that the window can be made
+    // as small as the screen and its scroll bars still reach every control.
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("statisticsScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("statisticsContent"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scrollArea);
+    auto *layout = new QVBoxLayout(content);
+    m_content = layout;
     layout->addLayout(buildTable());
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("note"));
@@ -154,6 +171,42 @@ void StatisticsWindow::buildControls()
     connect(m_export, &QPushButton::clicked, this, &StatisticsWindow::exportRecord);
     buttons->addWidget(m_export);
     layout->addLayout(buttons);
+    m_scrollArea->setWidget(content);
+}
+
+QSize StatisticsWindow::preferredSize() const
+{
+    // As wide as designed, or as the content needs, and as tall as the
+    // content: fitToScreen() makes it smaller where the screen is.
+    const QSize content = m_scrollArea->widget()->sizeHint();
+    return {std::max(1200, content.width()), std::max(720, content.height())};
+}
+
+void StatisticsWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        fitToScreen();
+    QWidget::setVisible(visible);
+}
+
+void StatisticsWindow::fitToScreen()
+{
+    // Until the window system has framed the window once, take the frame
+    // to be a usual title bar and border.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(5, 30, 5, 5);
+    const QRect outer(pos(), size().grownBy(frame));
+    QScreen *screen = QGuiApplication::screenAt(outer.center());
+    if (screen == nullptr)
+        screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect fitted = fitToArea(outer, screen->availableGeometry());
+    if (fitted == outer)
+        return;
+    move(fitted.topLeft());
+    resize(fitted.size().shrunkBy(frame));
 }
 
 // The figures, a row per group of games and a column per figure.
@@ -313,6 +366,14 @@ void StatisticsWindow::setFigure(const QString &name, const QString &text)
     m_figures.at(name)->showFigure(text);
 }
 
+void StatisticsWindow::setLower(const QString &name, const Bounds &bounds)
+{
+    FigureLabel *label = m_figures.at(name);
+    label->showFigure(bounds.letters > 0 ? lowerText(bounds, m_environment.decimalSeparator())
+                                         : QString::fromUtf16(kNoFigure));
+    label->setToolTip(lowerNote(bounds));
+}
+
 QString StatisticsWindow::number(long double value) const
 {
     return figureText(value, m_environment.decimalSeparator());
@@ -361,13 +422,14 @@ void StatisticsWindow::setServerLink(server::ServerLink *link)
         return;
     m_server = new ServerSection(m_environment, link, this);
     // Below the table of this machine's figures, above the charts.
-    static_cast<QVBoxLayout *>(layout())->insertWidget(2, m_server);
+    m_content->insertWidget(2, m_server);
     m_classShares = new QBarSet(QStringLiteral("Η τάξη"));
     static_cast<QBarSeries *>(m_sharesView->chart()->series().constFirst())->append(m_classShares);
     connect(m_server, &ServerSection::classCountsChanged, this, &StatisticsWindow::showClassCounts);
     connect(m_server, &ServerSection::classGamesRead, m_machine, &MachineSection::scoreClass);
     connect(m_machine, &MachineSection::classScored, m_server, &ServerSection::showMachine);
-    resize(width(), height() + 260);
+    if (!isVisible())
+        resize(preferredSize());
     if (isVisible())
         m_server->setActive(true);
 }
@@ -402,7 +464,7 @@ void StatisticsWindow::refresh()
     // No letter yet: no figure, rather than a bound of 0.
     const QString none = QString::fromUtf16(kNoFigure);
     setFigure(QStringLiteral("gameUpper"), game.letters > 0 ? number(game.upper) : none);
-    setFigure(QStringLiteral("gameLower"), game.letters > 0 ? number(game.lower) : none);
+    setLower(QStringLiteral("gameLower"), game);
     const std::span<const PressCounts> thisGame(&gameCounts, 1);
     setInterval(QStringLiteral("gameInterval"), thisGame, groupUpperInterval(thisGame));
     refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
@@ -459,8 +521,7 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
                   recorded ? QString::number(b.letters) : QString::fromUtf16(kNoFigure));
         setFigure(prefix + QStringLiteral("Upper"),
                   any ? number(b.upper) : QString::fromUtf16(kNoFigure));
-        setFigure(prefix + QStringLiteral("Lower"),
-                  any ? number(b.lower) : QString::fromUtf16(kNoFigure));
+        setLower(prefix + QStringLiteral("Lower"), b);
         const std::span<const PressCounts> group
                 = recorded ? std::span(recorded->groups[i]) : std::span<const PressCounts>();
         if (recorded && hasInterval(group)) {
@@ -523,12 +584,16 @@ void StatisticsWindow::refreshPassageSets(const store::PassageSets *recorded)
 {
     if (!recorded) {
         m_passageSets->clear();
+        m_passageSets->setToolTip(QString());
         return;
     }
     const store::PassageSets &sets = *recorded;
     QStringList lines{QStringLiteral("Διαφορετικά κείμενα: %1").arg(sets.distinctPassages)};
+    QString note;
     for (const store::PassageSet &set : sets.sets) {
         const Bounds b = bounds(pooled(set.games));
+        if (note.isEmpty())
+            note = lowerNote(b);
         const auto count = [](std::size_t n, const QString &one, const QString &many) {
             return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
         };
@@ -539,9 +604,10 @@ void StatisticsWindow::refreshPassageSets(const store::PassageSets *recorded)
                                     QStringLiteral("παιχνίδια")),
                               count(set.passages.size(), QStringLiteral("κείμενο"),
                                     QStringLiteral("κείμενα")),
-                              number(b.upper), number(b.lower));
+                              number(b.upper), lowerText(b, m_environment.decimalSeparator()));
     }
     m_passageSets->setText(lines.join(u'\n'));
+    m_passageSets->setToolTip(note);
 }
 
 void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,

@@ -20,6 +20,8 @@ class QGridLayout;
 class QLabel;
 class QLineSeries;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 class QValueAxis;
 
 namespace velmora {
@@ -81,6 +83,9 @@ public:
     bool recordPending() const { return m_reading; }
 
     QWidget *widget() override { return this; }
+    // Placed on the screen and made no larger than its free area when
+    // shown; the scroll area reaches what is cut off.
+    void setVisible(bool visible) override;
 
 public slots:
     void showStatistics() override;
@@ -103,6 +108,8 @@ protected:
 
 private:
     void buildControls();
+    QSize preferredSize() const;
+    void fitToScreen();
     QGridLayout *buildTable();
     QChartView *buildBoundsChart();
     QChartView *buildSharesChart();
@@ -115,6 +122,9 @@ private:
     QString number(long double value) const;
     QString interval(const std::optional<Interval> &interval) const;
     void setFigure(const QString &name, const QString &text);
+    // L of `bounds`, marked with its tooltip where it exceeds U; the dash
+    // for no letters.
+    void setLower(const QString &name, const Bounds &bounds);
     // An interval of `games`, or the dash with the reason as its tooltip.
     void setInterval(const QString &name, std::span<const PressCounts> games,
                      const std::optional<Interval> &value);
@@ -129,6 +139,8 @@ private:
     store::Recorder *m_recorder;
     std::function<QString()> m_chooseExportFile;
     std::map<QString, class FigureLabel *> m_figures;
+    QScrollArea *m_scrollArea = nullptr;
+    QVBoxLayout *m_content = nullptr; // the layout of what scrolls
     QLabel *m_note = nullptr;
     QLabel *m_passageSets = nullptr;
     QPushButton *m_export = nullptr;

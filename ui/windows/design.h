@@ -21,6 +21,10 @@ inline const QColor white{0xFF, 0xFF, 0xFF};
 inline const QColor red{0xFF, 0x00, 0x00};
 inline const QColor yellow{0xFF, 0xFF, 0x00};
 inline const QColor blue{0x00, 0x00, 0xFF};
+// The ring around the key with the keyboard's focus: yellow where it meets
+// the blue panel, black where it meets the key's face.
+inline const QColor focusRingOuter{0xFF, 0xFF, 0x00};
+inline const QColor focusRingInner{Qt::black};
 } // namespace colour
 
 // The faces the windows were designed with, each asked for first and then

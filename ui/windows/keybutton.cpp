@@ -1,10 +1,29 @@
 #include "keybutton.h"
+#include "design.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 
 namespace velmora::ui {
+
+namespace {
+
+// The focus ring: two pixels on the key's edge that stand out from the
+// panel, one inside them that stands out from the key's face.
+void paintFocusRing(QPainter &painter, const QRect &rect)
+{
+    const auto frame = [&painter](const QRect &outer, int width, const QColor &colour) {
+        painter.fillRect(outer.left(), outer.top(), outer.width(), width, colour);
+        painter.fillRect(outer.left(), outer.bottom() - width + 1, outer.width(), width, colour);
+        painter.fillRect(outer.left(), outer.top(), width, outer.height(), colour);
+        painter.fillRect(outer.right() - width + 1, outer.top(), width, outer.height(), colour);
+    };
+    frame(rect, 2, colour::focusRingOuter);
+    frame(rect.adjusted(2, 2, -2, -2), 1, colour::focusRingInner);
+}
+
+} // namespace
 
 KeyButton::KeyButton(const QString &objectName, const QString &caption, QRect geometry,
                      const QFont &font, QWidget *parent)
@@ -66,6 +85,8 @@ void KeyButton::paintEvent(QPaintEvent *)
             shared = option.palette;
         option.palette.setCurrentColorGroup(group);
         style()->drawControl(QStyle::CE_PushButton, &option, &lookPainter, this);
+        if (option.state & QStyle::State_HasFocus)
+            paintFocusRing(lookPainter, option.rect);
     });
 }
 

@@ -7,35 +7,70 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora::ui {
 
-SignInDialog::SignInDialog(const QString &server, const QString &login, QWidget *parent)
+SignInDialog::SignInDialog(const QString &host, const QString &database, const QString &login,
+                           QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("signInDialog"));
     setWindowTitle(kApplicationTitle);
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(QStringLiteral("Σύνδεση με τον διακομιστή της τάξης %1.\nΓράψτε το "
+    auto *intro = new QLabel(QStringLiteral("Σύνδεση με τον διακομιστή της τάξης.\nΓράψτε το "
                                             "όνομα χρήστη και τον κωδικό που σας έδωσε ο "
-                                            "καθηγητής.")
-                                     .arg(store::displayName(server)),
+                                            "καθηγητής."),
                              this);
     intro->setObjectName(QStringLiteral("signInIntro"));
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto *form = new QFormLayout;
+    // The server as host and database, never as its address with options.
+    auto *server = new QLabel(QStringLiteral("%1, βάση δεδομένων %2")
+                                      .arg(store::displayName(host), store::displayName(database)),
+                              this);
+    server->setObjectName(QStringLiteral("signInServer"));
+    server->setTextFormat(Qt::PlainText);
+    server->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_login = new QLineEdit(login, this);
     m_login->setObjectName(QStringLiteral("signInLogin"));
-    m_login->setMaxLength(63);
+    m_login->setMaxLength(kLongestName);
+    // Wide enough for a long Greek name whole, such as a first name and
+    // surname joined.
+    m_login->setMinimumWidth(m_login->fontMetrics().horizontalAdvance(QString(kLongestName, u'ο'))
+                             + 24);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("signInPassword"));
     m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Διακομιστής:"), server);
     form->addRow(QStringLiteral("Όνομα χρήστη:"), m_login);
     form->addRow(QStringLiteral("Κωδικός:"), m_password);
     layout->addLayout(form);
+
+    m_refusal = new QLabel(this);
+    m_refusal->setObjectName(QStringLiteral("signInRefusal"));
+    m_refusal->setTextFormat(Qt::PlainText);
+    m_refusal->setWordWrap(true);
+    m_refusal->hide();
+    layout->addWidget(m_refusal);
+    m_showDetails = new QToolButton(this);
+    m_showDetails->setObjectName(QStringLiteral("signInShowDetails"));
+    m_showDetails->setText(QStringLiteral("Λεπτομέρειες"));
+    m_showDetails->setCheckable(true);
+    m_showDetails->hide();
+    layout->addWidget(m_showDetails);
+    m_details = new QLabel(this);
+    m_details->setObjectName(QStringLiteral("signInDetails"));
+    m_details->setTextFormat(Qt::PlainText);
+    m_details->setWordWrap(true);
+    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_details->hide();
+    layout->addWidget(m_details);
+    connect(m_showDetails, &QToolButton::toggled, m_details, &QWidget::setVisible);
+
     auto *buttons = new QDialogButtonBox(this);
     m_accept = buttons->addButton(QStringLiteral("Σύνδεση"), QDialogButtonBox::AcceptRole);
     m_accept->setObjectName(QStringLiteral("signInAccept"));
@@ -48,6 +83,18 @@ SignInDialog::SignInDialog(const QString &server, const QString &login, QWidget 
     connect(m_password, &QLineEdit::textChanged, this, &SignInDialog::updateButton);
     (login.isEmpty() ? m_login : m_password)->setFocus();
     updateButton();
+}
+
+void SignInDialog::showRefusal(const QString &refusal, const QString &details)
+{
+    m_refusal->setText(refusal);
+    m_refusal->show();
+    // The server's words, with any control characters escaped.
+    m_details->setText(store::displayName(details));
+    m_showDetails->setVisible(!details.isEmpty());
+    m_showDetails->setChecked(false);
+    m_password->clear();
+    m_password->setFocus();
 }
 
 QString SignInDialog::login() const

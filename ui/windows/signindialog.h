@@ -2,23 +2,35 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace velmora::ui {
 
 // The small window that asks a player for their login and password on the
 // class server, when a server is configured and no password is at hand.
+// After a refusal it is shown again with the reason in Greek, and the
+// server's own words behind "Λεπτομέρειες".
 class SignInDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // `server` is the server's address as it may be shown; `login` the
-    // login to offer (may be empty).
-    SignInDialog(const QString &server, const QString &login, QWidget *parent = nullptr);
+    // The server as its host and database; `login` the login to offer (may
+    // be empty).
+    SignInDialog(const QString &host, const QString &database, const QString &login,
+                 QWidget *parent = nullptr);
+
+    // Says why the last try was refused: `refusal` in Greek, `details` the
+    // server's words (shown escaped, on request). Empties the password.
+    void showRefusal(const QString &refusal, const QString &details);
 
     QString login() const;
     QString password() const;
+
+    // The longest name a login field shows whole.
+    static constexpr int kLongestName = 64;
 
 private:
     void updateButton();
@@ -26,6 +38,9 @@ private:
     QLineEdit *m_login = nullptr;
     QLineEdit *m_password = nullptr;
     QPushButton *m_accept = nullptr;
+    QLabel *m_refusal = nullptr;
+    QToolButton *m_showDetails = nullptr;
+    QLabel *m_details = nullptr;
 };
 
 } // namespace velmora::ui

@@ -81,6 +81,20 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
             QStringLiteral("Write every recorded guess as CSV to <file> (- for standard output) "
                            "and exit. An existing file is not replaced."),
             QStringLiteral("file"));
+    const QCommandLineOption exportPassages(
+            QStringLiteral("export-passages"),
+            QStringLiteral("Write every text of the record as CSV (passage,source,text: its key, "
+                           "its passage file, the text) to <file> (- for standard output) and "
+                           "exit. An existing file is not replaced."),
+            QStringLiteral("file"));
+    // --import FILE|DIR...: the first after the option, the rest as
+    // arguments, so that a shell's pattern names them all.
+    const QCommandLineOption importOption(
+            QStringLiteral("import"),
+            QStringLiteral("Add to the record every game of each <file> (another record, or a CSV "
+                           "written by --export or --export-passages) or of every record and CSV "
+                           "in a folder, and exit. Names more files after it."),
+            QStringLiteral("file|folder"));
     const QCommandLineOption report(QStringLiteral("report"),
                                     QStringLiteral("Print the statistics of the record and exit."));
     QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"),
@@ -88,6 +102,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions(
             {help, version, database, noRecord, player, exportOption, report, quitWhenShown});
+    parser.addOptions({exportPassages, importOption});
     for (const QtOption &qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -118,7 +133,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     const bool rosterCommand = parser.isSet(QStringLiteral("add-players"))
                                || parser.isSet(QStringLiteral("remove-player"))
                                || parser.isSet(QStringLiteral("reset-password"));
-    if (!parser.positionalArguments().isEmpty() && !rosterCommand)
+    if (!parser.positionalArguments().isEmpty() && !rosterCommand && !parser.isSet(importOption))
         return usageError(QStringLiteral("Unexpected argument '%1'.")
                                   .arg(parser.positionalArguments().constFirst()));
 
@@ -131,6 +146,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.record = !parser.isSet(noRecord);
     options.player = parser.isSet(player) ? parser.value(player) : loginName(environment);
     options.exportFile = parser.value(exportOption);
+    options.exportPassagesFile = parser.value(exportPassages);
+    if (parser.isSet(importOption))
+        options.importPaths = parser.values(importOption) + parser.positionalArguments();
     options.quitWhenShown = parser.isSet(quitWhenShown);
     const PassageOptions passages = passageOptions(parser);
     options.passageFile = passages.file;
@@ -144,6 +162,19 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Help;
     else if (parser.isSet(version))
         options.command = Options::Command::Version;
+    else if (parser.isSet(exportPassages)
+             && (parser.isSet(exportOption) || parser.isSet(report) || model.exportModel
+                 || parser.isSet(importOption)))
+        options.error = QStringLiteral("Give --export-passages alone, without another command.");
+    else if (parser.isSet(exportPassages) && options.exportPassagesFile.isEmpty())
+        options.error
+                = QStringLiteral("--export-passages needs a file name, or - for standard output.");
+    else if (parser.isSet(importOption)
+             && (parser.isSet(exportOption) || parser.isSet(report) || model.exportModel
+                 || passages.check || rosterCommand || !options.server.initServer.isEmpty()))
+        options.error = QStringLiteral("Give --import alone, without another command.");
+    else if (parser.isSet(importOption) && options.importPaths.contains(QString()))
+        options.error = QStringLiteral("--import needs a file or folder name.");
     else if (parser.isSet(exportOption) && parser.isSet(report))
         options.error = QStringLiteral("Give either --export or --report, not both.");
     else if (model.exportModel && (parser.isSet(exportOption) || parser.isSet(report)))
@@ -170,6 +201,10 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::InitServer;
     else if (options.server.roster != ServerOptions::Roster::None)
         options.command = Options::Command::Roster;
+    else if (parser.isSet(importOption))
+        options.command = Options::Command::Import;
+    else if (parser.isSet(exportPassages))
+        options.command = Options::Command::ExportPassages;
     else if (model.exportModel)
         options.command = Options::Command::ExportModel;
     else if (parser.isSet(exportOption))

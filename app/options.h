@@ -21,6 +21,8 @@ struct Options
         CheckPassages, // print the passages of a passage file and end
         InitServer, // set up the shared server's tables and end
         Roster, // add or remove players' logins, or give a new password, and end
+        ExportPassages, // write every text of the record as CSV and end
+        Import, // add the games of other records and CSVs to the record and end
         UsageError, // print `error` and the usage on standard error, end with 2
     };
 
@@ -30,6 +32,8 @@ struct Options
     bool record = true;
     QString player;
     QString exportFile; // "-" for standard output
+    QString exportPassagesFile; // --export-passages; "-" for standard output
+    QStringList importPaths; // --import: records, CSVs and folders of them
     QString exportModelFile; // --export-model; "-" for standard output
     QString corpusFile; // --corpus; empty: the setting, else none
     QString passageFile; // --passages; empty: the setting, else the built-in texts

@@ -1,4 +1,5 @@
 #include "classroster.h"
+#include "csv.h"
 #include "postgresclient.h"
 #include "serverschema.h"
 
@@ -28,15 +29,6 @@ QString driverText(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
-}
-
-QString csvField(const QString &field)
-{
-    if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
-        return field;
-    QString quoted = field;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
 }
 
 } // namespace
@@ -114,10 +106,10 @@ QString ClassRoster::newPassword()
 
 QString ClassRoster::csv(const std::vector<RosterEntry> &entries)
 {
-    QString text = QStringLiteral("player,login,password\n");
+    QString text = store::csvRecord(
+            {QStringLiteral("player"), QStringLiteral("login"), QStringLiteral("password")});
     for (const RosterEntry &entry : entries)
-        text += csvField(entry.player) + u',' + csvField(entry.login) + u','
-                + csvField(entry.password) + u'\n';
+        text += store::csvRecord({entry.player, entry.login, entry.password});
     return text;
 }
 

@@ -110,12 +110,12 @@ int runImport(const Options &options, std::FILE *out, std::FILE *err)
         progress(0);
         const store::FileImport file = import.importFile(files[i], progress);
         for (const store::FileImport::Refusal &refusal : file.refusals)
-            writeAll(err, (refusal.line > 0 ? QStringLiteral("velmora: %1:%2: %3\n")
-                                                      .arg(name)
-                                                      .arg(refusal.line)
-                                                      .arg(refusal.reason)
-                                            : QStringLiteral("velmora: %1: %2\n")
-                                                      .arg(name, refusal.reason))
+            writeAll(err, (refusal.line > 0
+                                   ? QStringLiteral("velmora: %1:%2: %3\n")
+                                             .arg(name)
+                                             .arg(refusal.line)
+                                             .arg(refusal.reason)
+                                   : QStringLiteral("velmora: %1: %2\n").arg(name, refusal.reason))
                                   .toUtf8());
         if (!file.error.isEmpty())
             writeAll(err, QStringLiteral("velmora: %1\n").arg(file.error).toUtf8());

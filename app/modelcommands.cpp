@@ -1,6 +1,6 @@
 #include "modelcommands.h"
-#include "csv.h"
 #include "commandoutput.h"
+#include "csv.h"
 
 #include "machinerecord.h"
 #include "store.h"

@@ -52,7 +52,8 @@ double run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
-        die(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll())));
+        die(QStringLiteral("%1 failed: %2")
+                    .arg(program, QString::fromLocal8Bit(process.readAll())));
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -103,15 +104,16 @@ int main(int argc, char *argv[])
             }
             made.push_back(std::move(game));
         }
-        store::Store record(folder + QStringLiteral("/pc%1.sqlite").arg(r, 3, 10, QLatin1Char('0')));
+        store::Store record(folder
+                            + QStringLiteral("/pc%1.sqlite").arg(r, 3, 10, QLatin1Char('0')));
         if (const auto written = record.importGames(made); !written)
             die(written.message());
     }
     csv.close();
 
-    const double shell
-            = run(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("shell.sqlite")),
-                                              QStringLiteral(".import --csv %1 guesses").arg(csvPath)});
+    const double shell = run(QStringLiteral("sqlite3"),
+                             {dir.filePath(QStringLiteral("shell.sqlite")),
+                              QStringLiteral(".import --csv %1 guesses").arg(csvPath)});
     const double program = run(velmora, {QStringLiteral("--database"),
                                          dir.filePath(QStringLiteral("class.sqlite")),
                                          QStringLiteral("--import"), folder});

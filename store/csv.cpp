@@ -29,9 +29,9 @@ QString csvRecord(const QStringList &fields)
 
 QStringList csvColumnsWithoutEnded()
 {
-    return {QStringLiteral("game"),    QStringLiteral("player"),   QStringLiteral("started"),
-            QStringLiteral("text"),    QStringLiteral("passage"),  QStringLiteral("position"),
-            QStringLiteral("letter"),  QStringLiteral("attempts")};
+    return {QStringLiteral("game"),   QStringLiteral("player"),  QStringLiteral("started"),
+            QStringLiteral("text"),   QStringLiteral("passage"), QStringLiteral("position"),
+            QStringLiteral("letter"), QStringLiteral("attempts")};
 }
 
 QStringList csvColumns()

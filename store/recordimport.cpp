@@ -22,8 +22,7 @@ constexpr qsizetype kShown = 40; // characters of a field quoted in a message
 // A field of the file as a message may show it.
 QString shown(const QString &field)
 {
-    const QString cut = field.size() > kShown ? field.first(kShown) + QStringLiteral("...")
-                                              : field;
+    const QString cut = field.size() > kShown ? field.first(kShown) + QStringLiteral("...") : field;
     return u'"' + displayName(cut) + u'"';
 }
 
@@ -267,7 +266,8 @@ void RecordImport::importCsv(const QByteArray &bytes, FileImport &result,
         const int attempts = f[kAttempts].toInt(&attemptsOk);
         const QString ended = withEnded ? f[kEnded] : QString();
         if (!positionOk || position < 0) {
-            refuse(QStringLiteral("the position %1 is not a number from 0").arg(shown(f[kPosition])));
+            refuse(QStringLiteral("the position %1 is not a number from 0")
+                           .arg(shown(f[kPosition])));
             continue;
         }
         if (!attemptsOk) {
@@ -285,7 +285,8 @@ void RecordImport::importCsv(const QByteArray &bytes, FileImport &result,
             g.start.player = f[kPlayer];
             g.start.started = QDateTime::fromString(f[kStarted], Qt::ISODateWithMs);
             if (f[kStarted].isEmpty() || !g.start.started.isValid()) {
-                refuse(QStringLiteral("the start %1 is not a date and time").arg(shown(f[kStarted])));
+                refuse(QStringLiteral("the start %1 is not a date and time")
+                               .arg(shown(f[kStarted])));
                 continue;
             }
             game->textField = f[kText];
@@ -452,9 +453,9 @@ void RecordImport::write(std::vector<RecordedGame> &games, std::vector<qint64> &
         case ImportVerdict::Different:
             ++result.refused;
             result.refusals.push_back(
-                    {lines[i], QStringLiteral("game %1: %2")
-                                       .arg(games[i].start.id.toString(QUuid::WithoutBraces),
-                                            why[i])});
+                    {lines[i],
+                     QStringLiteral("game %1: %2")
+                             .arg(games[i].start.id.toString(QUuid::WithoutBraces), why[i])});
             break;
         }
     }

@@ -25,20 +25,17 @@ QString jsonString(const QString &text)
     return json + u'"';
 }
 
-// A game's guesses as three JSON arrays, positions, letters and attempts.
-std::array<QString, 3> guessArrays(const std::vector<RecordedGuess> &guesses)
+// A game's guesses as one JSON array of [position, letter, attempts].
+QString guessArray(const std::vector<RecordedGuess> &guesses)
 {
-    std::array<QString, 3> arrays{QStringLiteral("["), QStringLiteral("["),
-                                  QStringLiteral("[")};
+    QString array = QStringLiteral("[");
     for (std::size_t i = 0; i < guesses.size(); ++i) {
-        const QString comma = i == 0 ? QString() : QStringLiteral(",");
-        arrays[0] += comma + QString::number(guesses[i].position);
-        arrays[1] += comma + jsonString(guesses[i].letter);
-        arrays[2] += comma + QString::number(guesses[i].attempts);
+        if (i > 0)
+            array += u',';
+        array += u'[' + QString::number(guesses[i].position) + u',' + jsonString(guesses[i].letter)
+                 + u',' + QString::number(guesses[i].attempts) + u']';
     }
-    for (QString &array : arrays)
-        array += u']';
-    return arrays;
+    return array + u']';
 }
 
 QString startedText(const QDateTime &started)
@@ -59,18 +56,20 @@ Result<> Store::forEachGame(const std::function<void(const RecordedGame &)> &gam
     query.setForwardOnly(true);
     // The guesses of a game joined into one row by SQLite, as gameLetters()
     // does: a row through the driver costs far more than a letter.
-    const QString sql = QStringLiteral(
-            "SELECT g.uuid, g.player, g.started, g.text_index, g.outcome, %1, %2,"
-            " s.positions, s.letters, s.attempts FROM games g"
-            " LEFT JOIN (SELECT game, group_concat(position) AS positions,"
-            " group_concat(letter, char(31)) AS letters, group_concat(attempts) AS attempts"
-            " FROM (SELECT * FROM guesses ORDER BY game, position) GROUP BY game) s"
-            " ON s.game = g.id %3 ORDER BY g.started, g.id")
-                                .arg(m_connection->passageColumns(),
-                                     passages ? QStringLiteral("p.text") : QStringLiteral("NULL"),
-                                     passages ? QStringLiteral("LEFT JOIN passages p ON p.key "
-                                                               "= g.passage")
-                                              : QString());
+    const QString sql
+            = QStringLiteral(
+                      "SELECT g.uuid, g.player, g.started, g.text_index, g.outcome, %1, %2,"
+                      " s.positions, s.letters, s.attempts FROM games g"
+                      " LEFT JOIN (SELECT game, group_concat(position) AS positions,"
+                      " group_concat(letter, char(31)) AS letters, group_concat(attempts) AS "
+                      "attempts"
+                      " FROM (SELECT * FROM guesses ORDER BY game, position) GROUP BY game) s"
+                      " ON s.game = g.id %3 ORDER BY g.started, g.id")
+                      .arg(m_connection->passageColumns(),
+                           passages ? QStringLiteral("p.text") : QStringLiteral("NULL"),
+                           passages ? QStringLiteral("LEFT JOIN passages p ON p.key "
+                                                     "= g.passage")
+                                    : QString());
     if (!query.exec(sql))
         return failFromSql(query.lastError(), QStringLiteral("reading the games"));
     RecordedGame g;
@@ -96,8 +95,8 @@ Result<> Store::forEachGame(const std::function<void(const RecordedGame &)> &gam
             for (qsizetype i = 0; i < positions.size(); ++i) {
                 // Lists that do not line up (a letter holding the separator)
                 // give a guess the import refuses.
-                const bool lined = letters.size() == positions.size()
-                                   && attempts.size() == positions.size();
+                const bool lined
+                        = letters.size() == positions.size() && attempts.size() == positions.size();
                 g.guesses.push_back({positions[i].toInt(), lined ? letters[i] : QString(),
                                      lined ? attempts[i].toInt() : 0});
             }
@@ -131,13 +130,13 @@ Result<std::vector<ImportVerdict>> Store::importGames(const std::vector<Recorded
             {&insertPassage, QStringLiteral("INSERT INTO passages (key, text) VALUES (?, ?)"
                                             " ON CONFLICT (key) DO NOTHING")},
             {&insertGame,
-             QStringLiteral("INSERT INTO games (uuid, player, started, text_index, outcome,"
-                            " press_counts, passage, passage_set) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")},
+             QStringLiteral(
+                     "INSERT INTO games (uuid, player, started, text_index, outcome,"
+                     " press_counts, passage, passage_set) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")},
             {&insertGuesses,
              QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
-                            " SELECT ?1, p.value, l.value, a.value FROM json_each(?2) p"
-                            " JOIN json_each(?3) l ON l.key = p.key"
-                            " JOIN json_each(?4) a ON a.key = p.key")},
+                            " SELECT ?, json_extract(value, '$[0]'), json_extract(value, '$[1]'),"
+                            " json_extract(value, '$[2]') FROM json_each(?)")},
     };
     for (const auto &[query, sql] : statements) {
         query->setForwardOnly(true);
@@ -173,8 +172,8 @@ Result<std::vector<ImportVerdict>> Store::importGames(const std::vector<Recorded
                 return failFromSql(held.lastError(), doing);
             std::vector<RecordedGuess> guesses;
             while (held.next())
-                guesses.push_back({held.value(0).toInt(), held.value(1).toString(),
-                                   held.value(2).toInt()});
+                guesses.push_back(
+                        {held.value(0).toInt(), held.value(1).toString(), held.value(2).toInt()});
             if (held.lastError().isValid())
                 return failFromSql(held.lastError(), doing);
             if (guesses != game.guesses)
@@ -213,10 +212,8 @@ Result<std::vector<ImportVerdict>> Store::importGames(const std::vector<Recorded
             return failFromSql(insertGame.lastError(), doing);
         const qint64 id = insertGame.lastInsertId().toLongLong();
         if (!game.guesses.empty()) {
-            const auto arrays = guessArrays(game.guesses);
             insertGuesses.bindValue(0, id);
-            for (int a = 0; a < 3; ++a)
-                insertGuesses.bindValue(a + 1, arrays[static_cast<std::size_t>(a)]);
+            insertGuesses.bindValue(1, guessArray(game.guesses));
             if (!insertGuesses.exec())
                 return failFromSql(insertGuesses.lastError(), doing);
             if (insertGuesses.numRowsAffected() != static_cast<int>(game.guesses.size()))

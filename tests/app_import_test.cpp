@@ -82,8 +82,8 @@ RecordedGame game(const QString &player, int minute, int text, int letters,
     g.passage = textKey(g.start.text);
     g.outcome = outcome;
     for (int i = 0; i < letters; ++i)
-        g.guesses.push_back({i, QString::fromUcs4(&g.start.text[std::size_t(i)], 1),
-                             1 + (i * 7) % 4});
+        g.guesses.push_back(
+                {i, QString::fromUcs4(&g.start.text[std::size_t(i)], 1), 1 + (i * 7) % 4});
     return g;
 }
 
@@ -138,12 +138,12 @@ void ImportTest::recordsMadeByPlayComeTogether()
     QVERIFY(play(a, QStringLiteral("maria"), 0, 9));
     QVERIFY(play(b, QStringLiteral("nikos"), 2, 6));
     // A passage game, a reset and an open one beside what was played.
-    QVERIFY(putGames(a, {game(QStringLiteral("maria"), 1, 1, 4, QStringLiteral("reset")),
-                         game(QStringLiteral("maria"), 2, 0, 0, QStringLiteral("finished"),
-                              kPassage)}));
-    QVERIFY(putGames(b, {game(QStringLiteral("eleni"), 3, 0, 30, QStringLiteral("finished"),
-                              kPassage),
-                         game(QStringLiteral("eleni"), 4, 2, 3, QStringLiteral("playing"))}));
+    QVERIFY(putGames(
+            a, {game(QStringLiteral("maria"), 1, 1, 4, QStringLiteral("reset")),
+                game(QStringLiteral("maria"), 2, 0, 6, QStringLiteral("finished"), kPassage)}));
+    QVERIFY(putGames(b,
+                     {game(QStringLiteral("eleni"), 3, 0, 30, QStringLiteral("finished"), kPassage),
+                      game(QStringLiteral("eleni"), 4, 2, 3, QStringLiteral("playing"))}));
     const QByteArray aBefore = fileBytes(a), bBefore = fileBytes(b);
 
     const QString c = dir.filePath(QStringLiteral("class.sqlite"));
@@ -159,7 +159,7 @@ void ImportTest::recordsMadeByPlayComeTogether()
 
     const QString exportA = exportOf(a), exportB = exportOf(b), exportC = exportOf(c);
     QStringList together = rowsOf(exportA) + rowsOf(exportB);
-    QCOMPARE(rowsOf(exportA).size(), 9 + 4 + 0);
+    QCOMPARE(rowsOf(exportA).size(), 9 + 4 + 6);
     QVERIFY(exportA.contains(QStringLiteral(",closed\r\n")));
     QVERIFY(exportB.contains(QStringLiteral(",\r\n"))); // the open game
     QStringList imported = rowsOf(exportC);
@@ -182,31 +182,32 @@ void ImportTest::recordsMadeByPlayComeTogether()
         QCOMPARE(velmora({QStringLiteral("--database"), record, QStringLiteral("--export"), games})
                          .status,
                  0);
-        QCOMPARE(velmora({QStringLiteral("--database"), record,
-                          QStringLiteral("--export-passages"), texts})
+        QCOMPARE(velmora({QStringLiteral("--database"), record, QStringLiteral("--export-passages"),
+                          texts})
                          .status,
                  0);
         csvs << games << texts;
     }
     const QString d = dir.filePath(QStringLiteral("fromcsv.sqlite"));
-    const Run fromCsv = velmora(QStringList{QStringLiteral("--database"), d,
-                                            QStringLiteral("--import")}
-                                + csvs);
+    const Run fromCsv = velmora(
+            QStringList{QStringLiteral("--database"), d, QStringLiteral("--import")} + csvs);
     QVERIFY2(fromCsv.status == 0, qPrintable(fromCsv.err));
     QCOMPARE(exportOf(d), exportC);
     const auto report = [](const QString &record) {
         return velmora({QStringLiteral("--database"), record, QStringLiteral("--report")}).out;
     };
+    QVERIFY(!report(c).isEmpty());
     QCOMPARE(report(d), report(c));
-    QVERIFY(report(c).contains(QStringLiteral("eleni")) || !report(c).isEmpty());
-    // The passage games keep the file they came from.
-    Store fromRecords(c, {Store::Mode::ReadOnly, 5000});
-    const auto counts = fromRecords.gameCounts();
-    QVERIFY(counts);
-    int withSet = 0;
-    for (const GameCounts &g : *counts)
-        withSet += g.passageSet == QStringLiteral("poems.txt");
-    QCOMPARE(withSet, 1); // the passage game with no letter left no rows to export
+    // The passage games keep the file they came from, either way.
+    for (const QString &record : {c, d}) {
+        Store imported(record, {Store::Mode::ReadOnly, 5000});
+        const auto counts = imported.gameCounts();
+        QVERIFY(counts);
+        int withSet = 0;
+        for (const GameCounts &g : *counts)
+            withSet += g.passageSet == QStringLiteral("poems.txt");
+        QCOMPARE(withSet, 2);
+    }
 }
 
 void ImportTest::csvFilesAreWrittenAlikeAndReadBack()
@@ -274,8 +275,8 @@ void ImportTest::csvFilesAreWrittenAlikeAndReadBack()
     const QString passages = dir.filePath(QStringLiteral("passages.csv"));
     writeFile(passages, texts.out.toUtf8());
     const QString target = dir.filePath(QStringLiteral("t.sqlite"));
-    const Run imported = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"),
-                                  oldFile, passages});
+    const Run imported = velmora(
+            {QStringLiteral("--database"), target, QStringLiteral("--import"), oldFile, passages});
     QVERIFY2(imported.status == 0, qPrintable(imported.err));
     QVERIFY2(imported.out.contains(QStringLiteral("2 games added (19 guesses)")),
              qPrintable(imported.out));
@@ -293,15 +294,16 @@ void ImportTest::badRowsRefuseTheirWholeGame_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("columns") << 2 << -1 << QStringLiteral("a,b,c") << QStringLiteral("3 fields");
     QTest::newRow("letter") << 2 << 6 << QStringLiteral("Q") << QStringLiteral("not one of");
-    QTest::newRow("attempts high") << 3 << 7 << QStringLiteral("26")
-                                   << QStringLiteral("outside 1..25");
-    QTest::newRow("attempts zero") << 1 << 7 << QStringLiteral("0")
-                                   << QStringLiteral("outside 1..25");
-    QTest::newRow("past text") << 3 << 5 << QStringLiteral("500") << QStringLiteral("past its text");
+    QTest::newRow("attempts high")
+            << 3 << 7 << QStringLiteral("26") << QStringLiteral("outside 1..25");
+    QTest::newRow("attempts zero")
+            << 1 << 7 << QStringLiteral("0") << QStringLiteral("outside 1..25");
+    QTest::newRow("past text") << 3 << 5 << QStringLiteral("500")
+                               << QStringLiteral("past its text");
     QTest::newRow("key") << 1 << 4 << QString(64, u'a') << QStringLiteral("does not match its key");
-    QTest::newRow("wrong letter") << 2 << 6 << QStringLiteral("Ω") << QStringLiteral("not the text's");
-    QTest::newRow("start") << 1 << 2 << QStringLiteral("yesterday")
-                           << QStringLiteral("not a date");
+    QTest::newRow("wrong letter") << 2 << 6 << QStringLiteral("Ω")
+                                  << QStringLiteral("not the text's");
+    QTest::newRow("start") << 1 << 2 << QStringLiteral("yesterday") << QStringLiteral("not a date");
     QTest::newRow("other player") << 2 << 1 << QStringLiteral("someone")
                                   << QStringLiteral("differs from the game's first row");
     QTest::newRow("end") << 3 << 8 << QStringLiteral("won") << QStringLiteral("none of finished");
@@ -329,7 +331,8 @@ void ImportTest::badRowsRefuseTheirWholeGame()
     const QString csv = dir.filePath(QStringLiteral("bad.csv"));
     writeFile(csv, lines.join(QStringLiteral("\r\n")).toUtf8());
     const QString target = dir.filePath(QStringLiteral("t.sqlite"));
-    const Run run = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), csv});
+    const Run run
+            = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), csv});
     QCOMPARE(run.status, 1);
     const QString where = QStringLiteral("bad.csv:%1: ").arg(row + 1);
     QVERIFY2(run.err.contains(where) && run.err.contains(reason), qPrintable(run.err));
@@ -358,8 +361,8 @@ void ImportTest::aGameHeldWithOtherRowsIsNamed()
     QCOMPARE(velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), first})
                      .status,
              0);
-    const Run run = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"),
-                             later});
+    const Run run
+            = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), later});
     QCOMPARE(run.status, 1);
     const QString id = open.start.id.toString(QUuid::WithoutBraces);
     QVERIFY2(run.err.contains(QStringLiteral("later.sqlite: game %1: the record holds this game "
@@ -391,8 +394,8 @@ void ImportTest::aFolderIsTakenInNameOrder()
               QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x01'));
 
     const QString target = dir.filePath(QStringLiteral("t.sqlite"));
-    const Run run = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"),
-                             folder});
+    const Run run
+            = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), folder});
     QCOMPARE(run.status, 1); // the damaged record
     const QStringList out = run.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(out.size(), 4);
@@ -430,8 +433,8 @@ void ImportTest::aFullDiskLeavesTheRecordAsBeforeTheFile()
     QVERIFY(putGames(big, many));
 
     const QString target = disk.filePath(QStringLiteral("t.sqlite"));
-    const Run run = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"),
-                             small, big});
+    const Run run = velmora(
+            {QStringLiteral("--database"), target, QStringLiteral("--import"), small, big});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.out.contains(QStringLiteral("small.sqlite: 1 games added")), qPrintable(run.out));
     QVERIFY2(run.out.contains(QStringLiteral("big.sqlite: refused")), qPrintable(run.out));

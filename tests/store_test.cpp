@@ -259,13 +259,14 @@ void StoreTest::recordsGamesAndGuessesInOrder()
     // Each row names its text by the key of the text.
     const QString k1 = textKey(fullText(1));
     const QString k2 = textKey(fullText(2));
-    QCOMPARE(lines, QStringList({
-                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",0,Η,4,finished\r\n",
-                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",1,\" \",1,finished\r\n",
-                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",2,Η,4,finished\r\n",
-                            b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",0,Φ,1,\r\n",
-                            b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",1,Α,25,\r\n",
-                    }));
+    QCOMPARE(lines,
+             QStringList({
+                     a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",0,Η,4,finished\r\n",
+                     a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",1,\" \",1,finished\r\n",
+                     a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",2,Η,4,finished\r\n",
+                     b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",0,Φ,1,\r\n",
+                     b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",1,Α,25,\r\n",
+             }));
 
     const auto counts = store.gameCounts();
     QVERIFY(counts);

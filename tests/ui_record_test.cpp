@@ -1170,15 +1170,18 @@ void RecordTest::exportOfAKnownGameIsExactlyThisText()
               "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
               "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
               "2024-03-01T10:00:00.250Z,,"
-              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,0,\xce\x98,3,reset\r\n"
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,0,\xce\x98,3,"
+              "reset\r\n"
               "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
               "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
               "2024-03-01T10:00:00.250Z,,"
-              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,1,\xce\x95,1,reset\r\n"
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,1,\xce\x95,1,"
+              "reset\r\n"
               "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
               "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
               "2024-03-01T10:00:00.250Z,,"
-              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,2,\" \",25,reset\r\n";
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,2,\" "
+              "\",25,reset\r\n";
     QProcess process;
     process.start(
             QStringLiteral(VELMORA_BINARY),

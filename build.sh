@@ -44,7 +44,7 @@ if [ "$mode" = test ]; then
         libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev
         xvfb xauth clang-14 libclang-rt-14-dev valgrind
         desktop-file-utils appstream dpkg-dev file lintian
-        postgresql-15 postgresql-client-15 postgresql-common util-linux python3
+        postgresql-15 postgresql-client-15 postgresql-common util-linux python3 sqlite3
     )
 fi
 

@@ -33,6 +33,8 @@ std::optional<int> runCommand(const Options &options, std::FILE *out, std::FILE 
     case Options::Command::InitServer:
     case Options::Command::Roster:
     case Options::Command::SignOut:
+    case Options::Command::Import:
+    case Options::Command::ExportPassages:
         return std::nullopt; // the record module's
     }
     return std::nullopt;

@@ -11,6 +11,8 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <map>
+#include <set>
 
 #include <unistd.h>
 
@@ -39,11 +41,64 @@ Result<> runExport(const Options &options, std::FILE *out, std::FILE *err)
         };
     }
 
-    const bool toStdout = options.exportFile == QStringLiteral("-");
-    const QString target = QDir::toNativeSeparators(options.exportFile);
-    QSaveFile file(options.exportFile);
+    return writeCsvOutput(options.exportFile, out, [&](const CsvWrite &write) -> Result<> {
+        Result<> rows;
+        store::writeCsv(
+                [&](const store::RowSink &sink) {
+                    rows = source(sink);
+                    return rows.ok();
+                },
+                write);
+        return rows;
+    });
+}
+
+Result<> runPassagesExport(const Options &options, std::FILE *out, std::FILE *err)
+{
+    store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
+    std::map<QString, std::u32string> texts;
+    std::map<QString, std::set<QString>> sources;
+    if (const auto opened = record.open(); !opened) {
+        if (opened.failure() != store::Failure::Missing)
+            return Error{Failure::Record, opened.message()};
+        noteMissing(options, err);
+    } else {
+        auto played = record.playedTexts();
+        if (!played)
+            return Error{Failure::Record, played.message()};
+        texts = std::move(*played);
+        const auto games = record.gameCounts();
+        if (!games)
+            return Error{Failure::Record, games.message()};
+        for (const store::GameCounts &game : *games) {
+            if (!game.passageSet.isEmpty())
+                sources[game.passage].insert(game.passageSet);
+        }
+    }
+    return writeCsvOutput(options.exportPassagesFile, out, [&](const CsvWrite &write) -> Result<> {
+        write(store::csvRecord(store::passageCsvColumns()).toUtf8());
+        for (const auto &[key, text] : texts) {
+            const QString whole = QString::fromStdU32String(text);
+            const auto named = sources.find(key);
+            if (named == sources.end()) {
+                write(store::csvRecord({key, QString(), whole}).toUtf8());
+                continue;
+            }
+            for (const QString &source : named->second)
+                write(store::csvRecord({key, source, whole}).toUtf8());
+        }
+        return {};
+    });
+}
+
+Result<> writeCsvOutput(const QString &path, std::FILE *out,
+                        const std::function<Result<>(const CsvWrite &)> &produce)
+{
+    const bool toStdout = path == QStringLiteral("-");
+    const QString target = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
     if (!toStdout) {
-        const QFileInfo info(options.exportFile);
+        const QFileInfo info(path);
         if (info.isSymLink() && !info.exists())
             return Error{Failure::Output,
                          QStringLiteral("%1 is a link to a file that does not exist; give the "
@@ -83,14 +138,7 @@ Result<> runExport(const Options &options, std::FILE *out, std::FILE *err)
         if (!ok)
             writeError = errno ? errno : EIO;
     };
-    Result<> rows;
-    const bool read = store::writeCsv(
-            [&](const store::RowSink &sink) {
-                rows = source(sink);
-                return rows.ok();
-            },
-            write);
-    if (!read)
+    if (Result<> rows = produce(write); !rows)
         return rows; // the unfinished file is discarded
     if (!writeError) {
         errno = 0;

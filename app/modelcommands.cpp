@@ -1,5 +1,6 @@
 #include "modelcommands.h"
 #include "commandoutput.h"
+#include "csv.h"
 
 #include "machinerecord.h"
 #include "store.h"
@@ -172,17 +173,16 @@ Result<> runModelExport(const QString &database, const QString &target,
     }
     const auto played = scoreGames(list, machine, recordTexts).played;
 
-    QString csv = QStringLiteral("game,position,letter,machine_rank,machine_bits\n");
+    QString csv = store::csvRecord({QStringLiteral("game"), QStringLiteral("position"),
+                                    QStringLiteral("letter"), QStringLiteral("machine_rank"),
+                                    QStringLiteral("machine_bits")});
     for (std::size_t g = 0; g < list.size(); ++g) {
         const QString id = list[g].game.toString(QUuid::WithoutBraces);
         for (std::size_t i = 0; i < played[g].scored.size(); ++i) {
             const char32_t letter = list[g].letters[i];
-            csv += QStringLiteral("%1,%2,%3,%4,%5\n")
-                           .arg(id)
-                           .arg(i)
-                           .arg(QString::fromUcs4(&letter, 1))
-                           .arg(played[g].scored[i].rank)
-                           .arg(QString::number(played[g].scored[i].bits, 'f', 6));
+            csv += store::csvRecord({id, QString::number(i), QString::fromUcs4(&letter, 1),
+                                     QString::number(played[g].scored[i].rank),
+                                     QString::number(played[g].scored[i].bits, 'f', 6)});
         }
     }
     const QByteArray bytes = csv.toUtf8();

@@ -73,6 +73,10 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     const QString player = QStringLiteral("player");
     const QString exportOption = QStringLiteral("export");
     const QString report = QStringLiteral("report");
+    const QString exportPassages = QStringLiteral("export-passages");
+    // --import FILE|DIR...: the first after the option, the rest as
+    // arguments, so that a shell's pattern names them all.
+    const QString importOption = QStringLiteral("import");
 
     Options options;
     // A usage error names itself and where the options are listed: the
@@ -87,7 +91,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     const bool rosterCommand = parser.isSet(QStringLiteral("add-players"))
                                || parser.isSet(QStringLiteral("remove-player"))
                                || parser.isSet(QStringLiteral("reset-password"));
-    if (!parser.positionalArguments().isEmpty() && !rosterCommand)
+    if (!parser.positionalArguments().isEmpty() && !rosterCommand && !parser.isSet(importOption))
         return usageError(QStringLiteral("Unexpected argument '%1'.")
                                   .arg(parser.positionalArguments().constFirst()));
 
@@ -100,6 +104,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.record = !parser.isSet(noRecord);
     options.player = parser.isSet(player) ? parser.value(player) : loginName(environment);
     options.exportFile = parser.value(exportOption);
+    options.exportPassagesFile = parser.value(exportPassages);
+    if (parser.isSet(importOption))
+        options.importPaths = parser.values(importOption) + parser.positionalArguments();
     options.quitWhenShown = parser.isSet(QStringLiteral("quit-when-shown"));
     const PassageOptions passages = passageOptions(parser);
     options.passageFile = passages.file;
@@ -113,6 +120,19 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Help;
     else if (parser.isSet(version))
         options.command = Options::Command::Version;
+    else if (parser.isSet(exportPassages)
+             && (parser.isSet(exportOption) || parser.isSet(report) || model.exportModel
+                 || parser.isSet(importOption)))
+        options.error = QStringLiteral("Give --export-passages alone, without another command.");
+    else if (parser.isSet(exportPassages) && options.exportPassagesFile.isEmpty())
+        options.error
+                = QStringLiteral("--export-passages needs a file name, or - for standard output.");
+    else if (parser.isSet(importOption)
+             && (parser.isSet(exportOption) || parser.isSet(report) || model.exportModel
+                 || passages.check || rosterCommand || !options.server.initServer.isEmpty()))
+        options.error = QStringLiteral("Give --import alone, without another command.");
+    else if (parser.isSet(importOption) && options.importPaths.contains(QString()))
+        options.error = QStringLiteral("--import needs a file or folder name.");
     else if (parser.isSet(exportOption) && parser.isSet(report))
         options.error = QStringLiteral("Give either --export or --report, not both.");
     else if (model.exportModel && (parser.isSet(exportOption) || parser.isSet(report)))
@@ -141,6 +161,10 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Roster;
     else if (parser.isSet(QStringLiteral("sign-out")))
         options.command = Options::Command::SignOut;
+    else if (parser.isSet(importOption))
+        options.command = Options::Command::Import;
+    else if (parser.isSet(exportPassages))
+        options.command = Options::Command::ExportPassages;
     else if (model.exportModel)
         options.command = Options::Command::ExportModel;
     else if (parser.isSet(exportOption))

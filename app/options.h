@@ -22,6 +22,8 @@ struct Options
         InitServer, // set up the shared server's tables and end
         Roster, // add or remove players' logins, or give a new password, and end
         SignOut, // forget the login and password kept for the class server, and end
+        ExportPassages, // write every text of the record as CSV and end
+        Import, // add the games of other records and CSVs to the record and end
         UsageError, // print `error` and where the options are listed on standard error, end with 2
     };
 
@@ -31,6 +33,8 @@ struct Options
     bool record = true;
     QString player;
     QString exportFile; // "-" for standard output
+    QString exportPassagesFile; // --export-passages; "-" for standard output
+    QStringList importPaths; // --import: records, CSVs and folders of them
     QString exportModelFile; // --export-model; "-" for standard output
     QString corpusFile; // --corpus; empty: the setting, else none
     QString passageFile; // --passages; empty: the setting, else the built-in texts

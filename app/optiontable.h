@@ -78,6 +78,14 @@ inline constexpr OptionRow kOptionTable[] = {
         {"export", nullptr, "file", nullptr, OptionGroup::Record,
          "Write every recorded guess as CSV to <file> (- for standard output) and exit. An "
          "existing file is not replaced."},
+        {"export-passages", nullptr, "file", nullptr, OptionGroup::Record,
+         "Write every text of the record as CSV (passage,source,text: its key, its passage file, "
+         "the text) to <file> (- for standard output) and exit. An existing file is not "
+         "replaced."},
+        {"import", nullptr, "file", "[<file>...]", OptionGroup::Record,
+         "Add to the record every game of each <file> (another record, or a CSV written by "
+         "--export) or of every record and CSV in a folder <file>, and exit. Sources are read, "
+         "never changed; a game the record holds already is not added twice."},
         {"report", nullptr, nullptr, nullptr, OptionGroup::Record,
          "Print the statistics of the record and exit."},
         {"local", nullptr, nullptr, nullptr, OptionGroup::Record,

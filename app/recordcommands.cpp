@@ -2,6 +2,7 @@
 #include "commandoutput.h"
 #include "commands.h"
 #include "export.h"
+#include "importcommand.h"
 #include "modelcommands.h"
 #include "options.h"
 #include "passageoptions.h"
@@ -65,6 +66,10 @@ int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
         return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out),
                           err);
     }
+    case Options::Command::ExportPassages:
+        return exitStatus(runPassagesExport(options, out, err), err);
+    case Options::Command::Import:
+        return runImport(options, out, err);
     case Options::Command::InitServer:
         return exitStatus(runInitServer(options.server.initServer, out), err);
     case Options::Command::SignOut:

@@ -1,5 +1,6 @@
 #include "classroster.h"
 #include "displayname.h"
+#include "csv.h"
 #include "postgresclient.h"
 #include "serverschema.h"
 
@@ -36,19 +37,6 @@ QString driverText(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
-}
-
-QString csvField(QString field)
-{
-    // A cell that a spreadsheet would read as a formula starts with a quote
-    // mark, the usual guard.
-    if (!field.isEmpty() && QStringView(u"=+-@\t\r").contains(field.front()))
-        field.prepend(u'\'');
-    if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
-        return field;
-    QString quoted = field;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
 }
 
 // The login an older program made of a name: accents and Greek kept.
@@ -175,10 +163,10 @@ QString ClassRoster::newPassword()
 
 QString ClassRoster::csv(const std::vector<RosterEntry> &entries)
 {
-    QString text = QStringLiteral("player,login,password\n");
+    QString text = store::csvRecord(
+            {QStringLiteral("player"), QStringLiteral("login"), QStringLiteral("password")});
     for (const RosterEntry &entry : entries)
-        text += csvField(store::displayName(entry.player)) + u',' + csvField(entry.login) + u','
-                + csvField(entry.password) + u'\n';
+        text += store::csvRecord({store::displayName(entry.player), entry.login, entry.password});
     return text;
 }
 

@@ -440,20 +440,6 @@ Result<> Store::recordGuess(const GameStart &game, int position, const QString &
 
 namespace {
 
-// A game's counts by press as stored with its outcome: 25 little-endian
-// 32-bit counts, k = 1..25.
-QByteArray countsBlob(const PressCounts &counts)
-{
-    QByteArray blob;
-    blob.reserve(static_cast<qsizetype>(counts.size()) * 4);
-    for (std::int64_t c : counts) {
-        const auto value = static_cast<quint32>(c);
-        for (int shift = 0; shift < 32; shift += 8)
-            blob.append(static_cast<char>((value >> shift) & 0xFF));
-    }
-    return blob;
-}
-
 bool readCountsBlob(const QByteArray &blob, PressCounts &counts)
 {
     if (blob.size() != static_cast<qsizetype>(counts.size()) * 4)
@@ -587,7 +573,7 @@ Result<> Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
     QSqlQuery query(m_connection->db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT g.uuid, g.player, g.started, g.text_index, s.position, "
-                                   "s.letter, s.attempts, %1"
+                                   "s.letter, s.attempts, %1, g.outcome"
                                    " FROM guesses s JOIN games g ON g.id = s.game"
                                    " ORDER BY g.started, g.id, s.position")
                             .arg(m_connection->passageColumns())))
@@ -604,6 +590,9 @@ Result<> Store::forEachGuess(const std::function<void(const ExportRow &)> &row)
         r.position = query.value(4).toInt();
         r.letter = query.value(5).toString();
         r.attempts = query.value(6).toInt();
+        r.ended = query.value(9).toString();
+        if (r.ended == QStringLiteral("playing"))
+            r.ended.clear();
         row(r);
     }
     if (query.lastError().isValid())

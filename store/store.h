@@ -89,6 +89,32 @@ struct ExportRow
     int position = 0; // from 0
     QString letter; // the Greek capital, or a space
     int attempts = 0; // 1..25
+    QString ended; // finished, reset or closed; empty while the game is open
+};
+
+// One solved letter of a game as the record holds it.
+struct RecordedGuess
+{
+    int position = 0;
+    QString letter;
+    int attempts = 0;
+    bool operator==(const RecordedGuess &) const = default;
+};
+
+// A whole game as the record holds it, for copying it into another record.
+struct RecordedGame
+{
+    GameStart start; // its text as played, full stop included, for the built-in texts too
+    QString passage; // the key the record gives the text
+    QString outcome; // playing, finished, reset or closed
+    std::vector<RecordedGuess> guesses; // by position
+};
+
+// What became of one game offered to importGames().
+enum class ImportVerdict {
+    Added,
+    AlreadyThere, // the record holds the same game with the same rows
+    Different, // the record holds a game with this id but other rows
 };
 
 // The letters of one recorded game, counted by the press that solved them.
@@ -264,6 +290,16 @@ public:
     // The letters of every game with guesses, in no particular order: one
     // row a game, where forEachGuess takes one a guess.
     virtual Result<std::vector<GameLetters>> gameLetters();
+    // Every game with its text, outcome and guesses, in the order they
+    // started, handed to `game` one at a time.
+    virtual Result<> forEachGame(const std::function<void(const RecordedGame &)> &game);
+
+    // Adds the games it does not hold yet, with their texts, in one
+    // transaction: on failure nothing of them is written. A game whose id
+    // the record holds is left as it is, and its verdict says whether the
+    // record's rows are the same; `why` then says what differs.
+    virtual Result<std::vector<ImportVerdict>> importGames(const std::vector<RecordedGame> &games,
+                                                           std::vector<QString> *why = nullptr);
 
     // The shared server's part. At most about `maxGuesses` guesses.
     virtual Result<UploadBacklog> uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut = {});

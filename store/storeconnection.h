@@ -96,6 +96,20 @@ struct Store::Connection
     }
 };
 
+// A game's counts by press as stored with its outcome: 25 little-endian
+// 32-bit counts, k = 1..25.
+inline QByteArray countsBlob(const PressCounts &counts)
+{
+    QByteArray blob;
+    blob.reserve(static_cast<qsizetype>(counts.size()) * 4);
+    for (std::int64_t c : counts) {
+        const auto value = static_cast<quint32>(c);
+        for (int shift = 0; shift < 32; shift += 8)
+            blob.append(static_cast<char>((value >> shift) & 0xFF));
+    }
+    return blob;
+}
+
 // A transaction begun on the store's connection: rolled back when the guard
 // goes out of scope unless commit() succeeded. A failure closes the
 // connection (Store::fail), and SQLite rolls back what was open as it

@@ -508,7 +508,7 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     };
     const Run added = run({QStringLiteral("--add-players"), ownerUrl({}), names}, {owner});
     QVERIFY2(added.code == 0, qPrintable(added.err));
-    QStringList lines = added.out.split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines = added.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), qsizetype(4));
     QCOMPARE(lines.takeFirst(), QStringLiteral("player,login,password"));
     QMap<QString, QString> passwords;
@@ -526,7 +526,7 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     // Again: nothing new, the passwords handed out still work.
     const Run again = run({QStringLiteral("--add-players"), ownerUrl({}), names}, {owner});
     QCOMPARE(again.code, 0);
-    QCOMPARE(again.out, QStringLiteral("player,login,password\n"));
+    QCOMPARE(again.out, QStringLiteral("player,login,password\r\n"));
     QVERIFY2(again.err.contains(QStringLiteral("had a login already")), qPrintable(again.err));
     QVERIFY(works(QStringLiteral("eve"), passwords[QStringLiteral("eve")]));
 
@@ -553,7 +553,7 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     const Run reset = run({QStringLiteral("--reset-password"), ownerUrl({}), QStringLiteral("Eve")},
                           {owner});
     QVERIFY2(reset.code == 0, qPrintable(reset.err));
-    const QString newPassword = reset.out.split(u'\n').value(1).section(u',', 2);
+    const QString newPassword = reset.out.split(QStringLiteral("\r\n")).value(1).section(u',', 2);
     QVERIFY(newPassword.size() >= 16);
     QVERIFY(works(QStringLiteral("eve"), newPassword));
     QVERIFY(!works(QStringLiteral("eve"), passwords[QStringLiteral("eve")]));

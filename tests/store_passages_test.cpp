@@ -216,7 +216,7 @@ private slots:
                     = store.forEachGuess([&](const ExportRow &row) { lines << csvLine(row); });
             QVERIFY2(read, qPrintable(read.message()));
             QCOMPARE(lines, QStringList{QStringLiteral("11111111-1111-1111-1111-111111111111,anna,"
-                                                       "2024-01-01T10:00:00.000Z,1,%1,0,Η,2\r\n")
+                                                       "2024-01-01T10:00:00.000Z,1,%1,0,Η,2,\r\n")
                                                 .arg(textKey(fullText(1)))});
             QCOMPARE(store.playCounts(QStringLiteral("anna"))->at(textKey(fullText(1))), 1);
             const auto games = store.gameCounts();

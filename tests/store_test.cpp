@@ -259,13 +259,14 @@ void StoreTest::recordsGamesAndGuessesInOrder()
     // Each row names its text by the key of the text.
     const QString k1 = textKey(fullText(1));
     const QString k2 = textKey(fullText(2));
-    QCOMPARE(lines, QStringList({
-                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",0,Η,4\r\n",
-                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",1,\" \",1\r\n",
-                            a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",2,Η,4\r\n",
-                            b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",0,Φ,1\r\n",
-                            b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",1,Α,25\r\n",
-                    }));
+    QCOMPARE(lines,
+             QStringList({
+                     a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",0,Η,4,finished\r\n",
+                     a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",1,\" \",1,finished\r\n",
+                     a + ",anna,2024-03-01T22:15:05.000Z,1," + k1 + ",2,Η,4,finished\r\n",
+                     b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",0,Φ,1,\r\n",
+                     b + ",bob,2024-03-02T09:30:00.250Z,2," + k2 + ",1,Α,25,\r\n",
+             }));
 
     const auto counts = store.gameCounts();
     QVERIFY(counts);
@@ -856,12 +857,14 @@ void StoreTest::csvQuotesWhatNeedsIt()
     row.attempts = 7;
     QCOMPARE(csvLine(row), QStringLiteral("12345678-1234-5678-9abc-123456789abc,"
                                           "\"O'Brien, \"\"Bo\"\"\nline\",2024-01-02T03:04:05.006Z,"
-                                          "2,abc,0,Ω,7\r\n"));
+                                          "2,abc,0,Ω,7,\r\n"));
+    row.ended = QStringLiteral("reset");
+    QVERIFY(csvLine(row).endsWith(QStringLiteral(",7,reset\r\n")));
     // A passage of the player's has no built-in index.
     row.textIndex = -1;
     QVERIFY(csvLine(row).contains(QStringLiteral(".006Z,,abc,0,")));
     QCOMPARE(csvHeader(),
-             QStringLiteral("game,player,started,text,passage,position,letter,attempts\r\n"));
+             QStringLiteral("game,player,started,text,passage,position,letter,attempts,ended\r\n"));
 }
 
 void StoreTest::recorderDoesNotHoldUpPlayWhileAnotherProgramHasTheLock()

@@ -116,7 +116,7 @@ QString tailOf(const QString &line)
     const QString text = line.section(u',', 3, 3);
     if (line.section(u',', 4, 4) != store::textKey(fullText(text.toInt())))
         return QStringLiteral("wrong passage in ") + line;
-    return text + u',' + line.section(u',', 5) + QStringLiteral(",\r\n");
+    return text + u',' + line.section(u',', 5, 7) + QStringLiteral(",\r\n");
 }
 
 QStringList tails(const QString &csv)
@@ -1243,19 +1243,22 @@ void RecordTest::exportOfAKnownGameIsExactlyThisText()
         QVERIFY(record.setOutcome(game.id, store::Outcome::Reset));
     }
     const QByteArray expected
-            = "game,player,started,text,passage,position,letter,attempts\r\n"
+            = "game,player,started,text,passage,position,letter,attempts,ended\r\n"
               "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
               "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
               "2024-03-01T10:00:00.250Z,,"
-              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,0,\xce\x98,3\r\n"
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,0,\xce\x98,3,"
+              "reset\r\n"
               "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
               "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
               "2024-03-01T10:00:00.250Z,,"
-              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,1,\xce\x95,1\r\n"
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,1,\xce\x95,1,"
+              "reset\r\n"
               "0c0ffee0-1234-4abc-8def-000000000001,\"\xce\x86\xce\xbd\xce\xbd\xce\xb1, "
               "\"\"\xce\xb7 \xcf\x80\xcf\x81\xcf\x8e\xcf\x84\xce\xb7\"\"\","
               "2024-03-01T10:00:00.250Z,,"
-              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,2,\" \",25\r\n";
+              "ff9a4e50651f4cfa1b1949f3ea8e58a65cd41af470c0adf411ef00220f4fc1e1,2,\" "
+              "\",25,reset\r\n";
     QProcess process;
     process.start(
             QStringLiteral(VELMORA_BINARY),

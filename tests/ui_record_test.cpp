@@ -739,7 +739,10 @@ void RecordTest::lowerAboveUpperIsMarkedInTheWindowAndTheReport()
     QVERIFY(pooledBounds.lower > pooledBounds.upper);
     QCOMPARE(all.split(u' ').value(6), QString::number(double(pooledBounds.lower), 'f', 3) + u'*');
     QVERIFY2(report.out.contains(QStringLiteral("\n* L is above U here.")), qPrintable(report.out));
-    QVERIFY2(lines.value(2).contains(QStringLiteral(" texts ")), qPrintable(lines.value(2)));
+    // The column of distinct texts played is named so.
+    const QString header = lines.filter(QStringLiteral("upper U")).value(0);
+    QVERIFY2(header.simplified().startsWith(QStringLiteral("games texts letters")),
+             qPrintable(header));
 }
 
 void RecordTest::commandLine()

@@ -798,10 +798,10 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     // (Configuration folders of its own: the lab's file of an earlier case
     // names a server.)
     const QString noConfig = m_files.filePath(QStringLiteral("signin/no-config"));
-    const Run noServer = run({QStringLiteral("--sign-out")},
-                             {QStringLiteral("PGPASSFILE=") + passwordFile,
-                              QStringLiteral("XDG_CONFIG_HOME=") + noConfig,
-                              QStringLiteral("XDG_CONFIG_DIRS=") + noConfig});
+    const Run noServer
+            = run({QStringLiteral("--sign-out")}, {QStringLiteral("PGPASSFILE=") + passwordFile,
+                                                   QStringLiteral("XDG_CONFIG_HOME=") + noConfig,
+                                                   QStringLiteral("XDG_CONFIG_DIRS=") + noConfig});
     QCOMPARE(noServer.code, 1);
     QVERIFY2(noServer.err.contains(QStringLiteral("no class server")), qPrintable(noServer.err));
 

@@ -139,7 +139,7 @@ void SecretStoreTest::aServerOutOfReachKeepsNoPassword()
     QVERIFY2(said.contains("cannot be reached") && said.contains("not kept"), said.constData());
     QVERIFY(!said.contains("s3cret"));
     QVERIFY(!QFile::exists(passwordFile));
-    QCOMPARE(reports.size(), 0);
+    QCOMPARE(reports.size(), 1); // the missing module, once
     QCOMPARE(qgetenv("PGPASSWORD"), QByteArray("s3cret"));
     qunsetenv("PGPASSWORD");
 }

@@ -832,8 +832,13 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     QVERIFY2(nothingLeft.out.contains(QStringLiteral("nothing to forget")),
              qPrintable(nothingLeft.out));
     QCOMPARE(fileText(), QString::fromUtf8(otherLine));
+    // (Configuration folders of its own: the lab's file of an earlier case
+    // names a server.)
+    const QString noConfig = m_files.filePath(QStringLiteral("signin/no-config"));
     const Run noServer
-            = run({QStringLiteral("--sign-out")}, {QStringLiteral("PGPASSFILE=") + passwordFile});
+            = run({QStringLiteral("--sign-out")}, {QStringLiteral("PGPASSFILE=") + passwordFile,
+                                                   QStringLiteral("XDG_CONFIG_HOME=") + noConfig,
+                                                   QStringLiteral("XDG_CONFIG_DIRS=") + noConfig});
     QCOMPARE(noServer.code, 1);
     QVERIFY2(noServer.err.contains(QStringLiteral("no class server")), qPrintable(noServer.err));
 

@@ -302,7 +302,7 @@ void PlatformTest::qtTranslationsFollowTheLanguage()
     QCOMPARE(cancel(), QStringLiteral("Cancel"));
     QVERIFY(Application::loadQtTranslations(QLocale(QLocale::German, QLocale::Germany)) >= 1);
     QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
-    QCOMPARE(Application::loadQtTranslations(QLocale(QLocale::Klingon)), 0);
+    QCOMPARE(Application::loadQtTranslations(QLocale(QLocale::Esperanto)), 0);
 }
 
 int main(int argc, char *argv[])

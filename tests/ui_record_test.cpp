@@ -474,78 +474,6 @@ void RecordTest::statisticsBoundsAxisGrowsToFitL()
     QCOMPARE(y->max(), std::log2(25.0));
 }
 
-void RecordTest::lowerAboveUpperIsMarkedInTheWindowAndTheReport()
-{
-    Fixture f;
-    // Two letters, at the 25th press and the first: U = 1 bit, L = 25/2
-    // log2 25 - 24/2 log2 24 = 3.03 bits.
-    f.play({25, 1});
-    f.program->statistics()->showStatistics();
-    ui::StatisticsWindow *w = f.statistics();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->recordPending(), 20000);
-    const QString mark = QStringLiteral(" *");
-    const auto label = [&](const QString &name) {
-        return w->findChild<QLabel *>(name);
-    };
-    for (const char *name : {"gameLower", "allLower", "text1Lower"}) {
-        QVERIFY2(w->figure(QString::fromLatin1(name)).endsWith(mark), name);
-        QVERIFY2(label(QString::fromLatin1(name))->toolTip().contains(u'U'), name);
-    }
-    QVERIFY(w->findChild<QLabel *>(QStringLiteral("passageSets"))->text().contains(mark));
-    QVERIFY(!w->findChild<QLabel *>(QStringLiteral("passageSets"))->toolTip().isEmpty());
-    // No L of any row, the machine's included, shows above its U unmarked:
-    // every label named ...Lower beside an ...Upper.
-    const auto number = [](QString text) {
-        text.remove(QStringLiteral(" *"));
-        return text.replace(u',', u'.').toDouble();
-    };
-    const auto checkEveryRow = [&] {
-        int compared = 0;
-        for (QLabel *lower : w->findChildren<QLabel *>()) {
-            const QString name = lower->objectName();
-            if (!name.endsWith(QLatin1String("Lower")))
-                continue;
-            QLabel *upper = label(name.chopped(5) + QStringLiteral("Upper"));
-            if (!upper || upper->text() == QStringLiteral("—") || lower->text() == u"—")
-                continue;
-            ++compared;
-            const bool above = number(lower->text()) > number(upper->text());
-            QCOMPARE(lower->text().endsWith(mark), above);
-            QCOMPARE(!lower->toolTip().isEmpty(), above);
-        }
-        QVERIFY(compared >= 3);
-    };
-    checkEveryRow();
-
-    // A game whose L is below its U: no mark, no note.
-    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
-    f.play({1, 2, 1, 1});
-    QVERIFY(!w->figure(QStringLiteral("gameLower")).endsWith(mark));
-    QVERIFY(label(QStringLiteral("gameLower"))->toolTip().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!w->recordPending(), 20000);
-    checkEveryRow();
-
-    // The report marks the same rows and says why under the table.
-    f.mainWindow()->close();
-    f.recorder->flush();
-    const Run report
-            = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
-    QCOMPARE(report.code, 0);
-    const QStringList lines = report.out.split(u'\n');
-    QString all;
-    for (const QString &line : lines)
-        if (line.startsWith(QLatin1String("all texts ")))
-            all = line.simplified();
-    // Pooled: q_1 = 4/6, q_2 = 1/6, q_25 = 1/6: U 1.252, L 1.343.
-    const std::vector<PressCounts> games{countsOf(std::vector<int>{25, 1}),
-                                         countsOf(std::vector<int>{1, 2, 1, 1})};
-    const Bounds pooledBounds = bounds(pooled(games));
-    QVERIFY(pooledBounds.lower > pooledBounds.upper);
-    QCOMPARE(all.split(u' ').value(6), QString::number(double(pooledBounds.lower), 'f', 3) + u'*');
-    QVERIFY2(report.out.contains(QStringLiteral("\n* L is above U here.")), qPrintable(report.out));
-    QVERIFY2(lines.value(2).contains(QStringLiteral(" texts ")), qPrintable(lines.value(2)));
-}
-
 void RecordTest::statisticsContextAxisKeepsLog2Of25UnlessAPointLiesAbove_data()
 {
     QTest::addColumn<int>("presses");
@@ -740,6 +668,81 @@ void RecordTest::statisticsIntervalsFromEnoughGames()
                                     "text 1 (fewer than %1 games with letters).")
                              .arg(kMinGamesForInterval)),
              qPrintable(report.out));
+}
+
+void RecordTest::lowerAboveUpperIsMarkedInTheWindowAndTheReport()
+{
+    Fixture f;
+    // Two letters, at the 25th press and the first: U = 1 bit, L = 25/2
+    // log2 25 - 24/2 log2 24 = 3.03 bits.
+    f.play({25, 1});
+    f.program->statistics()->showStatistics();
+    ui::StatisticsWindow *w = f.statistics();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->recordPending(), 20000);
+    const QString mark = QStringLiteral(" *");
+    const auto label = [&](const QString &name) {
+        return w->findChild<QLabel *>(name);
+    };
+    for (const char *name : {"gameLower", "allLower", "text1Lower"}) {
+        QVERIFY2(w->figure(QString::fromLatin1(name)).endsWith(mark), name);
+        QVERIFY2(label(QString::fromLatin1(name))->toolTip().contains(u'U'), name);
+    }
+    QVERIFY(w->findChild<QLabel *>(QStringLiteral("passageSets"))->text().contains(mark));
+    QVERIFY(!w->findChild<QLabel *>(QStringLiteral("passageSets"))->toolTip().isEmpty());
+    // No L of any row, the machine's included, shows above its U unmarked:
+    // every label named ...Lower beside an ...Upper.
+    const auto number = [](QString text) {
+        text.remove(QStringLiteral(" *"));
+        return text.replace(u',', u'.').toDouble();
+    };
+    const auto checkEveryRow = [&] {
+        int compared = 0;
+        for (QLabel *lower : w->findChildren<QLabel *>()) {
+            const QString name = lower->objectName();
+            if (!name.endsWith(QLatin1String("Lower")))
+                continue;
+            QLabel *upper = label(name.chopped(5) + QStringLiteral("Upper"));
+            if (!upper || upper->text() == QStringLiteral("—") || lower->text() == u"—")
+                continue;
+            ++compared;
+            const bool above = number(lower->text()) > number(upper->text());
+            QCOMPARE(lower->text().endsWith(mark), above);
+            QCOMPARE(!lower->toolTip().isEmpty(), above);
+        }
+        QVERIFY(compared >= 3);
+    };
+    checkEveryRow();
+
+    // A game whose L is below its U: no mark, no note.
+    QTest::mouseClick(f.mainWindow()->resetButton(), Qt::LeftButton);
+    f.play({1, 2, 1, 1});
+    QVERIFY(!w->figure(QStringLiteral("gameLower")).endsWith(mark));
+    QVERIFY(label(QStringLiteral("gameLower"))->toolTip().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->recordPending(), 20000);
+    checkEveryRow();
+
+    // The report marks the same rows and says why under the table.
+    f.mainWindow()->close();
+    f.recorder->flush();
+    const Run report
+            = runVelmora({QStringLiteral("--database"), f.path, QStringLiteral("--report")});
+    QCOMPARE(report.code, 0);
+    const QStringList lines = report.out.split(u'\n');
+    QString all;
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1String("all texts ")))
+            all = line.simplified();
+    // Pooled: q_1 = 4/6, q_2 = 1/6, q_25 = 1/6: U 1.252, L 1.343.
+    const std::vector<PressCounts> games{countsOf(std::vector<int>{25, 1}),
+                                         countsOf(std::vector<int>{1, 2, 1, 1})};
+    const Bounds pooledBounds = bounds(pooled(games));
+    QVERIFY(pooledBounds.lower > pooledBounds.upper);
+    QCOMPARE(all.split(u' ').value(6), QString::number(double(pooledBounds.lower), 'f', 3) + u'*');
+    QVERIFY2(report.out.contains(QStringLiteral("\n* L is above U here.")), qPrintable(report.out));
+    // The column of distinct texts played is named so.
+    const QString header = lines.filter(QStringLiteral("upper U")).value(0);
+    QVERIFY2(header.simplified().startsWith(QStringLiteral("games texts letters")),
+             qPrintable(header));
 }
 
 void RecordTest::commandLine()

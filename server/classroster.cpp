@@ -276,11 +276,17 @@ Result<QString> ClassRoster::findLogin(const QString &name)
     // A login made before names were recorded: the login an older program
     // made of this very name, or the name given as the login, when no other
     // name owns it.
+    // A login of that name that is no player's is given back, for the
+    // caller to say so and leave it alone.
+    QString other;
     for (const QString &login : {legacyLoginFor(name), name}) {
-        if (roleOf(login) == Role::Player && !isClaimed(login))
+        const Role role = roleOf(login);
+        if (role == Role::Player && !isClaimed(login))
             return login;
+        if (role == Role::Other && other.isEmpty())
+            other = login;
     }
-    return QString();
+    return other;
 }
 
 Result<std::vector<RosterEntry>> ClassRoster::addPlayers(const QStringList &names)

@@ -73,7 +73,8 @@ private:
     Result<std::optional<QString>> recordedLogin(const QString &name);
     bool isClaimed(const QString &login);
     Result<> recordName(const QString &name, const QString &login);
-    // The login of a player's name: empty when there is none.
+    // The login of a player's name (or a login of that very name that is
+    // not a player's); empty when there is none.
     Result<QString> findLogin(const QString &name);
     Result<QString> verifier(const QString &login, const QString &password);
     Result<> exec(const QString &statement);

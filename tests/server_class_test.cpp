@@ -362,8 +362,9 @@ void ServerClassTest::malformedGameIsSetAsideForGood()
             store::GameStart game;
             game.player = QStringLiteral("p");
             for (int position = 0; position < 4; ++position) {
-                const QString letter
-                        = g == 1 && position == 2 ? QString(QChar(0)) : QStringLiteral("Α");
+                const QString letter = g == 1 && position == 2
+                                               ? QString(QChar(0))
+                                               : textLetter(game.textIndex, position);
                 QVERIFY(record.recordGuess(game, position, letter, 2));
             }
             if (g == 1)

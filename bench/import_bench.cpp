@@ -90,8 +90,12 @@ int main(int argc, char *argv[])
             game.start.passageSet = QStringLiteral("lesson.txt");
             game.passage = store::textKey(game.start.text);
             game.outcome = QStringLiteral("finished");
-            store::ExportRow row{game.start.id, game.start.player, game.start.started, -1,
-                                 game.passage};
+            store::ExportRow row;
+            row.game = game.start.id;
+            row.player = game.start.player;
+            row.started = game.start.started;
+            row.textIndex = -1;
+            row.passage = game.passage;
             row.ended = game.outcome;
             for (int i = 0; i < letters; ++i) {
                 const QString letter = QString::fromUcs4(&game.start.text[std::size_t(i)], 1);

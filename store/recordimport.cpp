@@ -302,6 +302,10 @@ void RecordImport::importCsv(const QByteArray &bytes, FileImport &result,
                                .arg(kTextCount - 1));
                 continue;
             }
+            if (g.start.textIndex >= 0 && g.passage != builtInTextKey(g.start.textIndex)) {
+                refuse(QStringLiteral("the text does not match its key %1").arg(shown(g.passage)));
+                continue;
+            }
             if (g.start.textIndex >= 0) {
                 g.start.text = fullText(g.start.textIndex);
             } else if (const auto text = m_texts.find(g.passage); text != m_texts.end()) {
@@ -407,6 +411,9 @@ QString RecordImport::gameProblem(const RecordedGame &game, qint64 *badGuess) co
         const RecordedGuess &guess = game.guesses[i];
         if (badGuess)
             *badGuess = static_cast<qint64>(i);
+        if (guess.position < 0 || static_cast<std::size_t>(guess.position) >= text.size()
+            || text[static_cast<std::size_t>(guess.position)] == U'.')
+            return QStringLiteral("position %1 is past its text").arg(guess.position);
         if (guess.position != static_cast<int>(i))
             return guess.position < static_cast<int>(i)
                            ? QStringLiteral("position %1 comes twice").arg(guess.position)
@@ -419,8 +426,6 @@ QString RecordImport::gameProblem(const RecordedGame &game, qint64 *badGuess) co
         if (letter.size() != 1 || !letterIndex(static_cast<char32_t>(letter[0])))
             return QStringLiteral("the letter %1 is not one of the keyboard's")
                     .arg(shown(guess.letter));
-        if (static_cast<std::size_t>(guess.position) >= text.size() || text[guess.position] == U'.')
-            return QStringLiteral("position %1 is past its text").arg(guess.position);
         if (text[static_cast<std::size_t>(guess.position)] != static_cast<char32_t>(letter[0]))
             return QStringLiteral("the letter %1 at position %2 is not the text's")
                     .arg(shown(guess.letter))

@@ -26,7 +26,7 @@ struct Run
     QString err;
 };
 
-Run velmora(const QStringList &arguments)
+Run runVelmora(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(VELMORA_BINARY), arguments);
@@ -63,8 +63,8 @@ QStringList rowsOf(const QString &csv)
 
 QString exportOf(const QString &record)
 {
-    const Run run = velmora({QStringLiteral("--database"), record, QStringLiteral("--export"),
-                             QStringLiteral("-")});
+    const Run run = runVelmora({QStringLiteral("--database"), record, QStringLiteral("--export"),
+                                QStringLiteral("-")});
     return run.status == 0 ? run.out : QStringLiteral("export failed: ") + run.err;
 }
 
@@ -147,7 +147,7 @@ void ImportTest::recordsMadeByPlayComeTogether()
     const QByteArray aBefore = fileBytes(a), bBefore = fileBytes(b);
 
     const QString c = dir.filePath(QStringLiteral("class.sqlite"));
-    const Run run = velmora({QStringLiteral("--database"), c, QStringLiteral("--import"), a, b});
+    const Run run = runVelmora({QStringLiteral("--database"), c, QStringLiteral("--import"), a, b});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("3 games added")), qPrintable(run.out));
     // The sources are only read, and no journal is left beside them.
@@ -168,7 +168,8 @@ void ImportTest::recordsMadeByPlayComeTogether()
     QCOMPARE(imported, together);
 
     // Again: nothing twice.
-    const Run again = velmora({QStringLiteral("--database"), c, QStringLiteral("--import"), a, b});
+    const Run again
+            = runVelmora({QStringLiteral("--database"), c, QStringLiteral("--import"), a, b});
     QCOMPARE(again.status, 0);
     QVERIFY2(again.out.contains(QStringLiteral("0 games added (0 guesses), 3 already")),
              qPrintable(again.out));
@@ -179,22 +180,25 @@ void ImportTest::recordsMadeByPlayComeTogether()
     for (const QString &record : {a, b}) {
         const QString games = record + QStringLiteral(".csv");
         const QString texts = record + QStringLiteral(".passages.csv");
-        QCOMPARE(velmora({QStringLiteral("--database"), record, QStringLiteral("--export"), games})
+        QCOMPARE(runVelmora(
+                         {QStringLiteral("--database"), record, QStringLiteral("--export"), games})
                          .status,
                  0);
-        QCOMPARE(velmora({QStringLiteral("--database"), record, QStringLiteral("--export-passages"),
-                          texts})
+        QCOMPARE(runVelmora({QStringLiteral("--database"), record,
+                             QStringLiteral("--export-passages"), texts})
                          .status,
                  0);
         csvs << games << texts;
     }
     const QString d = dir.filePath(QStringLiteral("fromcsv.sqlite"));
-    const Run fromCsv = velmora(
+    const Run fromCsv = runVelmora(
             QStringList{QStringLiteral("--database"), d, QStringLiteral("--import")} + csvs);
     QVERIFY2(fromCsv.status == 0, qPrintable(fromCsv.err));
     QCOMPARE(exportOf(d), exportC);
     const auto report = [](const QString &record) {
-        return velmora({QStringLiteral("--database"), record, QStringLiteral("--report")}).out;
+        // Its first line names the file.
+        return runVelmora({QStringLiteral("--database"), record, QStringLiteral("--report")})
+                .out.section(u'\n', 1);
     };
     QVERIFY(!report(c).isEmpty());
     QCOMPARE(report(d), report(c));
@@ -218,13 +222,13 @@ void ImportTest::csvFilesAreWrittenAlikeAndReadBack()
     QVERIFY(putGames(record, {game(QStringLiteral(" Zoë, \"Li\" "), 0, 0, 14),
                               game(QStringLiteral("nikos"), 1, 0, 5, QStringLiteral("finished"),
                                    kPassage)}));
-    const Run games = velmora({QStringLiteral("--database"), record, QStringLiteral("--export"),
-                               QStringLiteral("-")});
-    const Run model = velmora({QStringLiteral("--database"), record,
-                               QStringLiteral("--export-model"), QStringLiteral("-")});
-    const Run texts = velmora({QStringLiteral("--database"), record,
-                               QStringLiteral("--export-passages"), QStringLiteral("-")});
-    const QString roster = ClassRoster::csv(
+    const Run games = runVelmora({QStringLiteral("--database"), record, QStringLiteral("--export"),
+                                  QStringLiteral("-")});
+    const Run model = runVelmora({QStringLiteral("--database"), record,
+                                  QStringLiteral("--export-model"), QStringLiteral("-")});
+    const Run texts = runVelmora({QStringLiteral("--database"), record,
+                                  QStringLiteral("--export-passages"), QStringLiteral("-")});
+    const QString roster = server::ClassRoster::csv(
             {{QStringLiteral(" Zoë, \"Li\" "), QStringLiteral("zoe_li"), QStringLiteral("pw")}});
     for (const Run *run : {&games, &model, &texts})
         QVERIFY2(run->status == 0, qPrintable(run->err));
@@ -275,7 +279,7 @@ void ImportTest::csvFilesAreWrittenAlikeAndReadBack()
     const QString passages = dir.filePath(QStringLiteral("passages.csv"));
     writeFile(passages, texts.out.toUtf8());
     const QString target = dir.filePath(QStringLiteral("t.sqlite"));
-    const Run imported = velmora(
+    const Run imported = runVelmora(
             {QStringLiteral("--database"), target, QStringLiteral("--import"), oldFile, passages});
     QVERIFY2(imported.status == 0, qPrintable(imported.err));
     QVERIFY2(imported.out.contains(QStringLiteral("2 games added (19 guesses)")),
@@ -332,7 +336,7 @@ void ImportTest::badRowsRefuseTheirWholeGame()
     writeFile(csv, lines.join(QStringLiteral("\r\n")).toUtf8());
     const QString target = dir.filePath(QStringLiteral("t.sqlite"));
     const Run run
-            = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), csv});
+            = runVelmora({QStringLiteral("--database"), target, QStringLiteral("--import"), csv});
     QCOMPARE(run.status, 1);
     const QString where = QStringLiteral("bad.csv:%1: ").arg(row + 1);
     QVERIFY2(run.err.contains(where) && run.err.contains(reason), qPrintable(run.err));
@@ -358,11 +362,11 @@ void ImportTest::aGameHeldWithOtherRowsIsNamed()
     const RecordedGame other = game(QStringLiteral("nikos"), 1, 1, 4);
     QVERIFY(putGames(first, {open}));
     QVERIFY(putGames(later, {ended, other}));
-    QCOMPARE(velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), first})
+    QCOMPARE(runVelmora({QStringLiteral("--database"), target, QStringLiteral("--import"), first})
                      .status,
              0);
     const Run run
-            = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), later});
+            = runVelmora({QStringLiteral("--database"), target, QStringLiteral("--import"), later});
     QCOMPARE(run.status, 1);
     const QString id = open.start.id.toString(QUuid::WithoutBraces);
     QVERIFY2(run.err.contains(QStringLiteral("later.sqlite: game %1: the record holds this game "
@@ -394,8 +398,8 @@ void ImportTest::aFolderIsTakenInNameOrder()
               QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x01'));
 
     const QString target = dir.filePath(QStringLiteral("t.sqlite"));
-    const Run run
-            = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"), folder});
+    const Run run = runVelmora(
+            {QStringLiteral("--database"), target, QStringLiteral("--import"), folder});
     QCOMPARE(run.status, 1); // the damaged record
     const QStringList out = run.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(out.size(), 4);
@@ -410,12 +414,13 @@ void ImportTest::aFolderIsTakenInNameOrder()
 
     // A file that is neither, named on its own, is refused; usage errors
     // end with 2.
-    const Run text = velmora({QStringLiteral("--database"), target, QStringLiteral("--import"),
-                              folder + QStringLiteral("/notes.txt")});
+    const Run text = runVelmora({QStringLiteral("--database"), target, QStringLiteral("--import"),
+                                 folder + QStringLiteral("/notes.txt")});
     QCOMPARE(text.status, 1);
     QVERIFY(text.err.contains(QStringLiteral("neither a Velmora record nor a CSV")));
-    QCOMPARE(velmora({QStringLiteral("--import"), folder, QStringLiteral("--report")}).status, 2);
-    QCOMPARE(velmora({QStringLiteral("--import")}).status, 2);
+    QCOMPARE(runVelmora({QStringLiteral("--import"), folder, QStringLiteral("--report")}).status,
+             2);
+    QCOMPARE(runVelmora({QStringLiteral("--import")}).status, 2);
 }
 
 void ImportTest::aFullDiskLeavesTheRecordAsBeforeTheFile()
@@ -433,7 +438,7 @@ void ImportTest::aFullDiskLeavesTheRecordAsBeforeTheFile()
     QVERIFY(putGames(big, many));
 
     const QString target = disk.filePath(QStringLiteral("t.sqlite"));
-    const Run run = velmora(
+    const Run run = runVelmora(
             {QStringLiteral("--database"), target, QStringLiteral("--import"), small, big});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.out.contains(QStringLiteral("small.sqlite: 1 games added")), qPrintable(run.out));
@@ -461,7 +466,7 @@ void ImportTest::aKilledImportLeavesWholeFiles()
     child.start(QStringLiteral(VELMORA_BINARY),
                 {QStringLiteral("--database"), target, QStringLiteral("--import"), folder});
     // Killed once the first file is in, while the others go.
-    QVERIFY(child.waitForReadyReadStandardOutput(120000));
+    QVERIFY(child.waitForReadyRead(120000));
     child.kill();
     QVERIFY(child.waitForFinished(30000));
 

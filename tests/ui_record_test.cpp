@@ -859,10 +859,10 @@ void RecordTest::commandLineMachineRowsAndExportModel()
     // left out): Η is the 11th choice at the start, the space the first
     // after it, Η the 4th after "Η ".
     const QString id = exported.out.section(u'\n', 1, 1).section(u',', 0, 0);
-    QCOMPARE(exported.out, QStringLiteral("game,position,letter,machine_rank,machine_bits\n"
-                                          "%1,0,Η,11,4.820962\n"
-                                          "%1,1, ,1,1.561693\n"
-                                          "%1,2,Η,4,3.488589\n")
+    QCOMPARE(exported.out, QStringLiteral("game,position,letter,machine_rank,machine_bits\r\n"
+                                          "%1,0,Η,11,4.820962\r\n"
+                                          "%1,1,\" \",1,1.561693\r\n"
+                                          "%1,2,Η,4,3.488589\r\n")
                                    .arg(id));
 
     // A corpus changes what the machine knows, and so its figures.
@@ -881,10 +881,10 @@ void RecordTest::commandLineMachineRowsAndExportModel()
     // The polytonic corpus, folded as passages are, holds "Η ΗΛΕΚΤΡΟ...":
     // after "Η " the letter Η is now the first choice.
     const QString id2 = withCorpus.out.section(u'\n', 1, 1).section(u',', 0, 0);
-    QCOMPARE(withCorpus.out, QStringLiteral("game,position,letter,machine_rank,machine_bits\n"
-                                            "%1,0,Η,10,4.603278\n"
-                                            "%1,1, ,1,1.329321\n"
-                                            "%1,2,Η,1,2.686754\n")
+    QCOMPARE(withCorpus.out, QStringLiteral("game,position,letter,machine_rank,machine_bits\r\n"
+                                            "%1,0,Η,10,4.603278\r\n"
+                                            "%1,1,\" \",1,1.329321\r\n"
+                                            "%1,2,Η,1,2.686754\r\n")
                                      .arg(id2));
 
     // A corpus that holds the game's own text, in lower case and quoted, as
@@ -997,11 +997,12 @@ void RecordTest::commandLineMachineHoldsOutARecordedTextItIsNotTrainedOn()
     QVERIFY(writeCorpusHoldingOldPassage(corpus));
     const CharacterModel model = modelWithoutOldPassage();
     const auto scored = model.score(kOldPassage);
-    QString expected = QStringLiteral("game,position,letter,machine_rank,machine_bits\n");
+    QString expected = QStringLiteral("game,position,letter,machine_rank,machine_bits\r\n");
     for (std::size_t i = 0; i < 6; ++i)
-        expected += QStringLiteral("0c0ffee0-1234-4abc-8def-000000000002,%1,%2,%3,%4\n")
+        expected += QStringLiteral("0c0ffee0-1234-4abc-8def-000000000002,%1,%2,%3,%4\r\n")
                             .arg(i)
-                            .arg(QString::fromUcs4(&kOldPassage[i], 1))
+                            .arg(kOldPassage[i] == U' ' ? QStringLiteral("\" \"")
+                                                        : QString::fromUcs4(&kOldPassage[i], 1))
                             .arg(scored[i].rank)
                             .arg(QString::number(scored[i].bits, 'f', 6));
     const QStringList withCorpus{QStringLiteral("--database"), path, QStringLiteral("--corpus"),

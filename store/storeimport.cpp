@@ -132,7 +132,9 @@ Result<std::vector<ImportVerdict>> Store::importGames(const std::vector<Recorded
             {&insertGame,
              QStringLiteral(
                      "INSERT INTO games (uuid, player, started, text_index, outcome,"
-                     " press_counts, passage, passage_set) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")},
+                     " press_counts, passage, passage_set, upload_refused)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?,"
+                     " 'imported: the machine that recorded it sends it to a class server')")},
             {&insertGuesses,
              QStringLiteral("INSERT INTO guesses (game, position, letter, attempts)"
                             " SELECT ?, json_extract(value, '$[0]'), json_extract(value, '$[1]'),"

@@ -211,6 +211,11 @@ void ImportTest::recordsMadeByPlayComeTogether()
         for (const GameCounts &g : *counts)
             withSet += g.passageSet == QStringLiteral("poems.txt");
         QCOMPARE(withSet, 2);
+        // Games of other machines are never offered to a class server
+        // from here, under this machine's login.
+        const auto pending = imported.pendingUploadCount();
+        QVERIFY(pending);
+        QCOMPARE(*pending, 0);
     }
 }
 

@@ -110,6 +110,7 @@ bool Recorder::settle(Shared &shared, Store &store, const Error &error,
     }
     // Opened afresh for the next try.
     store.close();
+    ++shared.triesFailed;
     if (!shared.waiting.exchange(true))
         shared.waitingSince = began;
     if (!shared.toldWaiting

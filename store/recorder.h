@@ -88,6 +88,9 @@ public:
     bool isRecording() const { return !m_shared->failed; }
     // True while letters wait for the file to be usable again.
     bool isWaiting() const { return m_shared->waiting; }
+    // How many tries of a write have failed and wait to be tried again, so
+    // far: for the tests, to tell that the record kept trying.
+    int triesFailed() const { return m_shared->triesFailed; }
     const QString &player() const { return m_player; }
     // The game being played now.
     const GameStart &currentGame() const { return *m_game; }
@@ -149,6 +152,7 @@ private:
     {
         std::atomic<bool> failed = false; // for good
         std::atomic<bool> waiting = false; // for the file to be usable again
+        std::atomic<int> triesFailed = 0; // writes that wait to be tried again
         std::mutex mutex;
         QString message; // the first failure's, under the mutex
         QString waitMessage; // why the letters wait, under the mutex

@@ -4,7 +4,8 @@
 // Plays LETTERS letters of text TEXT (0..2) with the presses of
 // pressesFor(), printing "solved N" after each; once the record has
 // committed them all, prints "ready" and
-// waits to be killed, or with "close" closes the main window, or with
+// waits to be killed, or with "close" prints "closing" and closes the main
+// window, or with
 // "statistics" opens the statistics window (for a screenshot).
 #include "application.h"
 #include "program.h"
@@ -69,9 +70,11 @@ int main(int argc, char *argv[])
         recorder.flush();
         std::printf("ready\n");
         std::fflush(stdout);
-        if (then == QStringLiteral("close"))
+        if (then == QStringLiteral("close")) {
+            std::printf("closing\n");
+            std::fflush(stdout);
             program.mainWindow()->close();
-        else if (then == QStringLiteral("statistics"))
+        } else if (then == QStringLiteral("statistics"))
             program.statistics()->showStatistics();
     });
     return app.exec();

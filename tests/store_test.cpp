@@ -924,8 +924,10 @@ void StoreTest::lockHeldPastTheBusyTimeoutKeepsEveryLetterInOrder()
              qPrintable(errors[0]));
     QVERIFY(recorder.isWaiting());
     QVERIFY(recorder.isRecording());
+    // Several more tries, each past the busy timeout, told of no more.
+    const int tried = recorder.triesFailed();
     play(3);
-    QTest::qWait(1000); // several tries, each past the busy timeout
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.triesFailed() >= tried + 3, 30000);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(lettersOf(path), expected.mid(0, 2));
 

@@ -1,13 +1,16 @@
-// A caption label shapes its caption once and paints the kept glyphs itself:
-// the same size and the same pixels as a QLabel showing the caption.
+// A caption label shapes its caption once and paints that layout itself:
+// the same size and, as the screen shows them, the same pixels as a QLabel
+// showing the caption.
 #include "captionlabel.h"
 #include "design.h"
+#include "screenpixels.h"
 #include "shapingfreefont.h"
 
 #include <QLabel>
 #include <QtTest>
 
 using namespace velmora::ui;
+using velmora::test::onScreen;
 
 namespace {
 
@@ -106,7 +109,7 @@ void CaptionLabelTest::aCaptionLooksAsAPlainLabel()
         QLabel *plain = plainLabel(caption, &window, {0, 100}, font, text, background, maxWidth);
         plain->show();
         QCOMPARE(label->size(), plain->size());
-        QVERIFY2(label->grab().toImage() == plain->grab().toImage(), qPrintable(caption));
+        QVERIFY2(onScreen(label) == onScreen(plain), qPrintable(caption));
         delete plain;
     }
 }
@@ -124,10 +127,10 @@ void CaptionLabelTest::aDisabledCaptionLooksAsAPlainLabel()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     label->setCaption(caption);
-    QVERIFY(label->grab().toImage() == plain->grab().toImage());
+    QVERIFY(onScreen(label) == onScreen(plain));
     label->setEnabled(false);
     plain->setEnabled(false);
-    QVERIFY(label->grab().toImage() == plain->grab().toImage());
+    QVERIFY(onScreen(label) == onScreen(plain));
 }
 
 void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel_data()
@@ -184,15 +187,14 @@ void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()
 
     // The label stands on a panel of another colour, which shows where the
     // label shrinks. It is shown before its first caption, so that every
-    // caption is one changed on screen, and it copies its glyphs from their
-    // first painting, as the main window's labels do in play.
+    // caption is one changed on screen, as the main window's labels are in
+    // play.
     QWidget window;
     paint(&window, {.background = kHotLight});
     auto *label = new CaptionLabel(QStringLiteral("caption"), &window, {0, 0}, font, kWhite,
                                    kBackground, CaptionLabel::Anchor::Left, maxWidth);
     if (unshaped)
         label->skipShapingWherePossible();
-    label->copyGlyphsInPlay();
     window.resize(800, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -202,15 +204,15 @@ void CaptionLabelTest::aCaptionChangedOnScreenLooksAsAPlainLabel()
     QWidget panel;
     paint(&panel, {.background = kHotLight});
     panel.resize(800, 100);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QRect top(0, 0, 800, 100);
     for (const QString &caption : captions) {
         label->setCaption(caption);
-        QCoreApplication::processEvents();
-        const QImage shown = window.screen()
-                                     ->grabWindow(window.winId(), 0, 0, 800, 100)
-                                     .toImage()
-                                     .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = onScreen(&window, top);
         QLabel *plain = plainLabel(caption, &panel, {0, 0}, font, kWhite, kBackground, maxWidth);
-        const QImage expected = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        plain->show();
+        const QImage expected = onScreen(&panel, top);
         delete plain;
         QVERIFY2(shown == expected, qPrintable(caption));
     }
@@ -289,7 +291,7 @@ void CaptionLabelTest::aCaptionLaidOutUnshapedLooksAsAPlainLabel()
         QLabel *plain = plainLabel(caption, &window, {0, 100}, font, kYellow, kRed, 369);
         plain->show();
         QCOMPARE(label->size(), plain->size());
-        QVERIFY2(label->grab().toImage() == plain->grab().toImage(), qPrintable(caption));
+        QVERIFY2(onScreen(label) == onScreen(plain), qPrintable(caption));
         delete plain;
     }
 }

@@ -1197,22 +1197,33 @@ void RecordTest::windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter()
         store::Store record(path);
         QVERIFY(record.open());
     }
-    // Another program (python3's SQLite) holds the record for 7 s: past the
-    // busy timeout of the first commit, released while the program closes.
+    // Another program (python3's SQLite) holds the record until a line
+    // reaches it on its standard input: through the first commit and its
+    // busy timeout, released once the program is closing.
     QProcess other;
     other.start(QStringLiteral("python3"),
                 {QStringLiteral("-c"),
-                 QStringLiteral("import sqlite3, sys, time\n"
+                 QStringLiteral("import sqlite3, sys\n"
                                 "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
                                 "c.execute('BEGIN EXCLUSIVE')\n"
                                 "print('locked', flush=True)\n"
-                                "time.sleep(7)\n"
+                                "sys.stdin.readline()\n"
                                 "c.execute('ROLLBACK')\n"),
                  path});
     QVERIFY2(other.waitForReadyRead(30000), other.readAllStandardError().constData());
     QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
 
     QProcess *driver = startDriver(path, QStringLiteral("closed"), 1, 20, true, this);
+    QByteArray out;
+    while (!out.contains("closing\n")) {
+        QVERIFY2(driver->waitForReadyRead(120000), driver->readAllStandardError().constData());
+        out += driver->readAllStandardOutput();
+    }
+    // Every letter was played and the record waited for before closing.
+    QVERIFY(out.contains("solved 20\nready\n"));
+    other.write("release\n");
+    QVERIFY(other.waitForBytesWritten(30000));
+    other.closeWriteChannel();
     QVERIFY(driver->waitForFinished(60000));
     const QString err = QString::fromUtf8(driver->readAllStandardError());
     QCOMPARE(driver->exitStatus(), QProcess::NormalExit);

@@ -5,11 +5,33 @@
 #include <QPainter>
 #include <QTextLine>
 
-#include <QStyle>
-#include <QStyleOption>
 #include <algorithm>
 
 namespace velmora::ui {
+
+namespace {
+
+// Lays `text` out in `font` on one line, as wide as QPainter lets a line be
+// that it does not wrap: as QPainter::drawText lays out a caption.
+void layOutLine(QTextLayout &layout, const QString &text, const QFont &font)
+{
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+}
+
+} // namespace
 
 CaptionLabel::CaptionLabel(const QString &objectName, QWidget *parent, QPoint place,
                            const QFont &font, const QColor &text, const QColor &background,
@@ -30,13 +52,7 @@ void CaptionLabel::setCaption(const QString &caption)
     const QString shown = text();
     if (caption == shown)
         return;
-    if (m_copyGlyphs && !m_glyphTiles && isVisible())
-        m_glyphTiles = std::make_unique<GlyphTiles>();
     const int kept = keptWidth(shown, caption);
-    // In play, a revealed letter changes one character of a long line: it
-    // is put into the glyphs already laid out.
-    if (kept == 0 || !m_glyphTiles || !replaceCharacter(shown, caption))
-        m_glyphs.reset();
     m_laidOut = false;
     if (kept == 0) {
         setText(caption);
@@ -58,35 +74,10 @@ void CaptionLabel::setCaption(const QString &caption)
     update(QRect(kept, 0, std::max(shownWidth, width()) - kept, height()));
 }
 
-bool CaptionLabel::replaceCharacter(const QString &shown, const QString &caption)
-{
-    if (caption.size() != shown.size() || m_skipShaping)
-        return false;
-    const auto [shownEnd, captionEnd]
-            = std::mismatch(shown.begin(), shown.end(), caption.begin(), caption.end());
-    const auto index = shownEnd - shown.begin();
-    if (!std::equal(shownEnd + 1, shown.end(), captionEnd + 1, caption.end()))
-        return false;
-    if (!m_glyphs) {
-        if (!m_laidOut || m_layout.text() != shown)
-            return false;
-        m_glyphs = GlyphLine::fromLayout(m_layout);
-        if (!m_glyphs)
-            return false;
-    }
-    if (m_glyphs->text() != shown
-        || !m_glyphs->replace(index, caption.at(index), m_layout.font(), m_windows)) {
-        m_glyphs.reset();
-        return false;
-    }
-    return true;
-}
-
 int CaptionLabel::keptWidth(const QString &shown, const QString &caption) const
 {
-    if (m_renders || !(m_glyphs || m_laidOut) || !isVisible() || !updatesEnabled()
-        || m_anchor != Anchor::Left || (!m_glyphs && m_layout.lineCount() != 1)
-        || (m_glyphs ? m_glyphs->text() : m_layout.text()) != shown || caption.isRightToLeft()
+    if (!m_laidOut || !isVisible() || !updatesEnabled() || m_anchor != Anchor::Left
+        || m_layout.lineCount() != 1 || m_layout.text() != shown || caption.isRightToLeft()
         || shown.isRightToLeft())
         return 0;
     const auto [shownEnd, captionEnd]
@@ -97,31 +88,19 @@ int CaptionLabel::keptWidth(const QString &shown, const QString &caption) const
     // Up to the start of the last glyph in common, whose advance may depend
     // on the glyph after it, less a line's height for ink that reaches left
     // of where a glyph starts.
-    const qreal start = xOf(common - 1);
+    const qreal start = m_layout.lineAt(0).cursorToX(common - 1);
     return std::max(0, static_cast<int>(start) - QFontMetrics(m_layout.font()).height());
-}
-
-qreal CaptionLabel::xOf(int index) const
-{
-    return m_glyphs ? m_glyphs->x(index) : m_layout.lineAt(0).cursorToX(index);
 }
 
 bool CaptionLabel::event(QEvent *event)
 {
-    if (m_renders)
-        m_renders->forgetOn(event);
     switch (event->type()) {
     case QEvent::FontChange:
         m_shapingFree.reset();
-        m_glyphs.reset();
-        m_windows.clear();
-        if (m_glyphTiles)
-            m_glyphTiles = std::make_unique<GlyphTiles>();
         m_laidOut = false;
         break;
     case QEvent::LayoutDirectionChange:
         m_laidOut = false;
-        m_glyphs.reset();
         break;
     default:
         break;
@@ -133,33 +112,14 @@ bool CaptionLabel::event(QEvent *event)
     return QLabel::event(event);
 }
 
-void CaptionLabel::keepRenders(int count)
-{
-    m_renders = std::make_unique<RenderCache>(count);
-}
-
 void CaptionLabel::paintEvent(QPaintEvent *event)
 {
-    if (!m_renders) {
-        if (!paintLaidOutCaption(event->rect()))
-            QLabel::paintEvent(event);
+    if (!paintsLaidOut()) {
+        QLabel::paintEvent(event);
         return;
     }
-    // As QLabel paints a plain-text caption with no frame, margin or indent.
     QPainter painter(this);
-    m_renders->paint(this, painter, text(), [this](QPainter &imagePainter) {
-        QStyleOption option;
-        option.initFrom(this);
-        style()->drawItemText(&imagePainter, contentsRect(), textFlags(), option.palette,
-                              isEnabled(), text(), foregroundRole());
-    });
-}
-
-// Flags as QLabel hands them to the style for a plain-text caption.
-int CaptionLabel::textFlags() const
-{
-    return QStyle::visualAlignment(layoutDirection(), alignment())
-           | (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    drawLaidOutCaption(painter);
 }
 
 bool CaptionLabel::layOutCaption()
@@ -175,45 +135,31 @@ bool CaptionLabel::layOutCaption()
     const QFont resolved(font(), this);
     if (m_skipShaping && !m_shapingFree)
         m_shapingFree = std::make_unique<ShapingFreeFont>(resolved);
-    GlyphLine::layOut(m_layout, caption,
-                      m_skipShaping ? m_shapingFree->fontFor(caption) : resolved);
+    layOutLine(m_layout, caption, m_skipShaping ? m_shapingFree->fontFor(caption) : resolved);
     m_laidOut = true;
     return true;
 }
 
-bool CaptionLabel::paintLaidOutCaption(const QRect &exposed)
+bool CaptionLabel::paintsLaidOut()
 {
-    if (!isEnabled()
-        || (alignment() & (Qt::AlignLeft | Qt::AlignTop)) != (Qt::AlignLeft | Qt::AlignTop)
-        || layoutDirection() != Qt::LeftToRight || (!m_glyphs && !layOutCaption()))
-        return false;
-    if (!m_glyphs && m_layout.lineCount() == 0)
-        return true;
-    QPainter painter(this);
+    return isEnabled()
+           && (alignment() & (Qt::AlignLeft | Qt::AlignTop)) == (Qt::AlignLeft | Qt::AlignTop)
+           && layoutDirection() == Qt::LeftToRight && layOutCaption();
+}
+
+void CaptionLabel::drawLaidOutCaption(QPainter &painter) const
+{
+    if (m_layout.lineCount() == 0)
+        return;
     // As QStyle::drawItemText sets the pen and QPainter::drawText clips a
     // caption that does not fit.
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
     const QRect area = contentsRect();
-    const QTextLine line = m_glyphs ? QTextLine() : m_layout.lineAt(0);
-    const QRectF bounds(area.x(), area.y(),
-                        m_glyphs ? m_glyphs->naturalWidth() : line.naturalTextWidth(),
-                        m_glyphs ? m_glyphs->height() : line.height());
+    const QTextLine line = m_layout.lineAt(0);
+    const QRectF bounds(area.x(), area.y(), line.naturalTextWidth(), line.height());
     if (!QRectF(area).contains(bounds))
         painter.setClipRect(area, Qt::IntersectClip);
-    const QPointF origin(area.x(), area.y());
-    const QBrush &background = palette().brush(backgroundRole());
-    const bool copyable
-            = m_glyphTiles && autoFillBackground() && background.style() == Qt::SolidPattern;
-    if (m_glyphs) {
-        // The glyphs as the line would paint them.
-        if (!copyable
-            || !m_glyphTiles->draw(painter, {m_glyphs->run()}, origin, background.color(), exposed))
-            painter.drawGlyphRun(origin, m_glyphs->run());
-        return true;
-    }
-    if (!copyable || !m_glyphTiles->draw(painter, line, origin, background.color(), exposed))
-        line.draw(&painter, origin);
-    return true;
+    line.draw(&painter, QPointF(area.x(), area.y()));
 }
 
 void CaptionLabel::fitToCaption()
@@ -221,15 +167,14 @@ void CaptionLabel::fitToCaption()
     const QString caption = text();
     // The laid-out line's advance is the caption's width unless trailing
     // spaces, which the line leaves out, end it.
-    const bool measured = !caption.isEmpty() && !caption.back().isSpace()
-                          && (m_glyphs || (layOutCaption() && m_layout.lineCount() == 1));
+    const bool measured = !caption.isEmpty() && !caption.back().isSpace() && layOutCaption()
+                          && m_layout.lineCount() == 1;
     // Measured in the font the caption was laid out in, which has the same
     // metrics, so that a label laid out unshaped needs no second font.
-    const QFontMetrics metrics(m_laidOut || m_glyphs ? m_layout.font() : font());
-    const qreal advance = m_glyphs ? m_glyphs->advance()
-                                   : (measured ? m_layout.lineAt(0).horizontalAdvance() : 0);
-    const int width
-            = std::min(measured ? qRound(advance) : metrics.horizontalAdvance(caption), m_maxWidth);
+    const QFontMetrics metrics(m_laidOut ? m_layout.font() : font());
+    const int width = std::min(measured ? qRound(m_layout.lineAt(0).horizontalAdvance())
+                                        : metrics.horizontalAdvance(caption),
+                               m_maxWidth);
     const int height = metrics.height();
     resize(width, height);
     if (m_anchor == Anchor::Right)

@@ -65,35 +65,24 @@ void KeyButton::keyPressEvent(QKeyEvent *event)
 
 void KeyButton::paintEvent(QPaintEvent *)
 {
-    // As QPushButton paints itself.
+    // As QPushButton paints itself, except that keys of the same colours
+    // paint with one shared palette: the style keeps its image of a
+    // button's bevel under the palette's identity, and would otherwise keep
+    // one image for every key instead of one for all. The colour group in
+    // use is the key's own.
     QStyleOptionButton option;
     initStyleOption(&option);
+    static QPalette shared;
+    const QPalette::ColorGroup group = option.palette.currentColorGroup();
+    if (option.palette == shared)
+        option.palette = shared;
+    else
+        shared = option.palette;
+    option.palette.setCurrentColorGroup(group);
     QPainter painter(this);
-    const QString look
-            = option.text + u'|'
-              + QString::number((quint64(option.state.toInt()) << 32) | quint32(option.features));
-    m_renders.paint(this, painter, look, [&](QPainter &lookPainter) {
-        // Keys of the same colours paint with one shared palette: the style
-        // keeps its image of a button's bevel under the palette's identity,
-        // and would otherwise keep one image for every key instead of one
-        // for all. The colour group in use is the key's own.
-        static QPalette shared;
-        const QPalette::ColorGroup group = option.palette.currentColorGroup();
-        if (option.palette == shared)
-            option.palette = shared;
-        else
-            shared = option.palette;
-        option.palette.setCurrentColorGroup(group);
-        style()->drawControl(QStyle::CE_PushButton, &option, &lookPainter, this);
-        if (option.state & QStyle::State_HasFocus)
-            paintFocusRing(lookPainter, option.rect);
-    });
-}
-
-void KeyButton::changeEvent(QEvent *event)
-{
-    m_renders.forgetOn(event);
-    QPushButton::changeEvent(event);
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusRing(painter, option.rect);
 }
 
 } // namespace velmora::ui

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "rendercache.h"
-
 #include <QPushButton>
 
 namespace velmora::ui {
@@ -20,15 +18,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // Each look (up, pressed, off, with the focus, ...) is painted once and
-    // then copied: a press repaints the key three times.
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    // Most keys show one look at start-up and no other until played: they
-    // take no image till then.
-    RenderCache m_renders{16, RenderCache::Keep::FromSecondShowing};
 };
 
 } // namespace velmora::ui

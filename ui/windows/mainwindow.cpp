@@ -109,7 +109,6 @@ void MainWindow::buildControls()
         m_masks[static_cast<std::size_t>(i)]
                 = new CaptionLabel(QStringLiteral("Label%1").arg(i + 1), groupbox2,
                                    {64, 32 + 40 * i}, maskFont, colour::white, colour::background);
-        m_masks[static_cast<std::size_t>(i)]->copyGlyphsInPlay();
     }
 
     auto *credit
@@ -128,8 +127,6 @@ void MainWindow::buildControls()
     m_attempts = new CaptionLabel(QStringLiteral("TProspathia"), attemptsPanel, {97, 18},
                                   designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
                                   colour::hotLight, CaptionLabel::Anchor::Right);
-    // Its glyphs are too large for Qt's glyph cache; its counts repeat.
-    m_attempts->keepRenders(32);
 
     m_history = new HistoryBox(attemptsPanel);
     m_history->setObjectName(QStringLiteral("Memo1"));
@@ -157,7 +154,6 @@ void MainWindow::buildControls()
                                    designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
                                    colour::red, CaptionLabel::Anchor::Left, 369);
     m_entropy->skipShapingWherePossible();
-    m_entropy->copyGlyphsInPlay();
     // Either one opens the statistics.
     for (ClickableLabel *label : {entropyTitle, m_entropy}) {
         label->setCursor(Qt::PointingHandCursor);

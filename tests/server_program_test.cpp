@@ -579,9 +579,7 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     {
         QFile file(more);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Eve
-Niko
-");
+        file.write("Eve\nNiko\n");
     }
     const QString rosterFile = m_files.filePath(QStringLiteral("roster.csv"));
     const Run toFile = run({QStringLiteral("--add-players"), ownerUrl({}), more,

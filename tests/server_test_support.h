@@ -49,9 +49,18 @@ inline bool createPlayers(PostgresCluster &cluster, const QString &database,
         return false;
     }
     for (const server::RosterEntry &entry : *entries) {
+        // The tests log in with the names they gave (a Greek one too): a
+        // login made of Latin letters is renamed to it.
+        if (entry.login != entry.player
+            && !cluster.psql(database,
+                             QStringLiteral("ALTER ROLE \"%1\" RENAME TO \"%2\";"
+                                            " UPDATE velmora.players SET login = '%2'"
+                                            " WHERE name = '%2'")
+                                     .arg(entry.login, entry.player)))
+            return false;
         if (!cluster.psql(
                     database,
-                    QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(entry.login, password)))
+                    QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(entry.player, password)))
             return false;
     }
     return true;

@@ -803,7 +803,7 @@ void RecordTest::commandLineMachineRowsAndExportModel()
                                           "%1,2,Η,4,3.488589\n")
                                    .arg(id));
 
-    // A corpus changes what the machine knows, and so its figures.
+    // A corpus that quotes the text scored teaches the machine nothing of it.
     const QString corpus = home.filePath(QStringLiteral("corpus.txt"));
     {
         QFile file(corpus);
@@ -816,13 +816,14 @@ void RecordTest::commandLineMachineRowsAndExportModel()
                                                             QStringLiteral("--corpus"), corpus},
                                       env);
     QCOMPARE(withCorpus.code, 0);
-    // The polytonic corpus, folded as passages are, holds "Η ΗΛΕΚΤΡΟ...":
-    // after "Η " the letter Η is now the first choice.
+    // The polytonic corpus, folded as passages are, quotes 60 symbols of
+    // text 1 ("Η ΗΛΕΚΤΡΟΔΥΝΑΜΙΚΗ ΜΑΣΤΙΖΕΤΑΙ ..."): every run of 20 of them
+    // is cut before training, so text 1 scores as with no corpus at all.
     const QString id2 = withCorpus.out.section(u'\n', 1, 1).section(u',', 0, 0);
     QCOMPARE(withCorpus.out, QStringLiteral("game,position,letter,machine_rank,machine_bits\n"
-                                            "%1,0,Η,10,4.603278\n"
-                                            "%1,1, ,1,1.329321\n"
-                                            "%1,2,Η,1,2.686754\n")
+                                            "%1,0,Η,11,4.820962\n"
+                                            "%1,1, ,1,1.561693\n"
+                                            "%1,2,Η,4,3.488589\n")
                                      .arg(id2));
 
     // A corpus that holds the game's own text, in lower case and quoted, as
@@ -846,7 +847,7 @@ void RecordTest::commandLineMachineRowsAndExportModel()
     QCOMPARE(report.code, 0);
     // Trained on the three built-in texts: 122 + 122 + 126 letters and
     // spaces before their full stops.
-    QVERIFY2(report.out.contains(QStringLiteral("trained on 370 letters")),
+    QVERIFY2(report.out.contains(QStringLiteral("The machine learnt from 370 letters")),
              qPrintable(report.out.mid(report.out.indexOf(QStringLiteral("The machine")))));
     QVERIFY2(report.out.contains(QStringLiteral("machine, all texts")), qPrintable(report.out));
     QVERIFY2(report.out.contains(QStringLiteral("By letters known before the guess")),

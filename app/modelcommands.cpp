@@ -34,15 +34,36 @@ QString groupName(const QString &name)
 
 } // namespace
 
-Result<TrainedMachine> trainMachine(const QString &passageFile, const QString &corpusFile)
+Result<TrainedMachine> trainMachine(const QString &corpusFile)
 {
-    passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
+    passages::MachineTraining training = passages::machineTraining(corpusFile);
     if (!training.error.isEmpty())
         return Error{Failure::Invalid, training.error};
     TrainedMachine machine;
     machine.trainer = std::make_shared<store::MachineTrainer>(std::move(training.text));
     machine.texts = std::move(training.texts);
+    machine.corpus = std::move(training.corpus);
+    machine.corpusSha256 = std::move(training.corpusSha256);
     return machine;
+}
+
+QString trainingText(const TrainedMachine &machine, const CharacterModel &model)
+{
+    QString text = QStringLiteral("The machine learnt from %1 letters: the built-in texts, the "
+                                  "texts it scores (each left out when it is scored)")
+                           .arg(model.trainingLetters());
+    if (machine.corpus.isEmpty())
+        text += QStringLiteral(" and no corpus.");
+    else
+        text += QStringLiteral(" and the corpus %1 (SHA-256 %2).")
+                        .arg(QDir::toNativeSeparators(machine.corpus), machine.corpusSha256);
+    if (model.trainingLetters() < kFewTrainingLetters)
+        text += QStringLiteral(
+                        " It has read little (under %1 letters), so its figures say more "
+                        "about the model than about Greek; give it a corpus of Greek text "
+                        "with --corpus FILE, or name one once in the settings (model/corpus).")
+                        .arg(kFewTrainingLetters);
+    return text;
 }
 
 namespace {
@@ -91,13 +112,13 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
     const std::vector<store::MachinePlayed> &played = scored.played;
 
     QString text = QStringLiteral("\nThe machine on the same letters: a character model "
-                                  "(interpolated Kneser-Ney, contexts of up to %1 letters) "
-                                  "trained on %2 letters; each text is scored as if the model "
-                                  "had never seen it. Its presses are the rank of the true "
-                                  "letter; bits per letter is -mean log2 p, an estimate, not a "
-                                  "bound.\n\n")
+                                  "(interpolated Kneser-Ney, contexts of up to %1 letters); each "
+                                  "text is scored by the model without any run of %2 of its "
+                                  "letters. Its presses are the rank of the true letter; bits per "
+                                  "letter is -mean log2 p, an estimate, not a bound.\n")
                            .arg(kModelOrder)
-                           .arg(scored.model->trainingLetters());
+                           .arg(kSharedSymbols);
+    text += trainingText(machine, *scored.model) + QStringLiteral("\n\n");
     std::vector<QStringList> table{{QString(), QStringLiteral("games"), QStringLiteral("letters"),
                                     QStringLiteral("upper U"), QStringLiteral("lower L"),
                                     QStringLiteral("95% interval of U"),
@@ -153,7 +174,7 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
 }
 
 Result<> runModelExport(const QString &database, const QString &target,
-                        const TrainedMachine &machine, std::FILE *out,
+                        const TrainedMachine &machine, std::FILE *out, std::FILE *err,
                         const std::vector<store::PlayedGame> *classGames)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
@@ -171,7 +192,11 @@ Result<> runModelExport(const QString &database, const QString &target,
             return Error{Failure::Record, texts.message()};
         recordTexts = std::move(*texts);
     }
-    const auto played = scoreGames(list, machine, recordTexts).played;
+    const MachineScored scored = scoreGames(list, machine, recordTexts);
+    const std::vector<store::MachinePlayed> &played = scored.played;
+    const QByteArray about = (trainingText(machine, *scored.model) + QLatin1Char('\n')).toUtf8();
+    if (err)
+        writeAll(err, about);
 
     QString csv = store::csvRecord({QStringLiteral("game"), QStringLiteral("position"),
                                     QStringLiteral("letter"), QStringLiteral("machine_rank"),

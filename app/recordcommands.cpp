@@ -19,13 +19,12 @@ namespace velmora::app {
 
 namespace {
 
-// The machine trained on the passages and the corpus of the command line,
-// or else of the settings.
+// The machine trained on the corpus of the command line, or else of the
+// settings; a passage file named or not changes nothing.
 Result<TrainedMachine> machineOf(const Options &options)
 {
     const QSettings settings = userSettings();
-    return trainMachine(passageFileToPlay(options.passageFile, settings),
-                        corpusToUse(options.corpusFile, settings));
+    return trainMachine(corpusToUse(options.corpusFile, settings));
 }
 
 // The people's report: the server's when one is used, else the local
@@ -60,10 +59,10 @@ int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
             if (!games)
                 return fail(err, games.message());
             return exitStatus(runModelExport(options.database, options.exportModelFile, *machine,
-                                             out, &*games),
+                                             out, err, &*games),
                               err);
         }
-        return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out),
+        return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out, err),
                           err);
     }
     case Options::Command::ExportPassages:

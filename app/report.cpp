@@ -103,11 +103,11 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
     QString text = title + u'\n';
     text += QStringLiteral("Bits per letter; the interval is a two-stage bootstrap (games, then "
                            "letters within each game), bias-corrected percentile, shown from %1 "
-                           "games and %2 letters on; one game of %3 letters or more alone has "
-                           "its letters resampled.\n\n")
+                           "games and %2 letters on, for every group alike: below that the "
+                           "coverage study found it to cover the true value less often than it "
+                           "claims.\n\n")
                     .arg(kMinGamesForInterval)
-                    .arg(kMinLettersForInterval)
-                    .arg(kMinLettersForOneGame);
+                    .arg(kMinLettersForInterval);
     text += aligned(table);
     if (marked)
         text += u'\n' + lowerAboveUpperNote(true);

@@ -1,5 +1,7 @@
 // The machine's model: training on a 10 MiB corpus (time and peak memory),
-// the cost of ranking all 25 symbols at one position, and scoring 10,000
+// cutting from it every stretch of 20 symbols or more shared with 10,000
+// passages (and finding the passages that share such a stretch), the cost
+// of ranking all 25 symbols at one position, and scoring 10,000
 // distinct passages of 131 letters, each left out of its own training. Each
 // time is also given as a ratio to a floor measured in the same run: one
 // pass over the same symbols that only counts them.
@@ -163,6 +165,44 @@ int benchmarks()
     // training, each scored without its own counts. They are pieces of the
     // corpus, so with the corpus their copies there are cut out first.
     const std::vector<std::u32string> passages = passagesFrom(corpus, 10000, 131, 577);
+    // The cut: every stretch of the corpus that shares 20 symbols or more
+    // with one of the 10,000 passages, found before training. Its floor is
+    // the counting pass over the same symbols.
+    {
+        TrainingText cut;
+        for (int t = 0; t < kTextCount; ++t)
+            cut.addScorable(fullText(t));
+        for (const std::u32string &p : passages)
+            cut.addScorable(p);
+        cut.addCorpus(corpus);
+        cpu = threadSeconds();
+        start = Clock::now();
+        const std::vector<TrainingText::Stretch> stretches = cut.scorableCopies();
+        const double cutSeconds = secondsSince(start);
+        const double cutCpu = threadSeconds() - cpu;
+        std::size_t symbols = 0;
+        for (const TrainingText::Stretch &stretch : stretches)
+            symbols += stretch.end - stretch.begin;
+        cpu = threadSeconds();
+        start = Clock::now();
+        const auto holders = cut.holders();
+        const double holdersSeconds = secondsSince(start);
+        const double holdersCpu = threadSeconds() - cpu;
+        std::size_t pairs = 0;
+        for (const auto &[key, list] : holders)
+            pairs += list.size();
+        std::printf("cutting from the %.1f MiB corpus every stretch of %zu symbols or more shared "
+                    "with %zu passages: %.3f s (%.3f s of processor time), %.1f times a counting "
+                    "pass; %zu stretches, %zu symbols, %.2f%% of the corpus (the passages' own "
+                    "copies %zu symbols)\n",
+                    static_cast<double>(bytes) / 1048576.0, kSharedSymbols, passages.size(),
+                    cutSeconds, cutCpu, cutCpu / floor, stretches.size(), symbols,
+                    100.0 * static_cast<double>(symbols) / static_cast<double>(corpus.size()),
+                    passages.size() * 131);
+        std::printf("finding the passages that share such a stretch with another: %.3f s (%.3f s "
+                    "of processor time); %zu passages share, %zu pairs\n",
+                    holdersSeconds, holdersCpu, holders.size(), pairs);
+    }
     for (const bool withCorpus : {false, true}) {
         TrainingText withPassages;
         for (int t = 0; t < kTextCount; ++t)

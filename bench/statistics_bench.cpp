@@ -226,6 +226,12 @@ Timing openOnce(const QString &path, bool expectIntervals)
         ticker.idleFor(timing.intervalsMs - timing.shownMs);
         into = &timing.machineFloor;
         ticker.idleFor(timing.machineMs + 200 - timing.intervalsMs);
+    } else {
+        // The empty record: the machine's rows (all dashes) still come
+        // through the same path, its model trained.
+        if (machine.isEmpty() && !machine.wait(120000))
+            qFatal("statistics_bench: the machine's rows never came");
+        timing.machineMs = clock.nsecsElapsed() / 1e6;
     }
     return timing;
 }
@@ -312,14 +318,17 @@ int main(int argc, char **argv)
                     median(largeOpen) / median(emptyOpen));
     }
 
-    std::vector<double> floor, shown, intervals, machineRows;
+    std::vector<double> floor, floorMachine, shown, intervals, machineRows, whole;
     std::vector<Timing> timings;
     for (int i = 0; i < kOpenings; ++i) {
-        floor.push_back(openOnce(empty, false).shownMs);
+        const Timing e = openOnce(empty, false);
+        floor.push_back(e.shownMs);
+        floorMachine.push_back(e.machineMs);
         const Timing t = openOnce(large, true);
         shown.push_back(t.shownMs);
         intervals.push_back(t.intervalsMs);
         machineRows.push_back(t.machineMs);
+        whole.push_back(std::max(t.intervalsMs, t.machineMs));
         timings.push_back(t);
     }
     const auto medianOf = [&](auto field) {
@@ -335,7 +344,13 @@ int main(int argc, char **argv)
                 "most 100 ms: %s)\n",
                 s, s / f, s <= 100 ? "yes" : "NO");
     std::printf("  10,000 games, intervals shown  %8.1f ms\n", median(intervals));
-    std::printf("  10,000 games, machine's rows   %8.1f ms\n", median(machineRows));
+    std::printf("  empty record, machine's rows   %8.1f ms\n", median(floorMachine));
+    std::printf("  10,000 games, machine's rows   %8.1f ms  %5.2fx the empty record  (goal: at "
+                "most 1000 ms: %s)\n",
+                median(machineRows), median(machineRows) / median(floorMachine),
+                median(machineRows) <= 1000 ? "yes" : "NO");
+    std::printf("  10,000 games, whole window     %8.1f ms  (goal: at most 1500 ms: %s)\n",
+                median(whole), median(whole) <= 1500 ? "yes" : "NO");
     std::printf("Event loop under a 1 ms timer, median of %d openings (the floor: the same "
                 "window with nothing to do, as long again):\n",
                 kOpenings);

@@ -27,7 +27,7 @@ constexpr qsizetype kPieceBytes = 1 << 20;
 
 } // namespace
 
-QString addCorpusFile(const QString &path, TrainingText &training)
+QString addCorpusFile(const QString &path, TrainingText &training, QString *sha256)
 {
     const QString name = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
@@ -55,6 +55,9 @@ QString addCorpusFile(const QString &path, TrainingText &training)
         return QStringLiteral("The corpus %1 is not UTF-8 text (line %2).")
                 .arg(name)
                 .arg(fault.line);
+    if (sha256)
+        *sha256 = QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     for (qsizetype start = 0; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', std::min(start + kPieceBytes, bytes.size() - 1));
         end = end < 0 ? bytes.size() : end + 1;
@@ -95,17 +98,14 @@ std::map<QString, std::u32string> trainedTexts(const std::vector<Passage> &passa
 
 namespace velmora::passages {
 
-MachineTraining machineTraining(const QString &passageFile, const QString &corpusFile)
+MachineTraining machineTraining(const QString &corpusFile)
 {
-    std::vector<Passage> passages;
-    if (!passageFile.isEmpty()) {
-        PassageFile file = readPassageFile(passageFile);
-        if (file.usable())
-            passages = std::move(file.passages);
+    MachineTraining training{builtInTraining({}), trainedTexts({}), {}, {}, {}};
+    if (!corpusFile.isEmpty()) {
+        training.error = addCorpusFile(corpusFile, training.text, &training.corpusSha256);
+        if (training.error.isEmpty())
+            training.corpus = corpusFile;
     }
-    MachineTraining training{builtInTraining(passages), trainedTexts(passages), {}};
-    if (!corpusFile.isEmpty())
-        training.error = addCorpusFile(corpusFile, training.text);
     return training;
 }
 

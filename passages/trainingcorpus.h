@@ -19,7 +19,8 @@ inline constexpr qint64 kMaxCorpusBytes = 64 * 1024 * 1024;
 // large, not UTF-8), and adds nothing then; empty when it was added. The
 // file is only read. A copy of a scorable text inside it is not learnt from
 // (see TrainingText).
-QString addCorpusFile(const QString &path, TrainingText &training);
+// `sha256`, when given, receives the SHA-256 of the file's bytes in hex.
+QString addCorpusFile(const QString &path, TrainingText &training, QString *sha256 = nullptr);
 
 // What the machine learns from before any corpus: the three built-in texts
 // and the passages in use, each as the game plays it.
@@ -33,16 +34,21 @@ std::map<QString, std::u32string> trainedTexts(const std::vector<Passage> &passa
 
 namespace velmora::passages {
 
-// Everything the machine is trained on, ready to train.
+// Everything the machine is trained on before the texts it scores, ready
+// to train.
 struct MachineTraining
 {
     TrainingText text;
-    std::map<QString, std::u32string> texts; // trainedTexts()
+    std::map<QString, std::u32string> texts; // trainedTexts() of the built-in texts
+    QString corpus; // the corpus file, as given; empty for none
+    QString corpusSha256; // of its bytes, in hex
     QString error; // the corpus could not be used: nothing else was trained
 };
 
-// The built-in texts, the passages of `passageFile` (none when empty or
-// unusable) and the corpus `corpusFile` (none when empty).
-MachineTraining machineTraining(const QString &passageFile, const QString &corpusFile);
+// The built-in texts and the corpus `corpusFile` (none when empty). The
+// texts of the record or the class are added as they are scored (see
+// store::MachineTrainer), so that a passage file named or not changes
+// nothing.
+MachineTraining machineTraining(const QString &corpusFile);
 
 } // namespace velmora::passages

@@ -17,31 +17,27 @@ MachineTrainer::model(const std::function<void(double)> &progress)
 }
 
 std::shared_ptr<const CharacterModel>
-MachineTrainer::modelFor(const std::map<QString, std::u32string> &texts)
+MachineTrainer::modelFor(const std::map<QString, std::u32string> &texts,
+                         const std::function<void(double)> &progress)
 {
     const std::lock_guard lock(m_mutex);
+    bool added = false;
+    // The texts in the order of their symbols, so that the same texts train
+    // the same model whatever their keys or the order they came in.
     std::map<std::string, std::u32string_view> fresh;
     for (const auto &[key, text] : texts) {
-        if (text.size() < kMinHeldOutSymbols)
-            continue;
         std::string symbols = symbolIndices(text);
-        if (m_training.scorable().contains(symbols) || m_considered.contains(symbols))
+        if (symbols.empty() || m_training.scorable().contains(symbols))
             continue;
-        m_considered.insert(symbols);
         fresh.emplace(std::move(symbols), text);
     }
-    std::vector<std::string> keys;
-    for (const auto &[symbols, text] : fresh)
-        keys.push_back(symbols);
-    // A text with no copy in the corpus and inside no trained text scores
-    // alike held out or not: the model trained so far serves.
-    const std::vector<std::string> changed
-            = keys.empty() ? keys : m_training.changedByHoldingOut(keys);
-    for (const std::string &symbols : changed)
-        m_training.addHeldOut(fresh.at(symbols));
-    if (!m_model || !changed.empty())
+    for (const auto &[symbols, text] : fresh) {
+        m_training.addScorable(text);
+        added = true;
+    }
+    if (!m_model || added)
         m_model = std::make_shared<const CharacterModel>(
-                CharacterModel::train(m_training, m_smoothing));
+                CharacterModel::train(m_training, m_smoothing, progress));
     return m_model;
 }
 

@@ -2,6 +2,7 @@
 #include "velmora/contextlength.h"
 #include "velmora/groupinterval.h"
 #include "velmora/machinegame.h"
+#include "velmora/passage.h"
 #include "velmora/texts.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace velmora;
@@ -149,7 +151,8 @@ TEST(CharacterModel, RanksBreakTiesInAlphabetOrder)
 TEST(CharacterModel, ScoresATextAsIfItHadNeverBeenTrainedOnIt)
 {
     const std::vector<std::u32string> passages{
-            U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ", U"ΤΑ ΜΠΛΟΚΑ ΤΩΝ ΑΓΡΟΤΩΝ ΣΤΟΥΣ ΔΡΟΜΟΥΣ",
+            // None shares 20 symbols in a row with another or a built-in text.
+            U"ΟΙ ΑΓΡΟΤΕΣ ΚΛΕΙΝΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ", U"ΤΑ ΜΠΛΟΚΑ ΤΩΝ ΑΓΡΟΤΩΝ ΣΤΟΥΣ ΔΡΟΜΟΥΣ",
             U"ΟΙ ΦΥΣΙΚΟΙ ΕΝΙΣΧΥΟΥΝ ΤΗΝ ΕΠΙΚΟΙΝΩΝΙΑ", U"ΑΓΡΟΤΕΣ ΚΑΙ ΦΥΣΙΚΟΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"};
     for (Smoothing smoothing : {Smoothing::KneserNey, Smoothing::PpmExclusion}) {
         for (std::size_t left = 0; left < passages.size(); ++left) {
@@ -176,12 +179,15 @@ TEST(CharacterModel, ScoresATextAsIfItHadNeverBeenTrainedOnIt)
     }
 }
 
-// A corpus that holds a scored text: the copy is cut out before training,
-// so the text scores as with the corpus pieces around it alone.
+// A corpus that shares a stretch of 20 symbols or more with a scored text:
+// the stretch is cut out before training, so the text scores as with the
+// corpus pieces around it alone.
 struct CorpusCopy
 {
     const char *name;
-    std::vector<std::u32string> with; // corpus pieces; a leading '+' continues the last one
+    // Corpus pieces; a leading '+' continues the last one, a leading '~'
+    // folds it to the alphabet first.
+    std::vector<std::u32string> with;
     std::vector<std::u32string> without;
 };
 
@@ -202,6 +208,8 @@ void addPieces(TrainingText &training, const std::vector<std::u32string> &pieces
     for (const std::u32string &piece : pieces) {
         if (!piece.empty() && piece.front() == U'+')
             training.continueCorpus(std::u32string_view(piece).substr(1));
+        else if (!piece.empty() && piece.front() == U'~')
+            training.addCorpus(foldToAlphabet(std::u32string_view(piece).substr(1)).symbols);
         else
             training.addCorpus(piece);
     }
@@ -257,31 +265,53 @@ std::u32string withoutFullStop(int text)
 // stop becomes a space before what follows.
 INSTANTIATE_TEST_SUITE_P(
         Copies, CorpusHoldingAScoredText,
-        testing::Values(CorpusCopy{"inside_a_piece",
-                                   {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ " + kPassage + U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"},
-                                   {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ ", U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"}},
-                        CorpusCopy{"whole_piece_and_twice",
-                                   {kPassage, U"ΑΓΡΟΤΕΣ " + kPassage + kPassage + U" ΦΥΣΙΚΟΙ"},
-                                   {U"ΑΓΡΟΤΕΣ ", U" ΦΥΣΙΚΟΙ"}},
-                        CorpusCopy{"two_texts_in_a_row_after_the_start_of_one",
-                                   {U"ΚΑΙ " + kPassage.substr(0, 10) + U" " + kOther + kPassage
-                                    + U" ΤΕΛΟΣ"},
-                                   {U"ΚΑΙ " + kPassage.substr(0, 10) + U" ", U" ΤΕΛΟΣ"}},
-                        CorpusCopy{"built_in_text",
-                                   {U"ΠΡΙΝ " + withoutFullStop(0) + U" ΜΕΤΑ"},
-                                   {U"ΠΡΙΝ ", U" ΜΕΤΑ"}},
-                        CorpusCopy{"across_pieces_of_one_file",
-                                   {U"ΚΑΙ ΟΙ ΑΓΡΟΤΕΣ", U"+ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ ΞΑΝΑ"},
-                                   {U"ΚΑΙ ", U" ΞΑΝΑ"}},
-                        CorpusCopy{"part_of_a_text_is_kept",
-                                   {U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥ"},
-                                   {U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ", U"+ΤΑ ΜΠΛΟΚΑ ΤΟΥ"}}),
+        testing::Values(
+                CorpusCopy{"inside_a_piece",
+                           {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ " + kPassage + U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"},
+                           // The space before is text 0's: " ΟΙ ΑΓΡΟΤΕΣ".
+                           {U"ΟΙ ΦΥΣΙΚΟΙ ΛΕΝΕ", U" ΚΑΙ ΣΤΟΥΣ ΔΡΟΜΟΥΣ"}},
+                CorpusCopy{"whole_piece_and_twice",
+                           {kPassage, U"ΑΓΡΟΤΕΣ " + kPassage + kPassage + U" ΦΥΣΙΚΟΙ"},
+                           {U"ΑΓΡΟΤΕΣ", U" ΦΥΣΙΚΟΙ"}},
+                CorpusCopy{
+                        "two_texts_in_a_row_after_the_start_of_one",
+                        {U"ΚΑΙ " + kPassage.substr(0, 10) + U" " + kOther + kPassage + U" ΤΕΛΟΣ"},
+                        {U"ΚΑΙ " + kPassage.substr(0, 10) + U" ", U" ΤΕΛΟΣ"}},
+                CorpusCopy{"built_in_text",
+                           {U"ΠΡΙΝ " + withoutFullStop(0) + U" ΜΕΤΑ"},
+                           {U"ΠΡΙΝ ", U" ΜΕΤΑ"}},
+                CorpusCopy{"across_pieces_of_one_file",
+                           {U"ΚΑΙ ΟΙ ΑΓΡΟΤΕΣ", U"+ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ ΞΑΝΑ"},
+                           // "Ι ΟΙ ΑΓΡΟΤΕΣ" is text 0's too ("ΑΝΥΠΟΧΩΡΗΤΟΙ ΟΙ").
+                           {U"ΚΑ", U" ΞΑΝΑ"}},
+                // 34 of the passage's 37 symbols: every run of 20 goes.
+                CorpusCopy{"part_of_a_text_is_cut", {U"ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥ"}, {}},
+                // Inside other words, as a corpus quotes: the stretch
+                // shared reaches as far as the symbols agree ("Ι " of
+                // "ΟΙ " and the space after "ΜΠΛΟΚΑ").
+                CorpusCopy{"quoted_stretch_inside_other_words",
+                           {U"ΕΙΠΑΝ ΟΤΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΚΑΙ ΦΕΥΓΟΥΝ"},
+                           {U"ΕΙΠΑΝ ΟΤ", U"ΚΑΙ ΦΕΥΓΟΥΝ"}},
+                CorpusCopy{"corpus_piece_inside_a_passage",
+                           {U"ΕΝΙΣΧΥΟΥΝ ΤΑ ΜΠΛΟΚΑ ΤΟΥΣ", U"ΑΛΛΟ ΚΕΙΜΕΝΟ"},
+                           {U"ΑΛΛΟ ΚΕΙΜΕΝΟ"}},
+                // Folded as passages are: small letters and a final
+                // sigma compare as the capitals.
+                CorpusCopy{"quoted_in_small_letters",
+                           {U"~ειπαν οτι αγροτες ενισχυουν τα μπλοκα και φευγουν"},
+                           {U"ΕΙΠΑΝ ΟΤ", U"ΚΑΙ ΦΕΥΓΟΥΝ"}},
+                // 19 symbols shared, "ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ Τ": too few to
+                // be a quotation.
+                CorpusCopy{"stretch_of_19_symbols_is_kept",
+                           {U"ΞΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΖ"},
+                           {U"ΞΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΖ"}}),
         [](const testing::TestParamInfo<CorpusCopy> &info) {
             return std::string(info.param.name);
         });
 
-// A text that lies inside another text of the training is scored by the
-// model trained on neither (nor on any text that holds it).
+// A text that shares a run of 20 symbols with another text of the training
+// (lies inside it, holds it or overlaps it), or a shorter text that lies
+// inside another, is scored by the model trained on neither.
 struct Inside
 {
     const char *name;
@@ -333,6 +363,12 @@ const std::u32string kText2 = fullText(2);
 const std::u32string kSentence = kText0.substr(40, 40);
 const std::u32string kLonger = U"ΚΑΙ " + kPassage + U" ΞΑΝΑ";
 const std::u32string kLongest = U"ΕΙΠΑΝ ΟΤΙ " + kLonger + U" ΤΕΛΟΣ";
+// Thirty symbols of text 2 end one text and begin the other.
+const std::u32string kThirty = kText2.substr(0, 30);
+const std::u32string kOverlapFirst = U"ΠΡΩΤΑ ΕΙΠΑΝ " + kThirty;
+const std::u32string kOverlapSecond = kThirty + U" ΚΑΙ ΜΕΤΑ";
+const std::u32string kNearFirst = U"ΠΡΩΤΑ ΕΙΠΑΝ " + kThirty.substr(0, 19);
+const std::u32string kNearSecond = kThirty.substr(0, 19) + U" ΚΑΙ ΜΕΤΑ";
 
 INSTANTIATE_TEST_SUITE_P(
         Texts, TextInsideAnother,
@@ -357,12 +393,40 @@ INSTANTIATE_TEST_SUITE_P(
                                kPassage,
                                {kText1, kOther},
                                {}},
-                        Inside{"the_longer_text_keeps_the_shorter",
+                        Inside{"the_longer_text_leaves_out_the_shorter",
                                {kText1, kPassage, kLonger, kOther},
                                {},
                                {},
                                kLonger,
+                               {kText1, kOther},
+                               {}},
+                        Inside{"first_of_two_overlapping_by_30_symbols",
+                               {kText1, kOverlapFirst, kOverlapSecond, kOther},
+                               {},
+                               {},
+                               kOverlapFirst,
+                               {kText1, kOther},
+                               {}},
+                        Inside{"second_of_two_overlapping_by_30_symbols",
+                               {kText1, kOverlapFirst, kOverlapSecond, kOther},
+                               {},
+                               {},
+                               kOverlapSecond,
+                               {kText1, kOther},
+                               {}},
+                        Inside{"overlapping_by_19_symbols_is_no_quotation",
+                               {kText1, kNearFirst, kNearSecond, kOther},
+                               {},
+                               {},
+                               kNearFirst,
+                               {kText1, kNearSecond, kOther},
+                               {}},
+                        Inside{"short_text_of_the_record_inside_two_passages",
                                {kText1, kPassage, kOther},
+                               {U"ΤΑ ΜΠΛΟΚΑ"},
+                               {},
+                               U"ΤΑ ΜΠΛΟΚΑ",
+                               {kText1},
                                {}},
                         Inside{"text_of_the_record_inside_a_built_in_text_and_in_the_corpus",
                                {kText0, kText1, kText2},
@@ -370,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {U"ΠΡΙΝ " + kSentence + U" ΜΕΤΑ " + kOther},
                                kSentence,
                                {kText1, kText2},
-                               {U"ΠΡΙΝ ", U" ΜΕΤΑ " + kOther}},
+                               // The space after the sentence is text 0's too.
+                               {U"ΠΡΙΝ ", U"ΜΕΤΑ " + kOther}},
                         Inside{"copy_of_the_longer_text_in_the_corpus",
                                {kText1, kPassage, kLonger},
                                {},
@@ -487,7 +552,7 @@ TEST_P(MachineRowsOfAFixedCorpus, AreTheHandWorkedFigures)
     EXPECT_NEAR(static_cast<double>(figures.bounds.upper), c.upper, 1e-14);
     EXPECT_NEAR(static_cast<double>(figures.bounds.lower), c.lower, 1e-14);
     EXPECT_NEAR(static_cast<double>(figures.crossEntropy), c.bits, 1e-12);
-    // Fewer than ten letters: no intervals.
+    // Far fewer than 30 games: no intervals.
     EXPECT_FALSE(figures.intervals);
     EXPECT_FALSE(figures.crossEntropyInterval);
 }
@@ -518,48 +583,100 @@ INSTANTIATE_TEST_SUITE_P(Games, MachineRowsOfAFixedCorpus,
 
 TEST(MachineGame, FiguresOfAFixedGroupOfGames)
 {
-    // Ten letters: nine first choices, one second, as people's
-    // U = 0.468995593589281 and L = 0.2; 1.5 bits a letter.
+    // Per game 20 letters: 18 first choices, 2 second, as people's
+    // U = 0.468995593589281 and L = 0.2; 1.5 bits a letter. Thirty games
+    // (600 letters) are the fewest with intervals; every game alike, the
+    // bits' replicates all equal the estimate.
     MachineGame game;
-    game.counts[0] = 9;
-    game.counts[1] = 1;
-    game.bits = 15;
-    const std::vector<MachineGame> games{game};
-    const std::vector<std::vector<double>> bits{std::vector<double>(10, 1.5)};
-    const MachineFigures figures = machineFigures(games, bits);
-    EXPECT_NEAR(static_cast<double>(figures.bounds.upper), 0.468995593589281, 1e-14);
-    EXPECT_NEAR(static_cast<double>(figures.bounds.lower), 0.2, 1e-15);
-    EXPECT_NEAR(static_cast<double>(figures.crossEntropy), 1.5, 1e-15);
-    ASSERT_TRUE(figures.intervals);
-    EXPECT_NEAR(static_cast<double>(figures.intervals->upper.low), 0, 1e-15);
-    EXPECT_NEAR(static_cast<double>(figures.intervals->upper.high), 0.881290899230693, 1e-14);
-    ASSERT_TRUE(figures.crossEntropyInterval);
-    EXPECT_NEAR(static_cast<double>(figures.crossEntropyInterval->low), 1.5, 1e-15);
-    EXPECT_NEAR(static_cast<double>(figures.crossEntropyInterval->high), 1.5, 1e-15);
-
+    game.counts[0] = 18;
+    game.counts[1] = 2;
+    game.bits = 30;
+    for (const std::size_t count : {std::size_t{29}, std::size_t{30}}) {
+        const std::vector<MachineGame> games(count, game);
+        const std::vector<std::vector<double>> bits(count, std::vector<double>(20, 1.5));
+        const MachineFigures figures = machineFigures(games, bits);
+        EXPECT_NEAR(static_cast<double>(figures.bounds.upper), 0.468995593589281, 1e-14);
+        EXPECT_NEAR(static_cast<double>(figures.bounds.lower), 0.2, 1e-15);
+        EXPECT_NEAR(static_cast<double>(figures.crossEntropy), 1.5, 1e-15);
+        if (count < kMinGamesForInterval) {
+            EXPECT_FALSE(figures.intervals);
+            EXPECT_FALSE(figures.crossEntropyInterval);
+            continue;
+        }
+        ASSERT_TRUE(figures.intervals);
+        ASSERT_TRUE(figures.crossEntropyInterval);
+        EXPECT_NEAR(static_cast<double>(figures.crossEntropyInterval->low), 1.5, 1e-15);
+        EXPECT_NEAR(static_cast<double>(figures.crossEntropyInterval->high), 1.5, 1e-15);
+    }
     EXPECT_FALSE(machineFigures({}).intervals);
     EXPECT_EQ(machineFigures({}).bounds.letters, 0);
 }
 
-TEST(GroupInterval, OneGameOfTenLettersHasItsLettersResampledAndFewerNone)
+// An interval only where the coverage study found it to cover: 30 games and
+// 600 letters, whatever the group (one long game alone has none).
+struct IntervalGroup
 {
-    PressCounts ten{};
-    ten[0] = 9;
-    ten[1] = 1;
-    PressCounts nine{};
-    nine[0] = 8;
-    nine[1] = 1;
-    const PressCounts empty{};
-    // 9 first presses and 1 second: the resamples run from 0 (no second
-    // press) to 0.881290899230693 (three of ten), at the 97.5% point.
-    const std::vector<PressCounts> one{ten, empty};
-    const auto interval = groupUpperInterval(one);
-    ASSERT_TRUE(interval);
-    EXPECT_NEAR(static_cast<double>(interval->low), 0, 1e-15);
-    EXPECT_NEAR(static_cast<double>(interval->high), 0.881290899230693, 1e-14);
-    EXPECT_FALSE(groupUpperInterval(std::vector<PressCounts>{nine}));
-    EXPECT_FALSE(groupUpperInterval(std::vector<PressCounts>{ten, ten}));
-    EXPECT_FALSE(groupUpperInterval(std::vector<PressCounts>{}));
+    const char *name;
+    std::size_t games;
+    std::int64_t lettersEach;
+    bool shown;
+};
+
+void PrintTo(const IntervalGroup &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GroupOfGames : public testing::TestWithParam<IntervalGroup>
+{
+};
+
+TEST_P(GroupOfGames, HasAnIntervalFrom30GamesAnd600Letters)
+{
+    const IntervalGroup &c = GetParam();
+    PressCounts game{};
+    game[0] = c.lettersEach - c.lettersEach / 4;
+    game[2] = c.lettersEach / 4;
+    std::vector<PressCounts> games(c.games, game);
+    games.push_back(PressCounts{}); // a game without letters counts for nothing
+    EXPECT_EQ(groupUpperInterval(games).has_value(), c.shown);
+    EXPECT_EQ(groupIntervals(games).has_value(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, GroupOfGames,
+                         testing::Values(IntervalGroup{"one_game_of_600_letters", 1, 600, false},
+                                         IntervalGroup{"one_game_of_ten_letters", 1, 10, false},
+                                         IntervalGroup{"29_games_of_40_letters", 29, 40, false},
+                                         IntervalGroup{"30_games_of_19_letters", 30, 19, false},
+                                         IntervalGroup{"30_games_of_20_letters", 30, 20, true}),
+                         [](const testing::TestParamInfo<IntervalGroup> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The one interval of U, L and the bits: replicates 1 .. 1999. With the
+// estimate 1000 at their middle (ties counted half) half lie below it,
+// z0 = 0, and the points are the percentile interval's, the 50th and the
+// 1950th; with the estimate below them all, z0 = Phi^-1(0.5/1999) = -3.48
+// and both points fall to the first replicate: the interval lies beside
+// its estimate.
+TEST(Interval95, MovesWithTheShareOfReplicatesBelowTheEstimate)
+{
+    const std::vector<std::tuple<long double, IntervalMethod, long double, long double>> cases{
+            {1000, IntervalMethod::BiasCorrected, 50, 1950},
+            {1000, IntervalMethod::Percentile, 50, 1950},
+            {0, IntervalMethod::BiasCorrected, 1, 1},
+            {0, IntervalMethod::Percentile, 50, 1950},
+    };
+    for (const auto &[estimate, method, low, high] : cases) {
+        std::vector<long double> values;
+        for (int i = 1999; i >= 1; --i)
+            values.push_back(i);
+        const Interval interval = interval95(values, estimate, method);
+        EXPECT_EQ(interval.low, low) << static_cast<double>(estimate);
+        EXPECT_EQ(interval.high, high) << static_cast<double>(estimate);
+    }
+    std::vector<long double> none;
+    EXPECT_EQ(interval95(none, 1.25L).low, 1.25L);
 }
 
 TEST(ContextLength, RangesCoverEveryLengthOnce)

@@ -209,8 +209,8 @@ CharacterModel CharacterModel::train(const TrainingText &text, Smoothing smoothi
     CharacterModel model;
     model.m_smoothing = smoothing;
     model.m_letters = text.letters();
-    // The texts it may score and knows of, each with the scorable texts
-    // that hold it.
+    // The texts it may score and knows of, each with the other scorable
+    // texts that share a run of kSharedSymbols with it or hold it.
     for (const auto &[key, times] : text.scorable()) {
         model.m_known.emplace(key, static_cast<std::uint32_t>(model.m_texts.size()));
         model.m_texts.push_back({asInARun(key), static_cast<std::uint32_t>(times), {}});
@@ -226,8 +226,9 @@ CharacterModel CharacterModel::train(const TrainingText &text, Smoothing smoothi
             known.holders.push_back(model.m_known.at(holder));
         std::sort(known.holders.begin(), known.holders.end());
     }
-    // A scorable text's copies in the corpus are not learnt from, so that
-    // taking its own counts out when it is scored leaves nothing of it.
+    // The stretches of the corpus shared with a text it may score are not
+    // learnt from, so that taking the counts of that text and of those
+    // sharing with it out when it is scored leaves no run of it.
     const std::vector<TrainingText::Stretch> copies = text.scorableCopies();
     if (copies.empty()) {
         Builder::build(model, text.symbols(), progress);

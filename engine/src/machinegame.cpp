@@ -22,25 +22,15 @@ MachineGame machineGame(std::span<const ScoredSymbol> scored, std::size_t positi
 
 namespace {
 
-// The bootstrap of the mean of -log2 p: one game has its letters resampled;
-// several are drawn whole, with replacement, each bringing its sum of bits
-// and its letters, so that a replicate costs one draw per game however long
-// the games are.
-Interval crossEntropyBootstrap(std::span<const std::vector<double>> games)
+// The bootstrap of the mean of -log2 p: games drawn whole, with
+// replacement, each bringing its sum of bits and its letters, so that a
+// replicate costs one draw per game however long the games are.
+Interval crossEntropyBootstrap(std::span<const std::vector<double>> games, long double estimate)
 {
     Xoshiro256 random(kBootstrapSeed);
     std::vector<long double> means;
     means.reserve(kBootstrapResamples);
-    if (games.size() == 1) {
-        const std::vector<double> &game = games[0];
-        const auto n = static_cast<std::uint32_t>(game.size());
-        for (int r = 0; r < kBootstrapResamples; ++r) {
-            long double bits = 0;
-            for (std::uint32_t j = 0; j < n; ++j)
-                bits += game[random.below(n)];
-            means.push_back(bits / n);
-        }
-    } else {
+    {
         std::vector<long double> sums;
         sums.reserve(games.size());
         for (const std::vector<double> &game : games) {
@@ -61,12 +51,9 @@ Interval crossEntropyBootstrap(std::span<const std::vector<double>> games)
             means.push_back(bits / static_cast<long double>(letters));
         }
     }
-    std::sort(means.begin(), means.end());
-    const auto at = [&](long double share) {
-        const auto rank = static_cast<std::size_t>(std::ceil(share * means.size()));
-        return means[std::clamp<std::size_t>(rank, 1, means.size()) - 1];
-    };
-    return {at(0.025L), at(0.975L)};
+    // Bias-corrected like U's: the mean of -log2 p over few letters is
+    // skewed as U is.
+    return interval95(means, estimate, IntervalMethod::BiasCorrected);
 }
 
 } // namespace
@@ -92,7 +79,7 @@ MachineFigures machineFigures(std::span<const MachineGame> games,
             if (!game.empty())
                 played.push_back(game);
         if (!played.empty())
-            figures.crossEntropyInterval = crossEntropyBootstrap(played);
+            figures.crossEntropyInterval = crossEntropyBootstrap(played, figures.crossEntropy);
     }
     return figures;
 }

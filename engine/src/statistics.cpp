@@ -64,24 +64,25 @@ long double normalPoint(long double share)
     return (low + high) / 2;
 }
 
-// The value at `share` of the sorted values: the ceil(share * count)-th,
-// kept within the values.
-long double quantile(const std::vector<long double> &sorted, long double share)
+} // namespace
+
+long double percentile(const std::vector<long double> &sorted, long double share)
 {
     const auto count = static_cast<long double>(sorted.size());
     const auto rank = static_cast<std::size_t>(std::ceil(share * count));
     return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
-// The 95% interval from the replicates of a bound and its estimate from the
-// data. The percentile interval takes the 2.5% and 97.5% points (the 50th
-// and the 1950th of 2000). The bias-corrected one first measures how far
-// the replicates lie below the estimate, z0 = Phi^-1(share below, ties
-// counted half), and takes the points Phi(2 z0 -+ 1.96): the plug-in bound
-// from few letters lies below the truth by about as much as the replicates
-// lie below it, and this moves the interval back by that much.
+// The 95% interval from the replicates of an estimate (U, L or the
+// cross-entropy) and its value from the data. The percentile interval takes the 2.5% and 97.5%
+// points (the 50th and the 1950th of 2000). The bias-corrected one first measures how far the
+// replicates lie below the estimate, z0 = Phi^-1(share below, ties counted half), and takes the
+// points Phi(2 z0 -+ 1.96): the plug-in bound from few letters lies below the truth by about as
+// much as the replicates lie below it, and this moves the interval back by that much.
 Interval interval95(std::vector<long double> &values, long double estimate, IntervalMethod method)
 {
+    if (values.empty())
+        return {estimate, estimate};
     std::sort(values.begin(), values.end());
     long double low = 0.025L, high = 0.975L;
     if (method == IntervalMethod::BiasCorrected) {
@@ -98,8 +99,10 @@ Interval interval95(std::vector<long double> &values, long double estimate, Inte
         low = normalShare(2 * z0 - z);
         high = normalShare(2 * z0 + z);
     }
-    return {quantile(values, low), quantile(values, high)};
+    return {percentile(values, low), percentile(values, high)};
 }
+
+namespace {
 
 // Each game's letters resampled, drawn ahead: a pool of resamples per game
 // that the replicates take in turn, so that a replicate costs one addition

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 namespace velmora {
 
@@ -187,6 +188,109 @@ void TrainingText::addHeldOut(std::u32string_view symbols)
     m_heldOut.insert(symbolIndices(symbols));
 }
 
+namespace {
+
+// A window of kSharedSymbols symbols of a run, 5 bits a symbol (breaks
+// included), packed into two words of kHalf symbols each: equal windows are
+// equal numbers, so no two windows are ever taken for one another.
+constexpr std::size_t kHalf = kSharedSymbols / 2;
+constexpr std::uint64_t kHalfMask = (std::uint64_t{1} << (5 * kHalf)) - 1;
+
+struct Window
+{
+    std::uint64_t high = 0; // the earlier half
+    std::uint64_t low = 0;
+    auto operator<=>(const Window &) const = default;
+    void push(std::uint8_t symbol)
+    {
+        high = ((high << 5) | (low >> (5 * (kHalf - 1)))) & kHalfMask;
+        low = ((low << 5) | symbol) & kHalfMask;
+    }
+};
+
+// Calls found(window, end) for every window [end - kSharedSymbols, end) of
+// symbols[begin, end).
+template<typename Found>
+void eachWindow(const std::uint8_t *symbols, std::size_t begin, std::size_t end, Found &&found)
+{
+    Window window;
+    for (std::size_t j = begin; j < end; ++j) {
+        window.push(symbols[j]);
+        if (j + 1 - begin >= kSharedSymbols)
+            found(window, j + 1);
+    }
+}
+
+const std::uint8_t *bytesOf(const std::string &text)
+{
+    return reinterpret_cast<const std::uint8_t *>(text.data());
+}
+
+// Every window of a set of texts, sorted, with a filter of one bit in
+// eight or more per window that rules most windows of a corpus out at once.
+class WindowSet
+{
+public:
+    explicit WindowSet(const std::vector<std::string> &texts)
+    {
+        for (const std::string &text : texts)
+            eachWindow(bytesOf(text), 0, text.size(),
+                       [this](const Window &w, std::size_t) { m_windows.push_back(w); });
+        std::sort(m_windows.begin(), m_windows.end());
+        m_windows.erase(std::unique(m_windows.begin(), m_windows.end()), m_windows.end());
+        int log = 16;
+        while ((std::size_t{1} << log) < 8 * m_windows.size() && log < 34)
+            ++log;
+        m_shift = 64 - log;
+        m_filter.assign((std::size_t{1} << log) / 64, 0);
+        for (const Window &w : m_windows) {
+            const std::uint64_t bit = filterBit(w);
+            m_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+    }
+
+    bool empty() const { return m_windows.empty(); }
+
+    bool contains(const Window &w) const
+    {
+        const std::uint64_t bit = filterBit(w);
+        if (((m_filter[bit / 64] >> (bit % 64)) & 1) == 0)
+            return false;
+        return std::binary_search(m_windows.begin(), m_windows.end(), w);
+    }
+
+    // The stretches of symbols[begin, end) that share kSharedSymbols
+    // symbols or more with a text of the set, added to `stretches` in
+    // order, overlapping ones joined.
+    void shared(const std::uint8_t *symbols, std::size_t begin, std::size_t end,
+                std::vector<TrainingText::Stretch> &stretches) const
+    {
+        eachWindow(symbols, begin, end, [&](const Window &w, std::size_t at) {
+            if (!contains(w))
+                return;
+            const std::size_t from = at - kSharedSymbols;
+            if (!stretches.empty() && from <= stretches.back().end)
+                stretches.back().end = at;
+            else
+                stretches.push_back({from, at});
+        });
+    }
+
+private:
+    std::uint64_t filterBit(const Window &w) const
+    {
+        return ((w.high * 0x9E3779B97F4A7C15ULL) ^ (w.low * 0xC2B2AE3D27D4EB4FULL) ^ (w.low >> 29))
+                       * 0x94D049BB133111EBULL
+               >> m_shift;
+    }
+
+    std::vector<Window> m_windows;
+    std::vector<std::uint64_t> m_filter;
+    int m_shift = 48;
+};
+
+} // namespace
+
 std::vector<TrainingText::Stretch> TrainingText::scorableCopies() const
 {
     std::vector<std::string> keys;
@@ -206,55 +310,18 @@ TrainingText::copiesOf(const std::vector<std::string> &keys) const
         return copies;
     std::vector<std::string> texts;
     for (const std::string &key : keys)
-        if (std::string text = asInARun(key); !text.empty())
+        if (std::string text = asInARun(key); text.size() >= kSharedSymbols)
             texts.push_back(std::move(text));
-    if (texts.empty())
+    const WindowSet windows(texts);
+    if (windows.empty())
         return copies;
-    const TextFinder finder(texts);
     for (const Stretch &run : m_corpus)
-        finder.find(m_symbols.data(), run.begin, run.end, [&](std::uint32_t text, std::size_t at) {
-            copies.push_back({at, at + texts[text].size()});
-        });
-    // In order, overlapping copies joined.
-    std::sort(copies.begin(), copies.end(),
-              [](const Stretch &a, const Stretch &b) { return a.begin < b.begin; });
-    std::vector<Stretch> joined;
-    for (const Stretch &copy : copies) {
-        if (!joined.empty() && copy.begin <= joined.back().end)
-            joined.back().end = std::max(joined.back().end, copy.end);
-        else
-            joined.push_back(copy);
-    }
-    return joined;
-}
-
-std::vector<std::string>
-TrainingText::changedByHoldingOut(const std::vector<std::string> &keys) const
-{
-    std::vector<std::string> texts;
-    for (const std::string &key : keys)
-        texts.push_back(asInARun(key));
-    std::vector<char> found(keys.size(), 0);
-    const TextFinder finder(texts);
-    const auto mark = [&](std::uint32_t t, std::size_t) {
-        found[t] = 1;
-    };
-    for (const Stretch &run : m_corpus)
-        finder.find(m_symbols.data(), run.begin, run.end, mark);
-    for (const auto &[key, times] : m_scorable) {
-        const std::string text = asInARun(key);
-        finder.find(reinterpret_cast<const std::uint8_t *>(text.data()), 0, text.size(), mark);
-    }
-    std::vector<std::string> changed;
-    for (std::size_t t = 0; t < keys.size(); ++t)
-        if (found[t] && !texts[t].empty())
-            changed.push_back(keys[t]);
-    return changed;
+        windows.shared(m_symbols.data(), run.begin, run.end, copies);
+    return copies;
 }
 
 std::unordered_map<std::string, std::vector<std::string>> TrainingText::holders() const
 {
-    std::unordered_map<std::string, std::vector<std::string>> holders;
     std::vector<std::string> keys, texts;
     for (const auto &[key, times] : m_scorable)
         keys.push_back(key);
@@ -264,17 +331,67 @@ std::unordered_map<std::string, std::vector<std::string>> TrainingText::holders(
             keys.push_back(key);
     for (const std::string &key : keys)
         texts.push_back(asInARun(key));
-    const TextFinder finder(texts);
-    // Each scorable text read through for the others.
-    for (std::size_t u = 0; u < scorable; ++u) {
-        const auto *symbols = reinterpret_cast<const std::uint8_t *>(texts[u].data());
-        finder.find(symbols, 0, texts[u].size(), [&](std::uint32_t t, std::size_t) {
-            if (t == u)
-                return;
-            std::vector<std::string> &of = holders[keys[t]];
-            if (of.empty() || of.back() != keys[u])
-                of.push_back(keys[u]);
+    std::vector<std::vector<std::uint32_t>> of(keys.size());
+
+    // Texts of kSharedSymbols or more: every window of every text with the
+    // text it comes from; equal windows of two texts make each the other's
+    // holder, when the other has counts.
+    struct Owned
+    {
+        Window window;
+        std::uint32_t text;
+        bool operator<(const Owned &other) const
+        {
+            return std::tie(window, text) < std::tie(other.window, other.text);
+        }
+    };
+    std::vector<Owned> owned;
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        eachWindow(bytesOf(texts[t]), 0, texts[t].size(), [&](const Window &w, std::size_t) {
+            owned.push_back({w, static_cast<std::uint32_t>(t)});
         });
+    std::sort(owned.begin(), owned.end());
+    std::vector<std::uint32_t> sharing;
+    for (std::size_t i = 0; i < owned.size();) {
+        std::size_t j = i;
+        sharing.clear();
+        for (; j < owned.size() && owned[j].window == owned[i].window; ++j)
+            if (sharing.empty() || sharing.back() != owned[j].text)
+                sharing.push_back(owned[j].text);
+        for (const std::uint32_t a : sharing)
+            for (const std::uint32_t b : sharing)
+                if (a != b && b < scorable)
+                    of[a].push_back(b);
+        i = j;
+    }
+
+    // A shorter text holds no window: the scorable texts that hold it
+    // whole.
+    std::vector<std::string> shortTexts;
+    std::vector<std::uint32_t> shortIndex;
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        if (!texts[t].empty() && texts[t].size() < kSharedSymbols) {
+            shortTexts.push_back(texts[t]);
+            shortIndex.push_back(static_cast<std::uint32_t>(t));
+        }
+    if (!shortTexts.empty()) {
+        const TextFinder finder(shortTexts);
+        for (std::size_t u = 0; u < scorable; ++u)
+            finder.find(bytesOf(texts[u]), 0, texts[u].size(), [&](std::uint32_t s, std::size_t) {
+                if (shortIndex[s] != u)
+                    of[shortIndex[s]].push_back(static_cast<std::uint32_t>(u));
+            });
+    }
+
+    std::unordered_map<std::string, std::vector<std::string>> holders;
+    for (std::size_t t = 0; t < keys.size(); ++t) {
+        std::sort(of[t].begin(), of[t].end());
+        of[t].erase(std::unique(of[t].begin(), of[t].end()), of[t].end());
+        if (of[t].empty())
+            continue;
+        std::vector<std::string> &list = holders[keys[t]];
+        for (const std::uint32_t h : of[t])
+            list.push_back(keys[h]);
     }
     return holders;
 }

@@ -1,6 +1,7 @@
 #include "machinesection.h"
 
 #include "backgroundpool.h"
+#include "displayname.h"
 #include "figurelabel.h"
 #include "figuretext.h"
 #include "machinerecord.h"
@@ -13,10 +14,13 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
@@ -65,6 +69,56 @@ constexpr std::array<Column, 7> kContextColumns{{
         {u"Διάστημα 95% του U της μηχανής", "MachineInterval", kWidestInterval},
 }};
 
+// One figure of the section, its text and its tooltip (why a dash).
+struct Figure
+{
+    QString name;
+    QString text;
+    QString tip;
+};
+
+// A row's figures by its prefix, the machine's figures of its group and,
+// where it has no interval, why.
+struct GroupFigures
+{
+    QString prefix;
+    MachineFigures figures;
+    QString why;
+};
+
+void rowFigures(const QString &prefix, const MachineFigures &f, const QString &why,
+                char32_t separator, std::vector<Figure> &figures)
+{
+    const QString none = QString::fromUtf16(kNoFigure);
+    const bool any = f.bounds.letters > 0;
+    const auto number = [separator](long double value) {
+        return figureText(value, separator);
+    };
+    const QString intervalWhy = f.intervals ? QString() : why;
+    figures.push_back({prefix + QStringLiteral("Letters"), QString::number(f.bounds.letters), {}});
+    figures.push_back({prefix + QStringLiteral("Upper"), any ? number(f.bounds.upper) : none, {}});
+    figures.push_back({prefix + QStringLiteral("Lower"),
+                       any ? lowerText(f.bounds, separator) : none, lowerNote(f.bounds)});
+    figures.push_back({prefix + QStringLiteral("Interval"),
+                       intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
+                                    separator),
+                       intervalWhy});
+    figures.push_back({prefix + QStringLiteral("Bits"), any ? number(f.crossEntropy) : none, {}});
+    figures.push_back({prefix + QStringLiteral("BitsInterval"),
+                       intervalText(f.crossEntropyInterval, separator),
+                       f.crossEntropyInterval ? QString() : intervalWhy});
+}
+
+// Why a group of the machine's games has no interval: as people's.
+QString shortfallOf(const std::vector<MachineGame> &games)
+{
+    std::vector<PressCounts> counts;
+    counts.reserve(games.size());
+    for (const MachineGame &game : games)
+        counts.push_back(game.counts);
+    return intervalShortfallText(counts);
+}
+
 // Training that takes longer than this shows a progress bar.
 constexpr int kProgressDelayMs = 500;
 
@@ -78,6 +132,12 @@ QString contextPrefix(std::size_t range)
     return QStringLiteral("context%1").arg(range);
 }
 
+// The row of the n-th passage set of the record (the built-in texts first).
+QString setPrefix(std::size_t n)
+{
+    return QStringLiteral("machineSet%1").arg(n);
+}
+
 } // namespace
 
 // The trainer gives the model for the texts to score: the first, trained
@@ -88,6 +148,8 @@ struct MachineSection::Trained
     std::shared_ptr<store::MachineTrainer> trainer;
     std::shared_ptr<const CharacterModel> model; // the first
     std::map<QString, std::u32string> texts;
+    QString corpus; // the corpus file; empty for none
+    QString corpusSha256;
     QString error;
 };
 
@@ -96,7 +158,8 @@ struct MachineSection::Trained
 // by letters known and the top of its axis.
 struct MachineSection::Scored
 {
-    std::vector<std::pair<QString, QString>> figures;
+    std::vector<Figure> figures;
+    std::vector<QString> setNames; // the passage sets' rows, in order
     std::array<QList<QPointF>, 4> contextPoints;
     double contextTop = 0;
     PressCounts allCounts{};
@@ -107,33 +170,20 @@ namespace {
 
 // The figures of every group of the record's games and of every range of
 // letters known, as the section shows them.
-void writeOut(const std::array<MachineFigures, 4> &groups,
+void writeOut(const std::vector<GroupFigures> &groups,
               const std::array<ContextRow, kContextRanges.size()> &people,
               const std::array<ContextRow, kContextRanges.size()> &machine, char32_t separator,
-              std::vector<std::pair<QString, QString>> &figures,
-              std::array<QList<QPointF>, 4> &points, double &top)
+              std::vector<Figure> &figures, std::array<QList<QPointF>, 4> &points, double &top)
 {
     const QString none = QString::fromUtf16(kNoFigure);
     const auto number = [separator](long double value) {
         return figureText(value, separator);
     };
-    const auto add = [&figures](const QString &name, QString text) {
-        figures.emplace_back(name, std::move(text));
+    const auto add = [&figures](const QString &name, QString text, QString tip = {}) {
+        figures.push_back({name, std::move(text), std::move(tip)});
     };
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const QString prefix = QString::fromLatin1(kRows[g + 1].prefix);
-        const MachineFigures &f = groups[g];
-        const bool any = f.bounds.letters > 0;
-        add(prefix + QStringLiteral("Letters"), QString::number(f.bounds.letters));
-        add(prefix + QStringLiteral("Upper"), any ? number(f.bounds.upper) : none);
-        add(prefix + QStringLiteral("Lower"), any ? lowerText(f.bounds, separator) : none);
-        add(prefix + QStringLiteral("Interval"),
-            intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
-                         separator));
-        add(prefix + QStringLiteral("Bits"), any ? number(f.crossEntropy) : none);
-        add(prefix + QStringLiteral("BitsInterval"),
-            intervalText(f.crossEntropyInterval, separator));
-    }
+    for (const GroupFigures &group : groups)
+        rowFigures(group.prefix, group.figures, group.why, separator, figures);
     for (std::size_t r = 0; r < kContextRanges.size(); ++r) {
         const QString prefix = contextPrefix(r);
         const ContextRow &p = people[r];
@@ -214,19 +264,34 @@ void MachineSection::buildControls()
             [](std::size_t r) { return QString::fromLatin1(kRows[r].prefix); },
             [](std::size_t r) { return QString::fromUtf16(kRows[r].caption); });
     layout->addLayout(rows);
+    // A row per passage set of the record joins this grid when the record
+    // is read (showSetRows()).
+    m_rows = rows;
 
     auto *training = new QHBoxLayout;
     m_trainingSize = new QLabel(QStringLiteral("εκπαίδευση: …"), this);
     m_trainingSize->setObjectName(QStringLiteral("trainingSize"));
     training->addWidget(m_trainingSize);
+    m_trainingSource = new QLabel(this);
+    m_trainingSource->setObjectName(QStringLiteral("trainingSource"));
+    m_trainingSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    training->addWidget(m_trainingSource);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("trainingProgress"));
     m_progress->setRange(0, 100);
-    m_progress->setAccessibleName(QStringLiteral("Εκπαίδευση της μηχανής"));
+    m_progress->setAccessibleName(QStringLiteral("Η μηχανή εκπαιδεύεται και παίζει"));
     m_progress->hide();
     training->addWidget(m_progress);
     training->addStretch();
     layout->addLayout(training);
+    m_littleRead = new QLabel(this);
+    m_littleRead->setObjectName(QStringLiteral("trainingLittleRead"));
+    m_littleRead->setWordWrap(true);
+    m_littleRead->hide();
+    layout->addWidget(m_littleRead);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &MachineSection::updateProgress);
 
     m_versus = new QLabel(this);
     m_versus->setObjectName(QStringLiteral("versusMachine"));
@@ -300,17 +365,68 @@ void MachineSection::showTrainingSize(std::int64_t letters)
 {
     m_trainingLetters = letters;
     m_trainingSize->setText(QStringLiteral("εκπαίδευση: %1 γράμματα").arg(letters));
+    if (m_trained && !m_trained->corpus.isEmpty()) {
+        const QString file = QFileInfo(m_trained->corpus).fileName().toHtmlEscaped();
+        m_trainingSource->setText(QStringLiteral("· σώμα κειμένων: %1").arg(file));
+        m_trainingSource->setToolTip(
+                QStringLiteral("%1\nSHA-256 %2")
+                        .arg(QDir::toNativeSeparators(m_trained->corpus), m_trained->corpusSha256));
+    } else {
+        m_trainingSource->setText(QStringLiteral("· χωρίς σώμα κειμένων"));
+        m_trainingSource->setToolTip(QString());
+    }
+    const bool little = letters < kFewTrainingLetters;
+    m_littleRead->setText(
+            little ? QStringLiteral("Η μηχανή έχει διαβάσει λίγα, κάτω από %1 γράμματα: τα "
+                                    "νούμερά της λένε περισσότερα για το μοντέλο παρά για τα "
+                                    "ελληνικά. Δώστε της ένα σώμα ελληνικών κειμένων με "
+                                    "velmora --corpus ΑΡΧΕΙΟ ή με τη ρύθμιση model/corpus.")
+                             .arg(QLocale(QLocale::Greek)
+                                          .toString(static_cast<qlonglong>(kFewTrainingLetters)))
+                   : QString());
+    m_littleRead->setVisible(little);
 }
 
-void MachineSection::setFigure(const QString &name, const QString &text)
+void MachineSection::showSetRows(const std::vector<QString> &names)
 {
-    FigureLabel *label = m_figures.at(name);
-    label->showFigure(text);
+    for (std::size_t n = m_setRows; n < names.size(); ++n) {
+        const QString caption
+                = names[n].isEmpty()
+                          ? QStringLiteral("Μηχανή: ενσωματωμένα κείμενα")
+                          : QStringLiteral("Μηχανή: %1").arg(store::displayName(names[n]));
+        const int row = m_rows->rowCount();
+        auto *label = new QLabel(caption, this);
+        label->setObjectName(setPrefix(n) + QStringLiteral("Caption"));
+        label->setTextFormat(Qt::PlainText);
+        m_rows->addWidget(label, row, 0);
+        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+            auto *value = new FigureLabel(
+                    QString::fromUtf16(kNoFigure), kColumns[c].widest,
+                    caption + QStringLiteral(", ") + QString::fromUtf16(kColumns[c].caption), this);
+            const QString name = setPrefix(n) + QString::fromLatin1(kColumns[c].suffix);
+            value->setObjectName(name);
+            m_figures[name] = value;
+            m_rows->addWidget(value, row, static_cast<int>(c) + 1);
+        }
+    }
+    m_setRows = std::max(m_setRows, names.size());
+    // A set no longer in the record (a record read anew) keeps no figures.
+    for (std::size_t n = names.size(); n < m_setRows; ++n)
+        for (const Column &column : kColumns)
+            setFigure(setPrefix(n) + QString::fromLatin1(column.suffix),
+                      QString::fromUtf16(kNoFigure));
+}
+
+void MachineSection::setFigure(const QString &name, const QString &text, const QString &tip)
+{
+    const auto it = m_figures.find(name);
+    if (it == m_figures.end())
+        return;
+    it->second->showFigure(text);
     // A marked L (figuretext.h) explains its mark.
-    if (name.endsWith(QLatin1String("Lower")))
-        label->setToolTip(text.endsWith(QString::fromUtf16(kLowerAboveUpperMark))
-                                  ? lowerAboveUpperNote()
-                                  : QString());
+    it->second->setToolTip(tip.isEmpty() && text.endsWith(QString::fromUtf16(kLowerAboveUpperMark))
+                                   ? lowerAboveUpperNote()
+                                   : tip);
 }
 
 QString MachineSection::number(long double value) const
@@ -338,28 +454,15 @@ void MachineSection::train()
     if (m_training)
         return;
     m_training = true;
-    QString passageFile, corpusFile;
+    startProgress();
+    QString corpusFile;
     if (m_environment.machineTrainingFiles)
-        std::tie(passageFile, corpusFile) = m_environment.machineTrainingFiles();
-    // The progress reaches the bar through its thread's event queue; it
-    // shows only when training takes a while.
-    auto progress = std::make_shared<std::atomic<int>>(0);
-    auto *timer = new QTimer(this);
-    timer->setInterval(100);
-    QTimer::singleShot(kProgressDelayMs, this, [this] {
-        if (m_training)
-            m_progress->show();
-    });
-    connect(timer, &QTimer::timeout, this,
-            [this, progress] { m_progress->setValue(progress->load()); });
-    timer->start();
+        corpusFile = m_environment.machineTrainingFiles().second;
     auto *watcher = new QFutureWatcher<std::shared_ptr<const Trained>>(this);
     connect(watcher, &QFutureWatcher<std::shared_ptr<const Trained>>::finished, this,
-            [this, watcher, timer] {
-                timer->deleteLater();
+            [this, watcher] {
                 watcher->deleteLater();
                 m_training = false;
-                m_progress->hide();
                 m_trained = watcher->result();
                 if (!m_trained->error.isEmpty())
                     m_environment.reportError(m_trained->error);
@@ -367,22 +470,60 @@ void MachineSection::train()
                 refresh();
                 scoreClassNow();
             });
-    watcher->setFuture(QtConcurrent::run(backgroundPool(), [passageFile, corpusFile, progress] {
-        passages::MachineTraining training = passages::machineTraining(passageFile, corpusFile);
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [corpusFile,
+                                                            progress = progressReporter()] {
+        // A passage file in use changes nothing: the texts played train the
+        // model as they are scored.
+        passages::MachineTraining training = passages::machineTraining(corpusFile);
         auto trained = std::make_shared<Trained>();
         trained->error = training.error;
         trained->texts = std::move(training.texts);
+        trained->corpus = training.corpus;
+        trained->corpusSha256 = training.corpusSha256;
         trained->trainer = std::make_shared<store::MachineTrainer>(std::move(training.text));
-        trained->model = trained->trainer->model(
-                [progress](double share) { progress->store(static_cast<int>(share * 100)); });
+        trained->model = trained->trainer->model(progress);
         return std::shared_ptr<const Trained>(std::move(trained));
     }));
+}
+
+std::function<void(double)> MachineSection::progressReporter() const
+{
+    return [share = m_progressShare](double done) {
+        share->store(static_cast<int>(done * 100));
+    };
+}
+
+void MachineSection::startProgress()
+{
+    m_progressShare->store(0);
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_progressTimer->start();
+}
+
+void MachineSection::updateProgress()
+{
+    if (!pending()) {
+        m_progressTimer->stop();
+        m_progress->hide();
+        return;
+    }
+    // A training reports its share; reading and playing the record does not.
+    const int share = m_progressShare->load();
+    if (share > 0 && share < 100) {
+        m_progress->setRange(0, 100);
+        m_progress->setValue(share);
+    } else {
+        m_progress->setRange(0, 0);
+    }
+    m_progress->show();
 }
 
 // This game's figures, computed off the windows' thread.
 struct MachineSection::GameScored
 {
     MachineFigures figures;
+    QString why; // no interval: why
     std::vector<Bounds> series;
 };
 
@@ -412,7 +553,10 @@ void MachineSection::showGame()
     watcher->setFuture(
             QtConcurrent::run(backgroundPool(), [trained, presses = m_game.solvedPresses(),
                                                  text = m_game.text().whole()] {
-                const auto scored = trained->trainer->model()->score(text);
+                // The model for this text: trained on it too, and scoring it
+                // without any run of it, as the record's rows do.
+                const std::map<QString, std::u32string> own{{QStringLiteral("this game"), text}};
+                const auto scored = trained->trainer->modelFor(own)->score(text);
                 const MachineGame game = machineGame(scored, presses.size());
                 std::vector<int> ranks;
                 std::vector<double> bits;
@@ -425,6 +569,7 @@ void MachineSection::showGame()
                 const std::vector<MachineGame> games{game};
                 const std::vector<std::vector<double>> gameBits{bits};
                 result->figures = machineFigures(games, gameBits);
+                result->why = intervalShortfallText(std::vector<PressCounts>{game.counts});
                 return std::shared_ptr<const GameScored>(std::move(result));
             }));
 }
@@ -434,18 +579,12 @@ void MachineSection::showGameScored(const GameScored &scored)
     const std::vector<int> &presses = m_game.solvedPresses();
     m_gameSeries = scored.series;
     const MachineFigures &f = scored.figures;
-    const QString none = QString::fromUtf16(kNoFigure);
     const bool any = f.bounds.letters > 0;
-    const char32_t separator = m_environment.decimalSeparator();
-    setFigure(QStringLiteral("machineGameLetters"), QString::number(f.bounds.letters));
-    setFigure(QStringLiteral("machineGameUpper"), any ? number(f.bounds.upper) : none);
-    setFigure(QStringLiteral("machineGameLower"), any ? lowerText(f.bounds, separator) : none);
-    setFigure(QStringLiteral("machineGameInterval"),
-              intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
-                           separator));
-    setFigure(QStringLiteral("machineGameBits"), any ? number(f.crossEntropy) : none);
-    setFigure(QStringLiteral("machineGameBitsInterval"),
-              intervalText(f.crossEntropyInterval, separator));
+    std::vector<Figure> figures;
+    rowFigures(QStringLiteral("machineGame"), f, scored.why, m_environment.decimalSeparator(),
+               figures);
+    for (const Figure &figure : figures)
+        setFigure(figure.name, figure.text, figure.tip);
 
     // After a finished game: the player against the machine on its letters.
     if (m_game.finished() && any) {
@@ -472,6 +611,7 @@ void MachineSection::readRecord()
     }
     m_reading = true;
     m_readAgain = false;
+    startProgress();
     const int generation = ++m_generation;
     std::shared_ptr<const Trained> trained = m_trained;
     m_recorder->read(
@@ -504,16 +644,29 @@ void MachineSection::readRecord()
                                     showScored(watcher->result(), generation);
                             });
                     const char32_t separator = m_environment.decimalSeparator();
+                    const auto progressOf = progressReporter();
                     watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games, texts,
-                                                                            separator] {
+                                                                            separator, progressOf] {
                         const auto scoredTexts = store::scoredTexts(*games, *texts);
-                        const auto model = trained->trainer->modelFor(scoredTexts);
+                        const auto model = trained->trainer->modelFor(scoredTexts, progressOf);
                         const auto machine = store::machinePlay(*model, *games, scoredTexts);
                         const auto groups = store::machineGroups(*games, machine);
-                        std::array<MachineFigures, 4> figures;
-                        for (std::size_t g = 0; g < figures.size() && g < groups.size(); ++g)
-                            figures[g] = machineFigures(groups[g].machine, groups[g].machineBits);
                         auto scored = std::make_shared<Scored>();
+                        // All games, texts 0 to 2, then each passage set.
+                        std::vector<GroupFigures> figures;
+                        for (std::size_t g = 0; g < groups.size(); ++g) {
+                            QString prefix;
+                            if (g < 4) {
+                                prefix = QString::fromLatin1(kRows[g + 1].prefix);
+                            } else {
+                                prefix = setPrefix(g - 4);
+                                scored->setNames.push_back(groups[g].name);
+                            }
+                            figures.push_back(
+                                    {prefix,
+                                     machineFigures(groups[g].machine, groups[g].machineBits),
+                                     shortfallOf(groups[g].machine)});
+                        }
                         scored->trainingLetters = model->trainingLetters();
                         for (const MachineGame &game : groups[0].machine)
                             for (std::size_t k = 0; k < game.counts.size(); ++k)
@@ -596,8 +749,12 @@ void MachineSection::showStep(int generation)
     };
     if (m_shownFigures < scored.figures.size()) {
         const std::size_t end = std::min(scored.figures.size(), m_shownFigures + kFiguresPerStep);
-        for (; m_shownFigures < end; ++m_shownFigures)
-            setFigure(scored.figures[m_shownFigures].first, scored.figures[m_shownFigures].second);
+        if (m_shownFigures == 0)
+            showSetRows(scored.setNames);
+        for (; m_shownFigures < end; ++m_shownFigures) {
+            const Figure &figure = scored.figures[m_shownFigures];
+            setFigure(figure.name, figure.text, figure.tip);
+        }
         next();
         return;
     }
@@ -623,6 +780,7 @@ void MachineSection::showStep(int generation)
     m_allCounts = scored.allCounts;
     showTrainingSize(scored.trainingLetters);
     m_showing.reset();
+    updateProgress();
     emit figuresChanged();
     emit recordScored();
 }

@@ -7,11 +7,15 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class QChartView;
+class QGridLayout;
+class QTimer;
 class QLabel;
 class QLineSeries;
 class QProgressBar;
@@ -21,7 +25,7 @@ class Game;
 namespace store {
 class Recorder;
 struct PlayedGame;
-}
+} // namespace store
 } // namespace velmora
 
 namespace velmora::ui {
@@ -88,9 +92,16 @@ private:
     void showScored(std::shared_ptr<const Scored> scored, int generation);
     void showStep(int generation);
     void scoreClassNow();
-    void setFigure(const QString &name, const QString &text);
-    // "εκπαίδευση: N γράμματα", of the model that scored what is shown.
+    void setFigure(const QString &name, const QString &text, const QString &tip = {});
+    // "εκπαίδευση: N γράμματα", of the model that scored what is shown,
+    // the corpus it read and, when it read little, a note saying so.
     void showTrainingSize(std::int64_t letters);
+    // The rows of the record's passage sets, made as they first come.
+    void showSetRows(const std::vector<QString> &names);
+    // The bar shows while the model trains or the record is played.
+    std::function<void(double)> progressReporter() const;
+    void startProgress();
+    void updateProgress();
     QString number(long double value) const;
 
     Environment m_environment;
@@ -99,6 +110,12 @@ private:
     std::shared_ptr<const Trained> m_trained;
     std::map<QString, class FigureLabel *> m_figures;
     QLabel *m_trainingSize = nullptr;
+    QLabel *m_trainingSource = nullptr;
+    QLabel *m_littleRead = nullptr;
+    QGridLayout *m_rows = nullptr;
+    std::size_t m_setRows = 0;
+    QTimer *m_progressTimer = nullptr;
+    std::shared_ptr<std::atomic<int>> m_progressShare = std::make_shared<std::atomic<int>>(0);
     std::int64_t m_trainingLetters = -1;
     QProgressBar *m_progress = nullptr;
     QLabel *m_versus = nullptr;

@@ -78,10 +78,10 @@ QString figureName(const Row &row, const Column &column)
     return QString::fromLatin1(row.prefix) + QString::fromLatin1(column.suffix);
 }
 
-// Whether a group gets an interval: one long game, or enough games.
+// Whether a group gets an interval: enough games and letters.
 bool hasInterval(std::span<const PressCounts> games)
 {
-    return isOneLongGame(games) || intervalShortfall(games) == IntervalShortfall::None;
+    return intervalShortfall(games) == IntervalShortfall::None;
 }
 
 RecordSummary summarizeRecord(const std::vector<store::GameCounts> &games)

@@ -16,6 +16,10 @@ namespace velmora {
 // The longest context the model looks at, in symbols.
 inline constexpr int kModelOrder = 6;
 
+// A model trained on fewer symbols than this has read little: its figures
+// say more about the model than about the language, and it says so.
+inline constexpr std::int64_t kFewTrainingLetters = 100'000;
+
 // How counts become probabilities.
 enum class Smoothing {
     // Interpolated Kneser-Ney with three fixed discounts (for counts of 1,
@@ -70,18 +74,20 @@ public:
     SymbolProbabilities probabilities(std::u32string_view before) const;
 
     // Every symbol of `text` given the symbols before it, as if the model
-    // had never seen `text`, when the training named it, as a scorable or
-    // a held-out text: its copies in the corpus were cut out before
-    // training, and here the counts of every scorable text that holds its
-    // letters are taken out first: its own, when it is one, and those of
-    // every other scorable text it lies inside (compared as they lie in a
-    // run, see asInARun()). A text that lies inside another is thus scored
-    // by the model trained on neither. Taking out only the stretch of the
-    // other text that repeats it would leave the other text's contexts
-    // around that stretch, which reach into it; leaving the whole text out
-    // is exact and simple. A text the training did not name is scored by
-    // the whole model. A character outside the alphabet scores rank 0 and
-    // bits 0 and starts the context anew.
+    // had never seen a run of kSharedSymbols of its symbols, when the
+    // training named it, as a scorable or a held-out text: the stretches of
+    // the corpus it shares were cut out before training, and here the
+    // counts of every scorable text that shares such a run with it are
+    // taken out first: its own, when it is one, and those of every other
+    // scorable text around it, inside it or overlapping it (for a text
+    // shorter than the run, every scorable text that holds it whole). A
+    // text that shares a stretch with another is thus scored by the model
+    // trained on neither. Taking out only the shared stretch of the other
+    // text would leave the other text's contexts around that stretch,
+    // which reach into it; leaving the whole text out is exact and simple.
+    // A text the training did not name is scored by the whole model. A
+    // character outside the alphabet scores rank 0 and bits 0 and starts
+    // the context anew.
     std::vector<ScoredSymbol> score(std::u32string_view text) const;
 
     // The rank of `symbol` among `p`: 1 + the symbols more probable, and of

@@ -27,11 +27,10 @@ struct MachineFigures
 {
     Bounds bounds; // U and L of its ranks
     long double crossEntropy = 0; // bits per letter: a direct estimate, not a bound
-    // As people's: one game of enough letters resampled alone, several
-    // through the two-stage bootstrap, none while too few.
+    // As people's (groupIntervals()): none while the games are too few.
     std::optional<BoundIntervals> intervals;
-    // The cross-entropy's percentile interval, when U has one: one game's
-    // letters resampled, several games drawn whole.
+    // The cross-entropy's bias-corrected interval (interval95()), when U
+    // has one: the games drawn whole.
     std::optional<Interval> crossEntropyInterval;
 };
 

@@ -94,6 +94,17 @@ std::vector<Bounds> boundsAfterEachLetter(std::span<const int> presses);
 // not count.
 IntervalShortfall intervalShortfall(std::span<const PressCounts> games);
 
+// The value at `share` (0..1) of sorted replicates: the ceil(share *
+// count)-th, kept within them. The one percentile every interval uses.
+long double percentile(const std::vector<long double> &sorted, long double share);
+
+// The 95% interval of an estimate from its bootstrap replicates (sorted
+// here) and its value from the data, by `method`; the estimate itself when
+// there are no replicates. The one interval of U, L and the machine's bits
+// per letter, so that all are bias-corrected alike.
+Interval interval95(std::vector<long double> &replicates, long double estimate,
+                    IntervalMethod method = IntervalMethod::BiasCorrected);
+
 // The two-stage bootstrap of a group of games: each replicate draws as many
 // games as there are, with replacement, then within each drawn game as many
 // letters as it has, with replacement, and takes U and L of the pooled

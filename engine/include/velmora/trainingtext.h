@@ -9,14 +9,23 @@
 
 namespace velmora {
 
+// The shortest stretch of symbols that two texts share and that is never
+// learnt from by a model that scores one of them: a run this long is no
+// longer common words recurring by chance but a quotation.
+inline constexpr std::size_t kSharedSymbols = 20;
+
 // The text a character model learns from, kept as one byte per symbol: the
 // alphabet's index of each symbol (0..24), runs of text separated by a
-// break. Texts that may be scored later (the built-in texts, the passages)
-// are remembered whole, so that a model can leave a text's own counts out
-// when it scores that text; a corpus is not, but a copy of a scorable text
-// found inside it is cut out before training, so that leaving the text's
-// own counts out leaves nothing of it. So is a copy of a text held out: one
-// that will be scored but is not trained on.
+// break. Texts that may be scored later (the built-in texts, the passages,
+// the record's texts) are remembered whole, so that a model can leave a
+// text's own counts out when it scores that text, with the counts of every
+// other such text that shares kSharedSymbols symbols in a row with it (or,
+// for a shorter text, holds it whole). A corpus is not remembered so: every
+// stretch of it that shares kSharedSymbols symbols or more with a text to
+// be scored is cut out before training, so that no model holds a run of
+// kSharedSymbols symbols of a text it scores. So is a stretch shared with a
+// text held out: one that will be scored but is not trained on. Texts are
+// compared as the alphabet folds them (case, accents, final sigma).
 class TrainingText
 {
 public:
@@ -42,19 +51,18 @@ public:
         std::size_t begin = 0;
         std::size_t end = 0;
     };
-    // The stretches of the corpus that repeat a scorable or held-out text
-    // (its symbols in a row, breaks where it has other characters),
-    // overlapping copies joined, in order.
+    // The stretches of the corpus that share kSharedSymbols symbols or
+    // more in a row with a scorable or held-out text (as it lies in a run,
+    // breaks where it has other characters), overlapping ones joined, in
+    // order. A text shorter than that is never cut from a corpus: so short
+    // a run recurs by chance all through one.
     std::vector<Stretch> scorableCopies() const;
     // The same for the texts of `keys` (symbolIndices() of each).
     std::vector<Stretch> copiesOf(const std::vector<std::string> &keys) const;
-    // Of `keys`, the texts whose holding out changes the model or what it
-    // takes out when scoring them: those with a copy in the corpus or
-    // inside a scorable text. Any other text scores alike held out or not.
-    std::vector<std::string> changedByHoldingOut(const std::vector<std::string> &keys) const;
-    // For each scorable or held-out text that lies inside a scorable text
-    // other than itself (as it would lie in a run, see asInARun()), by its
-    // key: the keys of those texts.
+    // For each scorable or held-out text, by its key: the keys of the other
+    // scorable texts that share kSharedSymbols symbols in a row with it
+    // (compared as they lie in a run, see asInARun()), or that hold it
+    // whole when it is shorter. Texts that share nothing are left out.
     std::unordered_map<std::string, std::vector<std::string>> holders() const;
     // symbols() with each of `cut` replaced by a break: as if the corpus
     // had never held them.

@@ -83,11 +83,17 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
             QStringLiteral("file"));
     const QCommandLineOption report(QStringLiteral("report"),
                                     QStringLiteral("Print the statistics of the record and exit."));
+    const QCommandLineOption reportPdf(
+            QStringLiteral("report-pdf"),
+            QStringLiteral("Write the statistics of the record (or of the class server, as "
+                           "--report) with their charts as A4 PDF pages to <file> and exit. An "
+                           "existing file is not replaced."),
+            QStringLiteral("file"));
     QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"),
                                      QStringLiteral("Quit as soon as the main window is shown."));
     quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions(
-            {help, version, database, noRecord, player, exportOption, report, quitWhenShown});
+            {help, version, database, noRecord, player, exportOption, report, reportPdf, quitWhenShown});
     for (const QtOption &qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -131,6 +137,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.record = !parser.isSet(noRecord);
     options.player = parser.isSet(player) ? parser.value(player) : loginName(environment);
     options.exportFile = parser.value(exportOption);
+    options.reportPdfFile = parser.value(reportPdf);
+    const int outputs = int(parser.isSet(exportOption)) + int(parser.isSet(report))
+                        + int(parser.isSet(reportPdf));
     options.quitWhenShown = parser.isSet(quitWhenShown);
     const PassageOptions passages = passageOptions(parser);
     options.passageFile = passages.file;
@@ -144,10 +153,13 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Help;
     else if (parser.isSet(version))
         options.command = Options::Command::Version;
-    else if (parser.isSet(exportOption) && parser.isSet(report))
-        options.error = QStringLiteral("Give either --export or --report, not both.");
-    else if (model.exportModel && (parser.isSet(exportOption) || parser.isSet(report)))
-        options.error = QStringLiteral("Give --export-model alone, without --export or --report.");
+    else if (outputs > 1)
+        options.error = QStringLiteral("Give one of --export, --report and --report-pdf.");
+    else if (model.exportModel && outputs > 0)
+        options.error = QStringLiteral(
+                "Give --export-model alone, without --export, --report or --report-pdf.");
+    else if (parser.isSet(reportPdf) && options.reportPdfFile.isEmpty())
+        options.error = QStringLiteral("--report-pdf needs a file name.");
     else if (model.exportModel && options.exportModelFile.isEmpty())
         options.error
                 = QStringLiteral("--export-model needs a file name, or - for standard output.");
@@ -176,6 +188,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Export;
     else if (parser.isSet(report))
         options.command = Options::Command::Report;
+    else if (parser.isSet(reportPdf))
+        options.command = Options::Command::ReportPdf;
     else if (passages.check)
         options.command = Options::Command::CheckPassages;
     if (!options.error.isEmpty())

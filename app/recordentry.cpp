@@ -24,6 +24,7 @@ const app::RecordEntry kEntry{
             link->stop();
             delete link;
         },
+        &app::reportDocument,
 };
 
 } // namespace

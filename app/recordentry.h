@@ -2,6 +2,7 @@
 
 #include "commandresult.h"
 #include "serveroptions.h"
+#include "reportdocument.h"
 #include "store.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ struct RecordEntry
     server::ServerLink *(*startServerLink)(const ServerOptions &options, const QString &database,
                                            store::Recorder *recorder);
     void (*stopServerLink)(server::ServerLink *link);
+    // The statistics of --report, in parts (recordcommands.h).
+    Result<store::ReportDocument> (*reportDocument)(const Options &options, std::FILE *err);
 };
 
 // The module's one exported function, which gives its entry.

@@ -302,7 +302,7 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
     });
 }
 
-Result<QString> serverReportText(const ServerOptions &options)
+Result<store::ReportDocument> serverReportText(const ServerOptions &options)
 {
     const auto connected = connectToServer(options);
     if (!connected)
@@ -338,7 +338,8 @@ Result<QString> serverReportText(const ServerOptions &options)
                        rows);
 }
 
-Result<QString> serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine)
+Result<store::ReportDocument> serverMachineReportText(const ServerOptions &options,
+                                                      const TrainedMachine &machine)
 {
     const auto connected = connectToServer(options);
     if (!connected)

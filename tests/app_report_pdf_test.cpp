@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <set>
+
 using namespace velmora;
 
 namespace {
@@ -45,7 +47,7 @@ Run run(const QString &program, const QStringList &arguments)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-Run velmora(const QStringList &arguments)
+Run runProgram(const QStringList &arguments)
 {
     return run(QStringLiteral(VELMORA_BINARY), arguments);
 }
@@ -165,9 +167,9 @@ void ReportPdfTest::readsAsTheReport()
     fillRecord(m_record, 70);
     const QString pdf = m_dir->filePath(QStringLiteral("Στατιστικά.pdf"));
     const Run report
-            = velmora({QStringLiteral("--database"), m_record, QStringLiteral("--report")});
+            = runProgram({QStringLiteral("--database"), m_record, QStringLiteral("--report")});
     QCOMPARE(report.code, 0);
-    const Run made = velmora(
+    const Run made = runProgram(
             {QStringLiteral("--database"), m_record, QStringLiteral("--report-pdf"), pdf});
     QVERIFY2(made.code == 0, qPrintable(made.err));
     QVERIFY(made.out.isEmpty());
@@ -205,9 +207,16 @@ void ReportPdfTest::readsAsTheReport()
     // The paragraphs' words and numbers, as --report has them.
     const Run whole = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     const QString pdfText = whole.out.simplified();
+    // Lines are wrapped at the page's width, at a space or after a hyphen,
+    // which pdftotext takes out again when it joins the word.
+    const auto unwrapped = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("[\\s-]")));
+    };
+    const QString pdfWords = unwrapped(whole.out);
     for (const QString &line : report.out.split(u'\n')) {
         if (!line.isEmpty() && !isTableLine(line))
-            QVERIFY2(pdfText.contains(line.simplified()), qPrintable(line));
+            QVERIFY2(pdfWords.contains(unwrapped(line)),
+                     qPrintable(line + QStringLiteral("\nnot in:\n") + whole.out.left(3000)));
     }
     // The title with the date, and the charts' Greek titles and units.
     QVERIFY(pdfText.contains(QDate::currentDate().toString(Qt::ISODate).left(4)));
@@ -233,7 +242,7 @@ void ReportPdfTest::pagesHaveInkAndClearMargins()
 {
     fillRecord(m_record, 70);
     const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
-    const Run made = velmora(
+    const Run made = runProgram(
             {QStringLiteral("--database"), m_record, QStringLiteral("--report-pdf"), pdf});
     QVERIFY2(made.code == 0, qPrintable(made.err));
     const Run pngs = run(QStringLiteral("pdftoppm"),
@@ -279,7 +288,7 @@ void ReportPdfTest::existingFileIsNotReplaced()
     const QString link = m_dir->filePath(QStringLiteral("link.pdf"));
     QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("nowhere.pdf")), link));
     for (const QString &path : {target, link}) {
-        const Run made = velmora(
+        const Run made = runProgram(
                 {QStringLiteral("--database"), m_record, QStringLiteral("--report-pdf"), path});
         QCOMPARE(made.code, 1);
         QVERIFY2(made.err.contains(QStringLiteral("already exists")), qPrintable(made.err));
@@ -291,8 +300,8 @@ void ReportPdfTest::existingFileIsNotReplaced()
 
     // A folder that cannot be written: the reason, and no file.
     const Run nowhere
-            = velmora({QStringLiteral("--database"), m_record, QStringLiteral("--report-pdf"),
-                       m_dir->filePath(QStringLiteral("missing/report.pdf"))});
+            = runProgram({QStringLiteral("--database"), m_record, QStringLiteral("--report-pdf"),
+                          m_dir->filePath(QStringLiteral("missing/report.pdf"))});
     QCOMPARE(nowhere.code, 1);
     QVERIFY2(nowhere.err.contains(QStringLiteral("could not be written")), qPrintable(nowhere.err));
 }
@@ -300,7 +309,7 @@ void ReportPdfTest::existingFileIsNotReplaced()
 void ReportPdfTest::recordWithNoGames()
 {
     const QString pdf = m_dir->filePath(QStringLiteral("empty.pdf"));
-    const Run made = velmora(
+    const Run made = runProgram(
             {QStringLiteral("--database"), m_record, QStringLiteral("--report-pdf"), pdf});
     QCOMPARE(made.code, 0);
     QVERIFY2(made.err.contains(QStringLiteral("does not exist")), qPrintable(made.err));

@@ -29,6 +29,7 @@
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QValueAxis>
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -67,6 +67,17 @@ void dress(QChart &chart, const QString &title)
     chart.legend()->setFont(chartFont(8));
 }
 
+// Bits per letter up the side, a tick at every whole bit.
+QValueAxis *bitsAxis(double top)
+{
+    QValueAxis *axis = valueAxis(kBitsPerLetter, 0, top);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(1);
+    axis->setLabelFormat(QStringLiteral("%d"));
+    return axis;
+}
+
 // The highest figure drawn, at least log2 25, up to whole bits.
 double topOf(double highest)
 {
@@ -103,7 +114,7 @@ void boundsChart(QChart &chart, const store::ReportChartData &data)
                         letters);
     x->setLabelFormat(QStringLiteral("%d"));
     x->applyNiceNumbers();
-    auto *y = valueAxis(kBitsPerLetter, 0, topOf(highest));
+    auto *y = bitsAxis(topOf(highest));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     for (QLineSeries *s : {u, l}) {
@@ -208,7 +219,7 @@ void contextChart(QChart &chart, const store::ReportChartData &data)
     side(data.peopleByContext, QStringLiteral("Άνθρωποι"), 0);
     if (!data.machineByContext.empty())
         side(data.machineByContext, QStringLiteral("Μηχανή"), 1);
-    auto *y = valueAxis(kBitsPerLetter, 0, topOf(highest));
+    auto *y = bitsAxis(topOf(highest));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries *s : added) {

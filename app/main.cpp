@@ -164,8 +164,7 @@ int main(int argc, char *argv[])
 
     // The statistics window's PDF: the figures of --report, from the record
     // module.
-    environment.reportDocument
-            = [record, options]() -> ui::SourceResult<store::ReportDocument> {
+    environment.reportDocument = [record, options]() -> ui::SourceResult<store::ReportDocument> {
         QString whyNot;
         const app::RecordEntry *entry = record->entry(&whyNot);
         if (!entry)

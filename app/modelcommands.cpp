@@ -68,7 +68,7 @@ MachineScored scoreGames(const std::vector<store::PlayedGame> &games, const Trai
 } // namespace
 
 Result<store::ReportDocument> machineReportText(const QString &database,
-                                               const TrainedMachine &machine)
+                                                const TrainedMachine &machine)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = store::playedGames(record);
@@ -136,8 +136,9 @@ store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &ga
     const auto machineRows = tables.machine.rows();
     document.charts.peopleByContext.assign(people.begin(), people.end());
     document.charts.machineByContext.assign(machineRows.begin(), machineRows.end());
-    document.addText(QStringLiteral("\nBy letters known before the guess (fewer than %1 letters: -):\n\n")
-                             .arg(kMinLettersForContextRange));
+    document.addText(
+            QStringLiteral("\nBy letters known before the guess (fewer than %1 letters: -):\n\n")
+                    .arg(kMinLettersForContextRange));
     std::vector<QStringList> byContext{{QStringLiteral("known"), QStringLiteral("letters"),
                                         QStringLiteral("people U"), QStringLiteral("people L"),
                                         QStringLiteral("95% interval of U"),

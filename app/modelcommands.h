@@ -28,7 +28,7 @@ Result<TrainedMachine> trainMachine(const QString &passageFile, const QString &c
 // The report's part on the machine: its rows beside the people's, and both
 // by the number of letters known before the guess.
 Result<store::ReportDocument> machineReportText(const QString &database,
-                                               const TrainedMachine &machine);
+                                                const TrainedMachine &machine);
 // The same for `games`, wherever they were read; `wholeTexts` are the texts
 // known whole besides those trained on (the record's).
 store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &games,

@@ -92,8 +92,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"),
                                      QStringLiteral("Quit as soon as the main window is shown."));
     quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions(
-            {help, version, database, noRecord, player, exportOption, report, reportPdf, quitWhenShown});
+    parser.addOptions({help, version, database, noRecord, player, exportOption, report, reportPdf,
+                       quitWhenShown});
     for (const QtOption &qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());

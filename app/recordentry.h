@@ -1,8 +1,8 @@
 #pragma once
 
 #include "commandresult.h"
-#include "serveroptions.h"
 #include "reportdocument.h"
+#include "serveroptions.h"
 #include "store.h"
 
 #include <QString>

@@ -143,8 +143,8 @@ store::ReportDocument reportTable(const QString &title, const std::vector<Report
     document.addText(text);
     document.addTable(std::move(table));
     if (!shortfalls.isEmpty())
-        document.addText(QStringLiteral("\nNo interval: %1.\n")
-                                 .arg(shortfalls.join(QStringLiteral("; "))));
+        document.addText(
+                QStringLiteral("\nNo interval: %1.\n").arg(shortfalls.join(QStringLiteral("; "))));
     return document;
 }
 

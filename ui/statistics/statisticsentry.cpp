@@ -1,8 +1,8 @@
 // The entry point of the statistics module, which the program loads at the
 // first opening of the statistics (see statisticsloader.h). Everything else
 // the window uses it takes from the program, which exports its symbols.
-#include "statisticsfactory.h"
 #include "reportpdf.h"
+#include "statisticsfactory.h"
 #include "statisticsloader.h"
 
 extern "C" Q_DECL_EXPORT velmora::ui::StatisticsPanel *
@@ -17,8 +17,8 @@ velmora_create_statistics_window(const velmora::ui::Environment &environment,
 static_assert(std::is_same_v<decltype(velmora_create_statistics_window),
                              velmora::ui::CreateStatisticsPanel>);
 
-extern "C" Q_DECL_EXPORT QString velmora_save_report_pdf(const velmora::store::ReportDocument &document,
-                                                        const QDateTime &made, const QString &path)
+extern "C" Q_DECL_EXPORT QString velmora_save_report_pdf(
+        const velmora::store::ReportDocument &document, const QDateTime &made, const QString &path)
 {
     return velmora::ui::ReportPdf(document, made).save(path);
 }

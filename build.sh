@@ -26,7 +26,7 @@ esac
 # user's language).
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev libqt6svg6
+    qt6-base-dev qt6-qpa-plugins libgl-dev libqt6svg6 qt6-svg-dev
     qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev
     qtkeychain-qt6-dev libfontconfig-dev qt6-translations-l10n
     fonts-liberation2 fonts-unfonts-core fonts-urw-base35 fonts-dejavu-core
@@ -45,6 +45,7 @@ if [ "$mode" = test ]; then
         xvfb xauth clang-14 libclang-rt-14-dev valgrind
         desktop-file-utils appstream dpkg-dev file lintian
         postgresql-15 postgresql-client-15 postgresql-common util-linux python3 sqlite3
+        poppler-utils
     )
 fi
 

@@ -30,6 +30,7 @@ std::optional<int> runCommand(const Options &options, std::FILE *out, std::FILE 
     case Options::Command::Export:
     case Options::Command::ExportModel:
     case Options::Command::Report:
+    case Options::Command::ReportPdf:
     case Options::Command::InitServer:
     case Options::Command::Roster:
     case Options::Command::SignOut:

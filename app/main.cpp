@@ -21,10 +21,50 @@
 #include "statisticsloader.h"
 #include "windowicon.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QWindow>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// --report-pdf: the figures of --report from the record module, drawn by
+// the statistics module's writer. Qt Charts draws with widgets' graphics
+// items, so this command makes an application of widgets, on the offscreen
+// platform: it shows nothing and needs no display.
+int runReportPdf(const velmora::app::Options &options, int argc, char *argv[])
+{
+    using namespace velmora;
+    const auto fail = [](const QString &message) {
+        std::fputs(QStringLiteral("velmora: %1\n").arg(message).toUtf8().constData(), stderr);
+        return 1;
+    };
+    // Said before the figures are computed, which may take a while.
+    const QFileInfo target(options.reportPdfFile);
+    if (target.exists() || target.isSymLink())
+        return fail(QStringLiteral("%1 already exists; give a new file name")
+                            .arg(QDir::toNativeSeparators(options.reportPdfFile)));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QString modules = QCoreApplication::applicationDirPath() + u'/';
+    app::RecordModule record(modules + QString::fromLatin1(app::kRecordModule));
+    QString whyNot;
+    const app::RecordEntry *entry = record.entry(&whyNot);
+    if (!entry)
+        return fail(whyNot);
+    const app::Result<store::ReportDocument> document = entry->reportDocument(options, stderr);
+    if (!document)
+        return fail(document.message());
+    const QString error = ui::saveReportPdfWithModule(
+            modules + QString::fromLatin1(app::kStatisticsModule), *document,
+            QDateTime::currentDateTimeUtc(), options.reportPdfFile);
+    return error.isEmpty() ? 0 : fail(error);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -41,6 +81,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     app::Options options = app::parseOptions(arguments, QProcessEnvironment::systemEnvironment());
+    if (options.command == app::Options::Command::ReportPdf)
+        return runReportPdf(options, argc, argv);
     if (options.command != app::Options::Command::Play) {
         // No display needed: a core application, for the SQL driver when
         // the command works on a database.
@@ -133,6 +175,18 @@ int main(int argc, char *argv[])
         }
     }
 
+    // The statistics window's PDF: the figures of --report, from the record
+    // module.
+    environment.reportDocument = [record, options]() -> ui::SourceResult<store::ReportDocument> {
+        QString whyNot;
+        const app::RecordEntry *entry = record->entry(&whyNot);
+        if (!entry)
+            return Error<ui::SourceFailure>{ui::SourceFailure::Unavailable, whyNot};
+        app::Result<store::ReportDocument> document = entry->reportDocument(options, stderr);
+        if (!document)
+            return Error<ui::SourceFailure>{ui::SourceFailure::Unavailable, document.message()};
+        return std::move(*document);
+    };
     std::unique_ptr<store::Recorder> recorder;
     if (options.record)
         recorder = std::make_unique<store::Recorder>(app::RecordModule::stores(record),

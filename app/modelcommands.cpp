@@ -89,13 +89,17 @@ MachineScored scoreGames(const std::vector<store::PlayedGame> &games, const Trai
 
 } // namespace
 
-Result<QString> machineReportText(const QString &database, const TrainedMachine &machine)
+Result<store::ReportDocument> machineReportText(const QString &database,
+                                                const TrainedMachine &machine)
 {
     store::Store record(database, {store::Store::Mode::ReadOnly, 5000});
     const auto games = store::playedGames(record);
     if (!games) {
-        if (games.failure() == store::Failure::Missing)
-            return QStringLiteral("\n");
+        if (games.failure() == store::Failure::Missing) {
+            store::ReportDocument none;
+            none.addText(QStringLiteral("\n"));
+            return none;
+        }
         return Error{Failure::Record, games.message()};
     }
     const auto texts = record.playedTexts();
@@ -104,10 +108,11 @@ Result<QString> machineReportText(const QString &database, const TrainedMachine 
     return machineReportBody(*games, machine, *texts);
 }
 
-QString machineReportBody(const std::vector<store::PlayedGame> &games,
-                          const TrainedMachine &machine,
-                          const std::map<QString, std::u32string> &wholeTexts)
+store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &games,
+                                        const TrainedMachine &machine,
+                                        const std::map<QString, std::u32string> &wholeTexts)
 {
+    store::ReportDocument document;
     const MachineScored scored = scoreGames(games, machine, wholeTexts);
     const std::vector<store::MachinePlayed> &played = scored.played;
 
@@ -125,7 +130,15 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
                                     QStringLiteral("bits per letter"),
                                     QStringLiteral("95% interval")}};
     bool marked = false;
-    for (const store::MachineGroup &group : store::machineGroups(games, played)) {
+    const std::vector<store::MachineGroup> groups = store::machineGroups(games, played);
+    if (!groups.empty()) {
+        PressCounts all{};
+        for (const MachineGame &game : groups.front().machine)
+            for (std::size_t k = 0; k < all.size(); ++k)
+                all[k] += game.counts[k];
+        document.charts.machine = all;
+    }
+    for (const store::MachineGroup &group : groups) {
         const MachineFigures f = machineFigures(group.machine, group.machineBits);
         const bool any = f.bounds.letters > 0;
         marked = marked || (any && f.bounds.lower > f.bounds.upper);
@@ -140,13 +153,17 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
                  intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt),
                  any ? fixed3(f.crossEntropy) : dash, intervalText(f.crossEntropyInterval)});
     }
-    text += aligned(table);
+    document.addText(text);
+    document.addTable(std::move(table));
 
     const store::ContextTables tables = store::contextTables(games, played);
     const auto people = tables.people.rows();
     const auto machineRows = tables.machine.rows();
-    text += QStringLiteral("\nBy letters known before the guess (fewer than %1 letters: -):\n\n")
-                    .arg(kMinLettersForContextRange);
+    document.charts.peopleByContext.assign(people.begin(), people.end());
+    document.charts.machineByContext.assign(machineRows.begin(), machineRows.end());
+    document.addText(
+            QStringLiteral("\nBy letters known before the guess (fewer than %1 letters: -):\n\n")
+                    .arg(kMinLettersForContextRange));
     std::vector<QStringList> byContext{{QStringLiteral("known"), QStringLiteral("letters"),
                                         QStringLiteral("people U"), QStringLiteral("people L"),
                                         QStringLiteral("95% interval of U"),
@@ -168,9 +185,9 @@ QString machineReportBody(const std::vector<store::PlayedGame> &games,
                              figure(machineRows[r], machineRows[r].bounds.upper),
                              lower(machineRows[r]), intervalText(machineRows[r].upperInterval)});
     }
-    text += aligned(byContext);
-    text += lowerAboveUpperNote(marked);
-    return text;
+    document.addTable(std::move(byContext));
+    document.addText(lowerAboveUpperNote(marked));
+    return document;
 }
 
 Result<> runModelExport(const QString &database, const QString &target,

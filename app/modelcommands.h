@@ -4,6 +4,7 @@
 #include "machinerecord.h"
 #include "machinetrainer.h"
 #include "modeloptions.h"
+#include "reportdocument.h"
 #include "velmora/charactermodel.h"
 
 #include <QString>
@@ -32,12 +33,13 @@ QString trainingText(const TrainedMachine &machine, const CharacterModel &model)
 
 // The report's part on the machine: its rows beside the people's, and both
 // by the number of letters known before the guess.
-Result<QString> machineReportText(const QString &database, const TrainedMachine &machine);
+Result<store::ReportDocument> machineReportText(const QString &database,
+                                                const TrainedMachine &machine);
 // The same for `games`, wherever they were read; `wholeTexts` are the texts
 // known whole besides those trained on (the record's).
-QString machineReportBody(const std::vector<store::PlayedGame> &games,
-                          const TrainedMachine &machine,
-                          const std::map<QString, std::u32string> &wholeTexts = {});
+store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &games,
+                                        const TrainedMachine &machine,
+                                        const std::map<QString, std::u32string> &wholeTexts = {});
 
 // --export-model: per recorded game and position, the machine's rank of
 // the letter and -log2 of its probability, as CSV to `out` or a new file.

@@ -73,6 +73,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     const QString player = QStringLiteral("player");
     const QString exportOption = QStringLiteral("export");
     const QString report = QStringLiteral("report");
+    const QString reportPdf = QStringLiteral("report-pdf");
     const QString exportPassages = QStringLiteral("export-passages");
     // --import FILE|DIR...: the first after the option, the rest as
     // arguments, so that a shell's pattern names them all.
@@ -107,6 +108,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.exportPassagesFile = parser.value(exportPassages);
     if (parser.isSet(importOption))
         options.importPaths = parser.values(importOption) + parser.positionalArguments();
+    options.reportPdfFile = parser.value(reportPdf);
+    const int outputs = int(parser.isSet(exportOption)) + int(parser.isSet(report))
+                        + int(parser.isSet(reportPdf));
     options.quitWhenShown = parser.isSet(QStringLiteral("quit-when-shown"));
     const PassageOptions passages = passageOptions(parser);
     options.passageFile = passages.file;
@@ -121,22 +125,24 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     else if (parser.isSet(version))
         options.command = Options::Command::Version;
     else if (parser.isSet(exportPassages)
-             && (parser.isSet(exportOption) || parser.isSet(report) || model.exportModel
-                 || parser.isSet(importOption)))
+             && (outputs > 0 || model.exportModel || parser.isSet(importOption)))
         options.error = QStringLiteral("Give --export-passages alone, without another command.");
     else if (parser.isSet(exportPassages) && options.exportPassagesFile.isEmpty())
         options.error
                 = QStringLiteral("--export-passages needs a file name, or - for standard output.");
     else if (parser.isSet(importOption)
-             && (parser.isSet(exportOption) || parser.isSet(report) || model.exportModel
-                 || passages.check || rosterCommand || !options.server.initServer.isEmpty()))
+             && (outputs > 0 || model.exportModel || passages.check || rosterCommand
+                 || !options.server.initServer.isEmpty()))
         options.error = QStringLiteral("Give --import alone, without another command.");
     else if (parser.isSet(importOption) && options.importPaths.contains(QString()))
         options.error = QStringLiteral("--import needs a file or folder name.");
-    else if (parser.isSet(exportOption) && parser.isSet(report))
-        options.error = QStringLiteral("Give either --export or --report, not both.");
-    else if (model.exportModel && (parser.isSet(exportOption) || parser.isSet(report)))
-        options.error = QStringLiteral("Give --export-model alone, without --export or --report.");
+    else if (outputs > 1)
+        options.error = QStringLiteral("Give one of --export, --report and --report-pdf.");
+    else if (model.exportModel && outputs > 0)
+        options.error = QStringLiteral(
+                "Give --export-model alone, without --export, --report or --report-pdf.");
+    else if (parser.isSet(reportPdf) && options.reportPdfFile.isEmpty())
+        options.error = QStringLiteral("--report-pdf needs a file name.");
     else if (model.exportModel && options.exportModelFile.isEmpty())
         options.error
                 = QStringLiteral("--export-model needs a file name, or - for standard output.");
@@ -171,6 +177,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::Export;
     else if (parser.isSet(report))
         options.command = Options::Command::Report;
+    else if (parser.isSet(reportPdf))
+        options.command = Options::Command::ReportPdf;
     else if (passages.check)
         options.command = Options::Command::CheckPassages;
     if (!options.error.isEmpty())

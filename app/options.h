@@ -18,6 +18,7 @@ struct Options
         Export, // write every recorded guess as CSV and end
         ExportModel, // write the machine's rank and bits of every recorded guess and end
         Report, // print the statistics of the record and end
+        ReportPdf, // write the statistics of the record as PDF and end
         CheckPassages, // print the passages of a passage file and end
         InitServer, // set up the shared server's tables and end
         Roster, // add or remove players' logins, or give a new password, and end
@@ -35,6 +36,7 @@ struct Options
     QString exportFile; // "-" for standard output
     QString exportPassagesFile; // --export-passages; "-" for standard output
     QStringList importPaths; // --import: records, CSVs and folders of them
+    QString reportPdfFile; // --report-pdf
     QString exportModelFile; // --export-model; "-" for standard output
     QString corpusFile; // --corpus; empty: the setting, else none
     QString passageFile; // --passages; empty: the setting, else the built-in texts

@@ -88,6 +88,9 @@ inline constexpr OptionRow kOptionTable[] = {
          "never changed; a game the record holds already is not added twice."},
         {"report", nullptr, nullptr, nullptr, OptionGroup::Record,
          "Print the statistics of the record and exit."},
+        {"report-pdf", nullptr, "file", nullptr, OptionGroup::Record,
+         "Write the statistics of the record (or of the class server, as --report) with their "
+         "charts as A4 PDF pages to <file> and exit. An existing file is not replaced."},
         {"local", nullptr, nullptr, nullptr, OptionGroup::Record,
          "Report and export this machine's record even when a server is configured."},
 

@@ -33,13 +33,43 @@ Result<RecordReport> peopleReport(const Options &options)
 {
     if (!options.server.useServer())
         return reportText(options.database);
-    Result<QString> text = serverReportText(options.server);
-    if (!text)
-        return text.error();
-    return RecordReport{std::move(*text)};
+    Result<store::ReportDocument> document = serverReportText(options.server);
+    if (!document)
+        return document.error();
+    RecordReport report;
+    report.document = std::move(*document);
+    return report;
 }
 
 } // namespace
+
+Result<store::ReportDocument> reportDocument(const Options &options, std::FILE *err)
+{
+    const Result<RecordReport> report = peopleReport(options);
+    if (!report)
+        return report.error();
+    store::ReportDocument document = report->document;
+    if (report->missing)
+        noteMissing(options, err);
+    if (options.server.useServer() || !report->missing) {
+        // The machine beside the people, on the same letters.
+        const Result<TrainedMachine> machine = machineOf(options);
+        if (!machine)
+            return machine.error();
+        const Result<store::ReportDocument> machineDocument
+                = options.server.useServer() ? serverMachineReportText(options.server, *machine)
+                                             : machineReportText(options.database, *machine);
+        if (!machineDocument)
+            return machineDocument.error();
+        document.append(*machineDocument);
+        document.charts.machine = machineDocument->charts.machine;
+        document.charts.peopleByContext = machineDocument->charts.peopleByContext;
+        document.charts.machineByContext = machineDocument->charts.machineByContext;
+    }
+    if (options.server.useServer())
+        document.addText(setAsideText(options.database));
+    return document;
+}
 
 int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
 {
@@ -79,28 +109,11 @@ int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
     case Options::Command::Roster:
         return exitStatus(runRosterCommand(options.server, out, err), err);
     case Options::Command::Report: {
-        const Result<RecordReport> report = peopleReport(options);
+        const Result<store::ReportDocument> report = reportDocument(options, err);
         if (!report)
             return fail(err, report.message());
-        QString text = report->text;
-        if (report->missing)
-            noteMissing(options, err);
-        if (options.server.useServer() || !report->missing) {
-            // The machine beside the people, on the same letters.
-            const Result<TrainedMachine> machine = machineOf(options);
-            if (!machine)
-                return fail(err, machine.message());
-            const Result<QString> machineText
-                    = options.server.useServer() ? serverMachineReportText(options.server, *machine)
-                                                 : machineReportText(options.database, *machine);
-            if (!machineText)
-                return fail(err, machineText.message());
-            text += *machineText;
-        }
-        if (options.server.useServer())
-            text += setAsideText(options.database);
         errno = 0;
-        if (!writeAll(out, text.toUtf8()) || std::fflush(out) != 0)
+        if (!writeAll(out, plainText(*report).toUtf8()) || std::fflush(out) != 0)
             return exitStatus(outputFailure(errno ? errno : EIO), err);
         return 0;
     }

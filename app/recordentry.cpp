@@ -25,6 +25,7 @@ const app::RecordEntry kEntry{
             delete link;
         },
         &app::signOutOfServer,
+        &app::reportDocument,
 };
 
 } // namespace

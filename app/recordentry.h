@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandresult.h"
+#include "reportdocument.h"
 #include "serveroptions.h"
 #include "store.h"
 
@@ -43,6 +44,8 @@ struct RecordEntry
     // As signOutOfServer() (servercommands.h).
     int (*signOutOfServer)(const ServerOptions &server, const QProcessEnvironment &environment,
                            const SecretStore &secrets, std::FILE *out, std::FILE *err);
+    // The statistics of --report, in parts (recordcommands.h).
+    Result<store::ReportDocument> (*reportDocument)(const Options &options, std::FILE *err);
 };
 
 // The module's one exported function, which gives its entry.

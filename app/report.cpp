@@ -26,8 +26,13 @@ Result<RecordReport> reportText(const QString &database)
     const auto games = record.gameCounts();
     const QString title
             = QStringLiteral("Record of play: %1").arg(QDir::toNativeSeparators(database));
-    if (games.failure() == store::Failure::Missing)
-        return RecordReport{title + QStringLiteral("\nNo games are recorded.\n"), true};
+    if (games.failure() == store::Failure::Missing) {
+        RecordReport missing{{}, true, {}};
+        missing.document.title = title;
+        missing.document.addText(title + QStringLiteral("\nNo games are recorded.\n"));
+        missing.text = plainText(missing.document);
+        return missing;
+    }
     if (!games)
         return Error{Failure::Record, games.message()};
     TextGroups byText;
@@ -41,7 +46,33 @@ Result<RecordReport> reportText(const QString &database)
         rows.push_back({set.name.isEmpty() ? QStringLiteral("built-in texts")
                                            : QStringLiteral("passages of ") + set.name,
                         set.games, set.passages.size()});
-    return RecordReport{reportTable(title, rows) + setAsideText(database)};
+    RecordReport report;
+    report.document = reportTable(title, rows);
+    report.document.addText(setAsideText(database));
+    report.text = plainText(report.document);
+    return report;
+}
+
+QString plainText(const store::ReportDocument &document)
+{
+    QString text;
+    for (const store::ReportPart &part : document.parts)
+        text += part.isTable() ? aligned(part.table) : part.text;
+    return text;
+}
+
+std::vector<Bounds> boundsAfterEachGame(const std::vector<PressCounts> &games, std::size_t points)
+{
+    std::vector<Bounds> series;
+    const std::size_t step = std::max<std::size_t>(1, (games.size() + points - 1) / points);
+    PressCounts sum{};
+    for (std::size_t g = 0; g < games.size(); ++g) {
+        for (std::size_t k = 0; k < sum.size(); ++k)
+            sum[k] += games[g][k];
+        if ((g + 1) % step == 0 || g + 1 == games.size())
+            series.push_back(bounds(sum));
+    }
+    return series;
 }
 
 QString setAsideText(const QString &database)
@@ -60,9 +91,8 @@ QString setAsideText(const QString &database)
     return text;
 }
 
-QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
+store::ReportDocument reportTable(const QString &title, const std::vector<ReportRow> &rows)
 {
-
     const QStringList header{QStringLiteral(""),
                              QStringLiteral("games"),
                              QStringLiteral("texts"),
@@ -100,6 +130,10 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
                  interval ? fixed3(interval->low) + QStringLiteral(" to ") + fixed3(interval->high)
                           : QStringLiteral("-")});
     }
+    store::ReportDocument document;
+    document.title = title;
+    document.charts.afterEachGame = boundsAfterEachGame(rows.front().games);
+    document.charts.people = pooled(rows.front().games);
     QString text = title + u'\n';
     text += QStringLiteral("Bits per letter; the interval is a two-stage bootstrap (games, then "
                            "letters within each game), bias-corrected percentile, shown from %1 "
@@ -108,12 +142,14 @@ QString reportTable(const QString &title, const std::vector<ReportRow> &rows)
                            "claims.\n\n")
                     .arg(kMinGamesForInterval)
                     .arg(kMinLettersForInterval);
-    text += aligned(table);
+    document.addText(text);
+    document.addTable(std::move(table));
     if (marked)
-        text += u'\n' + lowerAboveUpperNote(true);
+        document.addText(u'\n' + lowerAboveUpperNote(true));
     if (!shortfalls.isEmpty())
-        text += QStringLiteral("\nNo interval: %1.\n").arg(shortfalls.join(QStringLiteral("; ")));
-    return text;
+        document.addText(
+                QStringLiteral("\nNo interval: %1.\n").arg(shortfalls.join(QStringLiteral("; "))));
+    return document;
 }
 
 } // namespace velmora::app

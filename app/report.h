@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandresult.h"
+#include "reportdocument.h"
 #include "velmora/statistics.h"
 #include "velmora/textgroups.h"
 
@@ -17,6 +18,7 @@ struct RecordReport
 {
     QString text;
     bool missing = false;
+    store::ReportDocument document; // the same, in parts
 };
 Result<RecordReport> reportText(const QString &database);
 
@@ -32,7 +34,14 @@ std::vector<ReportRow> reportRowsByText(const TextGroups &groups);
 // The games of the record that the class server refused as malformed, as
 // lines for the report; empty when there are none.
 QString setAsideText(const QString &database);
-// The aligned table of the report under `title`.
-QString reportTable(const QString &title, const std::vector<ReportRow> &rows);
+// The table of the report under `title`, with the note on intervals.
+store::ReportDocument reportTable(const QString &title, const std::vector<ReportRow> &rows);
+// The document as the plain text of --report: paragraphs as they are,
+// tables aligned.
+QString plainText(const store::ReportDocument &document);
+// U and L of the pooled letters after each of `games`, for the chart; at
+// most `points` of them, evenly spread, the last always kept.
+std::vector<Bounds> boundsAfterEachGame(const std::vector<PressCounts> &games,
+                                        std::size_t points = 600);
 
 } // namespace velmora::app

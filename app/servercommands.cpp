@@ -532,7 +532,7 @@ Result<RowSource> serverRowSource(const ServerOptions &options)
     });
 }
 
-Result<QString> serverReportText(const ServerOptions &options)
+Result<store::ReportDocument> serverReportText(const ServerOptions &options)
 {
     const auto connected = connectToServer(options);
     if (!connected)
@@ -590,7 +590,8 @@ Result<std::vector<store::PlayedGame>> serverPlayedGames(const ServerOptions &op
     return std::move(*games);
 }
 
-Result<QString> serverMachineReportText(const ServerOptions &options, const TrainedMachine &machine)
+Result<store::ReportDocument> serverMachineReportText(const ServerOptions &options,
+                                                      const TrainedMachine &machine)
 {
     const auto connected = connectToServer(options);
     if (!connected)

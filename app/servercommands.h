@@ -72,14 +72,14 @@ Result<RowSource> serverRowSource(const ServerOptions &options);
 
 // The report over every player's games on the server: overall, per text
 // and per player.
-Result<QString> serverReportText(const ServerOptions &options);
+Result<store::ReportDocument> serverReportText(const ServerOptions &options);
 
 // Every game with letters on the server, for the machine to play; fails
 // with a message when the server cannot be read or holds no game.
 Result<std::vector<store::PlayedGame>> serverPlayedGames(const ServerOptions &options);
 
 // The machine's rows beside the class's, played on the server's letters.
-Result<QString> serverMachineReportText(const ServerOptions &options,
-                                        const TrainedMachine &machine);
+Result<store::ReportDocument> serverMachineReportText(const ServerOptions &options,
+                                                      const TrainedMachine &machine);
 
 } // namespace velmora::app

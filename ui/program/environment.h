@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportdocument.h"
 #include "result.h"
 #include "statisticspanel.h"
 #include "velmora/playtext.h"
@@ -45,6 +46,10 @@ struct Environment
     // texts: the passage file in use and a corpus, either empty. Unset: the
     // built-in texts alone.
     std::function<std::pair<QString, QString>()> machineTrainingFiles;
+    // The statistics as --report gives them (the record's, or the class
+    // server's), for the statistics window's PDF; called off the windows'
+    // thread. Unset: the window offers no PDF.
+    std::function<SourceResult<store::ReportDocument>()> reportDocument;
 
     // The local clock, the user's locale and the error box.
     static Environment system();

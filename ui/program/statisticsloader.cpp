@@ -32,4 +32,18 @@ std::function<CreateStatisticsPanel> statisticsFromModule(const QString &moduleP
     };
 }
 
+QString saveReportPdfWithModule(const QString &modulePath, const store::ReportDocument &document,
+                                const QDateTime &made, const QString &path)
+{
+    QLibrary module(modulePath);
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!module.load())
+        return QStringLiteral("the PDF cannot be written: %1").arg(module.errorString());
+    const auto save = reinterpret_cast<SaveReportPdf *>(module.resolve(kReportPdfEntryPoint));
+    if (!save)
+        return QStringLiteral("%1 is not the statistics module of this program")
+                .arg(module.fileName());
+    return save(document, made, path);
+}
+
 } // namespace velmora::ui

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "environment.h"
+#include "reportdocument.h"
+
+#include <QDateTime>
 
 #include <QString>
 
@@ -16,5 +19,15 @@ inline constexpr char kStatisticsEntryPoint[] = "velmora_create_statistics_windo
 // through the environment, naming it, each time the window is asked for
 // (and no window is made); the program goes on.
 std::function<CreateStatisticsPanel> statisticsFromModule(const QString &modulePath);
+
+// The statistics module's writer of the report as PDF: writes a new file at
+// `path` (never replacing one) and gives the failure in words, or nothing.
+using SaveReportPdf = QString(const store::ReportDocument &document, const QDateTime &made,
+                              const QString &path);
+inline constexpr char kReportPdfEntryPoint[] = "velmora_save_report_pdf";
+// Loads the module at `modulePath` and writes the PDF with it; a module
+// that cannot be loaded is named in the failure.
+QString saveReportPdfWithModule(const QString &modulePath, const store::ReportDocument &document,
+                                const QDateTime &made, const QString &path);
 
 } // namespace velmora::ui

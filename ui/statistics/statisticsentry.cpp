@@ -1,6 +1,7 @@
 // The entry point of the statistics module, which the program loads at the
 // first opening of the statistics (see statisticsloader.h). Everything else
 // the window uses it takes from the program, which exports its symbols.
+#include "reportpdf.h"
 #include "statisticsfactory.h"
 #include "statisticsloader.h"
 
@@ -15,3 +16,11 @@ velmora_create_statistics_window(const velmora::ui::Environment &environment,
 // The loader takes the entry point for a CreateStatisticsPanel.
 static_assert(std::is_same_v<decltype(velmora_create_statistics_window),
                              velmora::ui::CreateStatisticsPanel>);
+
+extern "C" Q_DECL_EXPORT QString velmora_save_report_pdf(
+        const velmora::store::ReportDocument &document, const QDateTime &made, const QString &path)
+{
+    return velmora::ui::ReportPdf(document, made).save(path);
+}
+
+static_assert(std::is_same_v<decltype(velmora_save_report_pdf), velmora::ui::SaveReportPdf>);

@@ -8,6 +8,7 @@
 #include "placement.h"
 #include "recorder.h"
 #include "serversection.h"
+#include "statisticssaving.h"
 #include "velmora/game.h"
 #include "velmora/groupinterval.h"
 #include "velmora/textgroups.h"
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QValueAxis>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
@@ -166,6 +168,12 @@ void StatisticsWindow::buildControls()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
+    // The statistics as PDF, each chart as an image.
+    m_saving = new StatisticsSaving(m_environment, this);
+    m_saving->addChart(QStringLiteral("Γράφημα ορίων"), m_boundsView);
+    m_saving->addChart(QStringLiteral("Γράφημα μεριδίων q_k"), m_sharesView);
+    m_saving->addChart(QStringLiteral("Γράφημα ανά γνωστά γράμματα"), m_machine->contextChart());
+    buttons->addWidget(m_saving->button());
     m_export = new QPushButton(QStringLiteral("Εξαγωγή…"), this);
     m_export->setObjectName(QStringLiteral("exportButton"));
     connect(m_export, &QPushButton::clicked, this, &StatisticsWindow::exportRecord);

@@ -214,7 +214,9 @@ Result<QString> signInToServer(ServerOptions &server, const QProcessEnvironment 
     // one) is forgotten, so that the next start asks again.
     if (inFile && !inUrlOrEnvironment) {
         server.forgetKeptPassword = [passwords = kept.passwords, at = *url, login]() mutable {
-            passwords.forget(at, login);
+            // Nothing more can be done here when the file cannot be
+            // changed: the next start is refused again and says so.
+            static_cast<void>(passwords.forget(at, login));
         };
     }
     if (inUrlOrEnvironment || inFile || socket || certificate)
@@ -563,13 +565,13 @@ Result<store::ReportDocument> serverReportText(const ServerOptions &options)
     for (auto &[player, games] : byPlayer)
         rows.push_back({QStringLiteral("player %1").arg(player), std::move(games),
                         textsByPlayer[player].size()});
-    QString text = reportTable(
+    store::ReportDocument document = reportTable(
             QStringLiteral("Class server: %1, %2 players")
                     .arg(connection.url().redacted(), QString::number(byPlayer.size())),
             rows);
     if (const QString line = server::unreadableRowsLine(counts.unreadable); !line.isEmpty())
-        text += u'\n' + line + u'\n';
-    return text;
+        document.addText(u'\n' + line + u'\n');
+    return document;
 }
 
 Result<std::vector<store::PlayedGame>> serverPlayedGames(const ServerOptions &options)
@@ -602,10 +604,10 @@ Result<store::ReportDocument> serverMachineReportText(const ServerOptions &optio
             = server::fetchServerPlayed(connection.database(), &unreadable);
     if (!games)
         return readFailed(connection, games.error());
-    QString text = machineReportBody(*games, machine);
+    store::ReportDocument document = machineReportBody(*games, machine);
     if (const QString line = server::unreadableRowsLine(unreadable); !line.isEmpty())
-        text += u'\n' + line + u'\n';
-    return text;
+        document.addText(u'\n' + line + u'\n');
+    return document;
 }
 
 } // namespace velmora::app

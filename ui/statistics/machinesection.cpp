@@ -588,6 +588,7 @@ void MachineSection::showGameScored(const GameScored &scored)
 
     // After a finished game: the player against the machine on its letters.
     if (m_game.finished() && any) {
+        const char32_t separator = m_environment.decimalSeparator();
         const Bounds people = bounds(countsOf(presses));
         m_versus->setText(QStringLiteral("Εσείς εναντίον της μηχανής στα ίδια %1 γράμματα: "
                                          "εσείς U %2, L %3· η μηχανή U %4, L %5 (%6 bit ανά "

@@ -209,8 +209,10 @@ void ReportPdfTest::readsAsTheReport()
     const QString pdfText = whole.out.simplified();
     // Lines are wrapped at the page's width, at a space or after a hyphen,
     // which pdftotext takes out again when it joins the word.
+    // Ligatures the font set ("ﬁ") are read back as their letters.
     const auto unwrapped = [](QString text) {
-        return text.remove(QRegularExpression(QStringLiteral("[\\s-]")));
+        return text.normalized(QString::NormalizationForm_KC)
+                .remove(QRegularExpression(QStringLiteral("[\\s-]")));
     };
     const QString pdfWords = unwrapped(whole.out);
     for (const QString &line : report.out.split(u'\n')) {

@@ -596,7 +596,7 @@ void ServerProgramTest::teacherCommandsManageTheClassLogins()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray roster = written.readAll();
     written.close();
-    QVERIFY2(roster.startsWith("player,login,password\nNiko,niko,"), roster.constData());
+    QVERIFY2(roster.startsWith("player,login,password\r\nNiko,niko,"), roster.constData());
     QCOMPARE(roster.count('\n'), 2);
     const Run replace = run({QStringLiteral("--add-players"), ownerUrl({}), names,
                              QStringLiteral("--roster"), rosterFile},

@@ -117,7 +117,10 @@ struct KeyAndButton
         plain = new QPushButton(QStringLiteral("Σ"), &window);
         plain->setFont(font);
         plain->setGeometry(60, 10, 41, 41);
-        plain->setFocusPolicy(Qt::StrongFocus);
+        // Neither takes the focus: a focused key draws its own ring, which
+        // the main window's tests look at.
+        key->setFocusPolicy(Qt::NoFocus);
+        plain->setFocusPolicy(Qt::NoFocus);
         plain->setBackgroundRole(QPalette::Window);
         plain->setAutoFillBackground(true);
         if (style) {

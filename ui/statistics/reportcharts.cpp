@@ -199,6 +199,9 @@ void contextChart(QChart &chart, const store::ReportChartData &data)
             auto *bottom = new QLineSeries;
             bottom->append(low);
             auto *band = new QAreaSeries(top, bottom);
+            // The area does not own its edges: they go with it.
+            top->setParent(band);
+            bottom->setParent(band);
             band->setName(name + QStringLiteral(", διάστημα 95% του U"));
             QColor fill = pen(style).color();
             fill.setAlpha(50);

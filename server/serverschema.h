@@ -28,9 +28,10 @@ inline const std::pair<QString, QString> kPlayerSettings[] = {
         {QStringLiteral("idle_in_transaction_session_timeout"), QStringLiteral("60s")},
 };
 // Connections of one player's login at once: a running program holds at
-// most two (the uploader and the statistics window), and a sign-in check
-// needs one more.
-inline constexpr int kPlayerConnections = 3;
+// most two (the uploader's, which also reads the class for the statistics
+// window, and one for a report asked for meanwhile); the sign-in check is
+// over before the uploader starts.
+inline constexpr int kPlayerConnections = 2;
 } // namespace schema
 
 // What a connection finds on the server.

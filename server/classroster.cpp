@@ -408,6 +408,16 @@ Result<> ClassRoster::dropWhatIsHeld(QSqlDatabase &database, const QString &logi
             return {};
         return Error{Failure::Server, driverText(query.lastError())};
     };
+    // The owner takes a login's rights (once: roles are the server's, not
+    // a database's, and a second grant only draws a notice).
+    const auto takeRightsOf = [&](const QString &role) -> Result<> {
+        QSqlQuery member(database);
+        member.prepare(QStringLiteral("SELECT pg_has_role(?, 'MEMBER')"));
+        member.addBindValue(role);
+        if (member.exec() && member.next() && member.value(0).toBool())
+            return {};
+        return run(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoted(role)));
+    };
     // Rights on a classmate's large object are given back as that
     // classmate, who granted them (DROP OWNED can only take back what the
     // owner of the class could have granted).
@@ -426,9 +436,10 @@ Result<> ClassRoster::dropWhatIsHeld(QSqlDatabase &database, const QString &logi
     for (const auto &[object, owner] : objects) {
         if (roleOf(owner) != Role::Player)
             continue;
+        if (const Result<> taken = takeRightsOf(owner); !taken)
+            return taken;
         for (const QString &statement :
-             {QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoted(owner)),
-              QStringLiteral("SET LOCAL ROLE %1").arg(quoted(owner)),
+             {QStringLiteral("SET LOCAL ROLE %1").arg(quoted(owner)),
               QStringLiteral("REVOKE ALL ON LARGE OBJECT %1 FROM %2").arg(object, quoted(login)),
               QStringLiteral("RESET ROLE")}) {
             if (const Result<> done = run(statement); !done)
@@ -438,13 +449,9 @@ Result<> ClassRoster::dropWhatIsHeld(QSqlDatabase &database, const QString &logi
     // What the login owns or was granted here goes (a large object, a right
     // given by a classmate). The owner needs the login's rights for that:
     // it takes them, and they go with the login.
-    const QString who = quoted(login);
-    for (const QString &statement : {QStringLiteral("GRANT %1 TO CURRENT_USER").arg(who),
-                                     QStringLiteral("DROP OWNED BY %1").arg(who)}) {
-        if (const Result<> done = run(statement); !done)
-            return done;
-    }
-    return {};
+    if (const Result<> taken = takeRightsOf(login); !taken)
+        return taken;
+    return run(QStringLiteral("DROP OWNED BY %1").arg(quoted(login)));
 }
 
 Result<bool> ClassRoster::removePlayer(const QString &name, const DatabaseOpener &openDatabase)

@@ -515,6 +515,9 @@ void ServerClassTest::stopBreaksOffAnUploadTheServerHolds()
         QCOMPARE(threadCount(), threadsBefore);
     }
     QCOMPARE(notices.filter(QStringLiteral("did not answer in time")).size(), qsizetype(1));
+    // The server notices that the program has gone and ends the upload
+    // (and its process) without waiting for the tables.
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsOf(QStringLiteral("player2")), 0, 20000);
     QVERIFY(holder.database().rollback());
     // Nothing was lost: all 20 letters wait here, none reached the server,
     // and the next run sends them.

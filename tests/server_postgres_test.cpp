@@ -610,7 +610,8 @@ void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
                         .arg(login));
         for (const QString &name :
              {QStringLiteral("lock_timeout="), QStringLiteral("statement_timeout="),
-              QStringLiteral("idle_in_transaction_session_timeout=")})
+              QStringLiteral("idle_in_transaction_session_timeout="),
+              QStringLiteral("client_connection_check_interval=")})
             QVERIFY2(settings.contains(name), qPrintable(login + u':' + settings));
     }
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
@@ -865,7 +866,7 @@ void ServerPostgresTest::removalReachesThePlayersOtherDatabases()
     // Refused, saying where and what to run; nothing removed.
     QVERIFY(!removed);
     QVERIFY2(removed.message().contains(QStringLiteral("database \"%1\"").arg(database))
-                     && removed.message().contains(QStringLiteral("DROP OWNED BY eve")),
+                     && removed.message().contains(QStringLiteral("DROP OWNED BY \"eve\"")),
              qPrintable(removed.message()));
     QCOMPARE(m_cluster.value(QStringLiteral("class"), login), QStringLiteral("1"));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),

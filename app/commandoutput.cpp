@@ -1,6 +1,6 @@
 #include "commandoutput.h"
 #include "options.h"
-#include "store.h"
+#include "record.h"
 
 #include <QDir>
 

@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -119,8 +120,10 @@ int main(int argc, char *argv[])
     // Desktops match the windows to the desktop entry of this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kApplicationId));
     // The record, the class server and the statistics are in modules,
-    // loaded when first needed; the statistics module takes the record's
-    // classes from the record module, so that goes first.
+    // loaded when first needed. The statistics module links the record
+    // module, which is loaded and its build checked first, so that a record
+    // module of another build is refused with its message rather than
+    // loaded along with the statistics.
     const QString modules = QCoreApplication::applicationDirPath() + u'/';
     const auto record = std::make_shared<app::RecordModule>(
             modules + QString::fromLatin1(app::kRecordModule));
@@ -192,9 +195,6 @@ int main(int argc, char *argv[])
         recorder = std::make_unique<store::Recorder>(app::RecordModule::stores(record),
                                                      options.database, options.player,
                                                      environment.reportError);
-    const auto passages
-            = app::usePassageFile(app::passageFileToPlay(options.passageFile, app::userSettings()),
-                                  environment, recorder.get());
     // The machine of the statistics learns from the passages played and the
     // corpus, named on the command line or in the settings.
     environment.machineTrainingFiles
@@ -202,22 +202,32 @@ int main(int argc, char *argv[])
                corpus = app::corpusToUse(options.corpusFile, app::userSettings())] {
                   return std::pair{passageFile, corpus};
               };
-    fontconfig.wait();
-    ui::Program program(environment, recorder.get());
+    std::optional<ui::Program> program;
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.
     server::ServerLink *serverLink = nullptr;
     void (*stopServerLink)(server::ServerLink *) = nullptr;
-    if (!options.server.url.isEmpty()) {
-        if (const app::RecordEntry *entry = record->entry()) {
-            serverLink = entry->startServerLink(options.server, options.database, recorder.get());
-            stopServerLink = entry->stopServerLink;
+    // The windows, made once the first passage can be chosen: at once, or
+    // when the record's play counts are read, which the windows' thread
+    // does not wait for.
+    const auto startWindows = [&] {
+        fontconfig.wait();
+        program.emplace(environment, recorder.get());
+        if (!options.server.url.isEmpty()) {
+            if (const app::RecordEntry *entry = record->entry()) {
+                serverLink
+                        = entry->startServerLink(options.server, options.database, recorder.get());
+                stopServerLink = entry->stopServerLink;
+            }
         }
-    }
-    program.setServerLink(serverLink);
-    program.show();
-    if (options.quitWhenShown)
-        new app::QuitWhenShown(program.mainWindow()->windowHandle());
+        program->setServerLink(serverLink);
+        program->show();
+        if (options.quitWhenShown)
+            new app::QuitWhenShown(program->mainWindow()->windowHandle());
+    };
+    const auto passages
+            = app::usePassageFile(app::passageFileToPlay(options.passageFile, app::userSettings()),
+                                  environment, recorder.get(), startWindows);
     const int status = application.exec();
     if (stopServerLink)
         stopServerLink(serverLink);

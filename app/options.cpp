@@ -4,7 +4,7 @@
 #include "modeloptions.h"
 #include "passageoptions.h"
 #include "serveroptions.h"
-#include "store.h"
+#include "record.h"
 #include "usage.h"
 
 #include <QCommandLineParser>
@@ -101,7 +101,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
                                ? parser.value(database)
                                : environment.value(QStringLiteral("VELMORA_DATABASE"));
     if (options.database.isEmpty())
-        options.database = store::Store::defaultPath();
+        options.database = store::Record::defaultPath();
     options.record = !parser.isSet(noRecord);
     options.player = parser.isSet(player) ? parser.value(player) : loginName(environment);
     options.exportFile = parser.value(exportOption);

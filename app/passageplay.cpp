@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velmora::app {
 
@@ -21,20 +22,58 @@ void note(const QString &message)
     std::fputs(QStringLiteral("velmora: %1\n").arg(message).toLocal8Bit().constData(), stderr);
 }
 
-// How often the player has played each passage, as the record last said.
-// The counts change only when a game gets its row, with its first letter:
-// they are read again on the record's thread once that letter is written,
-// so that a reset takes them without waiting. A reset that comes before
-// that read is back (or at the first game) reads them itself, after
-// everything handed to the record, and waits.
+// How often the player has played each passage, read from the record
+// without waiting: once at the start, before the first passage is chosen,
+// and again on the record's thread whenever a game has got its row since,
+// so that the games of other programs on the same record count too. The
+// games of this run that got their row after the last read are counted
+// here, so that a reset that comes before the read is back chooses as if
+// it had waited. Until a read has succeeded (a record locked at the start,
+// or missing) the passages are taken at random.
 struct PlayCountCache
 {
     explicit PlayCountCache(store::Recorder *recorder) : recorder(recorder) { }
 
-    // The counts by passage, in the deck's order; empty without a record.
-    std::vector<std::int64_t>
-    byPassage(const std::optional<std::map<QString, std::int64_t>> &played)
+    // Reads the counts again unless a read is on its way.
+    static void read(const std::shared_ptr<PlayCountCache> &cache)
     {
+        if (!cache->recorder || cache->reading)
+            return;
+        cache->reading = true;
+        const std::uint64_t games = cache->recorder->gamesHandedOver();
+        cache->recorder->readPlayCounts(
+                cache->recorder, [cache, games](const std::optional<PlayCounts> &played) {
+                    cache->reading = false;
+                    if (played) {
+                        cache->played = played;
+                        cache->gamesRead = games;
+                    }
+                    for (const std::function<void()> &ready : std::exchange(cache->waiting, {}))
+                        ready();
+                });
+    }
+
+    // `ready` is called once no read is on its way: at once, or when the
+    // read comes back.
+    void whenRead(std::function<void()> ready)
+    {
+        if (reading)
+            waiting.push_back(std::move(ready));
+        else
+            ready();
+    }
+
+    // The counts by passage, in the deck's order; empty while no read has
+    // succeeded.
+    std::vector<std::int64_t> forReset()
+    {
+        if (!recorder)
+            return {};
+        // The game that ends got its row when it has been handed over.
+        const std::uint64_t games = recorder->gamesHandedOver();
+        if (games > gamesSeen && current >= 0)
+            runGames.push_back({games, current});
+        gamesSeen = games;
         std::vector<std::int64_t> result;
         if (!played)
             return result;
@@ -42,70 +81,38 @@ struct PlayCountCache
             const auto found = played->find(key);
             result.push_back(found == played->end() ? 0 : found->second);
         }
+        for (const auto &[game, passage] : runGames) {
+            if (game > gamesRead)
+                ++result[static_cast<std::size_t>(passage)];
+        }
         return result;
     }
 
-    std::vector<std::int64_t> forReset()
-    {
-        if (!recorder)
-            return {};
-        if (!known || gamesCounted != recorder->gamesHandedOver()) {
-            const std::uint64_t games = recorder->gamesHandedOver();
-            const std::optional<std::map<QString, std::int64_t>> played = recorder->playCounts();
-            counts = byPassage(played);
-            // A record that cannot be read now is asked again next time;
-            // without it the passages are taken at random.
-            known = played.has_value();
-            gamesCounted = games;
-        }
-        return counts;
-    }
-
-    // A guess was written: when a game has begun since the counts were
-    // read, they are read again.
-    static void guessRecorded(const std::shared_ptr<PlayCountCache> &cache)
-    {
-        if (!cache->recorder || cache->reading)
-            return;
-        const std::uint64_t games = cache->recorder->gamesHandedOver();
-        if (cache->known && cache->gamesCounted == games)
-            return;
-        cache->reading = true;
-        const QString player = cache->recorder->player();
-        cache->recorder->read(cache->recorder, [cache, games, player](store::Store *record) {
-            std::optional<std::map<QString, std::int64_t>> played;
-            if (record) {
-                if (auto counts = record->playCounts(player))
-                    played = std::move(*counts);
-            }
-            // Back on the recorder's thread; a reset that read for itself
-            // meanwhile has counts as new.
-            return [cache, games, played = std::move(played)] {
-                cache->reading = false;
-                if (!played || (cache->known && cache->gamesCounted >= games))
-                    return;
-                cache->counts = cache->byPassage(played);
-                cache->known = true;
-                cache->gamesCounted = games;
-            };
-        });
-    }
-
+    using PlayCounts = store::Recorder::PlayCounts;
     QPointer<store::Recorder> recorder;
-    std::vector<QString> keys;
-    std::vector<std::int64_t> counts;
-    bool known = false;
+    std::vector<QString> keys; // of the deck's passages
+    std::optional<PlayCounts> played; // as the record last said
+    std::uint64_t gamesRead = 0; // the recorder's games handed over before that read
     bool reading = false;
-    std::uint64_t gamesCounted = 0; // the recorder's games handed over, as read
+    std::vector<std::function<void()>> waiting;
+    // The games of this run that got their row: their number among the
+    // games handed over, and the passage they played.
+    std::vector<std::pair<std::uint64_t, std::ptrdiff_t>> runGames;
+    std::uint64_t gamesSeen = 0;
+    std::ptrdiff_t current = -1; // the passage being played
 };
 
 } // namespace
 
-std::shared_ptr<passages::PassageDeck>
-usePassageFile(const QString &path, ui::Environment &environment, store::Recorder *recorder)
+std::shared_ptr<passages::PassageDeck> usePassageFile(const QString &path,
+                                                      ui::Environment &environment,
+                                                      store::Recorder *recorder,
+                                                      std::function<void()> ready)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        ready();
         return nullptr;
+    }
     passages::PassageFile file = passages::readPassageFile(path);
     const QString skipped = passages::skippedNote(file);
     if (!skipped.isEmpty())
@@ -114,23 +121,31 @@ usePassageFile(const QString &path, ui::Environment &environment, store::Recorde
         note(file.error);
         environment.reportError(file.error
                                 + QStringLiteral(". The game goes on with its built-in texts."));
+        ready();
         return nullptr;
     }
 
     auto deck = std::make_shared<passages::PassageDeck>(std::move(file.passages));
+    auto counts = std::make_shared<PlayCountCache>(recorder);
     if (recorder) {
         recorder->setPassageSet(QFileInfo(path).fileName());
-        auto counts = std::make_shared<PlayCountCache>(recorder);
         for (const passages::Passage &passage : deck->passages())
             counts->keys.push_back(store::textKey(passage.text.whole()));
-        QObject::connect(recorder, &store::Recorder::guessRecorded, recorder,
-                         [counts] { PlayCountCache::guessRecorded(counts); });
+        // A game has got its row: the counts are read again, with it.
+        QObject::connect(recorder, &store::Recorder::guessRecorded, recorder, [counts] {
+            if (counts->recorder && counts->recorder->gamesHandedOver() > counts->gamesRead)
+                PlayCountCache::read(counts);
+        });
         deck->setPlayCounts(
                 [counts](const std::vector<passages::Passage> &) { return counts->forReset(); });
+        PlayCountCache::read(counts);
     }
-    environment.nextPassage = [deck]() -> std::optional<PlayText> {
-        return deck->next().text;
+    environment.nextPassage = [deck, counts]() -> std::optional<PlayText> {
+        const passages::Passage &passage = deck->next();
+        counts->current = &passage - deck->passages().data();
+        return passage.text;
     };
+    counts->whenRead(std::move(ready));
     return deck;
 }
 

@@ -4,13 +4,15 @@
 #include "recordcommands.h"
 #include "servercommands.h"
 #include "serverlink.h"
+#include "velmora/buildstamp.h"
 
 namespace {
 
 using namespace velmora;
 
 const app::RecordEntry kEntry{
-        [](const QString &path, const store::Store::Options &options) {
+        [](const QString &path,
+           const store::Record::Options &options) -> std::unique_ptr<store::Record> {
             return std::make_unique<store::Store>(path, options);
         },
         &app::runRecordCommand,
@@ -29,6 +31,13 @@ const app::RecordEntry kEntry{
 };
 
 } // namespace
+
+extern "C" Q_DECL_EXPORT const char *velmora_record_build()
+{
+    return VELMORA_BUILD_STAMP;
+}
+
+static_assert(std::is_same_v<decltype(velmora_record_build), velmora::BuildStampFunction>);
 
 extern "C" Q_DECL_EXPORT const app::RecordEntry *velmora_record_entry()
 {

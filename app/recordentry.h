@@ -1,9 +1,9 @@
 #pragma once
 
 #include "commandresult.h"
+#include "record.h"
 #include "reportdocument.h"
 #include "serveroptions.h"
-#include "store.h"
 
 #include <QString>
 
@@ -29,8 +29,8 @@ struct Options;
 struct RecordEntry
 {
     // A store of the record at `path` (store.h).
-    std::unique_ptr<store::Store> (*makeStore)(const QString &path,
-                                               const store::Store::Options &options);
+    std::unique_ptr<store::Record> (*makeStore)(const QString &path,
+                                                const store::Record::Options &options);
     // Runs a command that needs no window, on a database (recordcommands.h).
     int (*runRecordCommand)(const Options &options, std::FILE *out, std::FILE *err);
     // As signInToServer() and startServerLink() (servercommands.h); a link
@@ -48,7 +48,10 @@ struct RecordEntry
     Result<store::ReportDocument> (*reportDocument)(const Options &options, std::FILE *err);
 };
 
-// The module's one exported function, which gives its entry.
+// The module's exported functions: its build's stamp (a BuildStampFunction,
+// velmora/buildstamp.h), asked first, and its entry, asked only of a module
+// of this build, whose entry has this layout.
+inline constexpr char kRecordBuildPoint[] = "velmora_record_build";
 inline constexpr char kRecordEntryPoint[] = "velmora_record_entry";
 using RecordEntryFunction = const RecordEntry *();
 

@@ -15,8 +15,9 @@ namespace velmora::app {
 // its drivers, which the program loads only when it first needs one (the
 // first solved letter, the statistics, a command on the record, a class
 // server), so that starting and playing until then load none of it. Loaded
-// once, its symbols for every module loaded after it (the statistics
-// window's), and never unloaded. May be used from any thread.
+// once and never unloaded; a module of another build (its stamp is not
+// this build's) is refused, naming it, before anything of it runs, and
+// unloaded. The statistics module links it. May be used from any thread.
 class RecordModule
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace velmora::store {
 
-Result<std::vector<PlayedGame>> playedGames(Store &record)
+Result<std::vector<PlayedGame>> playedGames(Record &record)
 {
     const auto counted = record.gameCounts();
     if (!counted)

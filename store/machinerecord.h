@@ -27,7 +27,7 @@ struct PlayedGame
 };
 
 // Every recorded game with at least one letter, in the record's order.
-Result<std::vector<PlayedGame>> playedGames(Store &record);
+Result<std::vector<PlayedGame>> playedGames(Record &record);
 
 // The machine's part of one recorded game: its rank and -log2 p at every
 // position the person played.

@@ -39,6 +39,8 @@ Recorder::~Recorder()
     // box, and the idle hook and the timer go first.
     QObject::disconnect(m_onIdle);
     m_startLater.stop();
+    if (m_look.joinable())
+        m_look.join();
     int unwritten = 0;
     if (m_thread) {
         m_thread->stop(m_closingWait);
@@ -73,7 +75,7 @@ void Recorder::setClock(std::function<QDateTime()> clock)
     m_game = std::move(game);
 }
 
-bool Recorder::usable(Shared &shared, Store &store)
+bool Recorder::usable(Shared &shared, Record &store)
 {
     if (shared.failed)
         return false;
@@ -85,7 +87,7 @@ bool Recorder::usable(Shared &shared, Store &store)
     return true;
 }
 
-void Recorder::noteFailure(Shared &shared, Store &store, const Error &error)
+void Recorder::noteFailure(Shared &shared, Record &store, const Error &error)
 {
     {
         const std::lock_guard lock(shared.mutex);
@@ -95,7 +97,7 @@ void Recorder::noteFailure(Shared &shared, Store &store, const Error &error)
     store.close();
 }
 
-bool Recorder::settle(Shared &shared, Store &store, const Error &error,
+bool Recorder::settle(Shared &shared, Record &store, const Error &error,
                       std::chrono::steady_clock::time_point began)
 {
     if (!mayPass(error.kind)) {
@@ -121,7 +123,7 @@ bool Recorder::settle(Shared &shared, Store &store, const Error &error,
     return false;
 }
 
-void Recorder::post(int letters, std::function<Result<>(Store &)> write)
+void Recorder::post(int letters, std::function<Result<>(Record &)> write)
 {
     if (m_shared->failed)
         return;
@@ -130,7 +132,7 @@ void Recorder::post(int letters, std::function<Result<>(Store &)> write)
     // The recorder outlives its thread's jobs: its destructor ends the
     // thread.
     thread.post(
-            [this, &thread, letters, shared = m_shared, write = std::move(write)](Store &store) {
+            [this, &thread, letters, shared = m_shared, write = std::move(write)](Record &store) {
                 if (shared->failed)
                     return true; // recording has stopped
                 const auto began = std::chrono::steady_clock::now();
@@ -171,7 +173,7 @@ RecordThread &Recorder::recordThread()
     if (!m_thread) {
         m_thread = std::make_unique<RecordThread>(
                 [make = m_makeStore, path = m_path](QString *whyNot) {
-                    return make ? make(path, Store::Options{}, whyNot) : nullptr;
+                    return make ? make(path, Record::Options{}, whyNot) : nullptr;
                 },
                 // On the record's thread: recording stops for good.
                 [this, shared = m_shared](const QString &whyNot) {
@@ -252,12 +254,12 @@ bool Recorder::flush()
     return done && !m_shared->failed;
 }
 
-bool Recorder::withStore(const std::function<void(Store &)> &work)
+bool Recorder::withStore(const std::function<void(Record &)> &work)
 {
     bool ran = false;
     if (!m_shared->failed) {
         RecordThread &thread = recordThread();
-        thread.runNow([&, shared = m_shared](Store &store) {
+        thread.runNow([&, shared = m_shared](Record &store) {
             if (usable(*shared, store)) {
                 work(store);
                 ran = true;
@@ -270,38 +272,61 @@ bool Recorder::withStore(const std::function<void(Store &)> &work)
     return ran;
 }
 
-std::optional<std::map<QString, std::int64_t>> Recorder::playCounts()
+void Recorder::readPlayCounts(QObject *context,
+                              std::function<void(const std::optional<PlayCounts> &)> then)
 {
     // The start waits no longer than this for another program's lock; the
     // texts are then chosen as for a new player.
     constexpr int kLookTimeoutMs = 1000;
-    std::optional<std::map<QString, std::int64_t>> played;
-    if (m_path.isEmpty())
-        return played;
-    if (!m_thread) {
-        QString whyNot;
-        const std::unique_ptr<Store> look
-                = m_makeStore ? m_makeStore(m_path, {Store::Mode::ReadOnly, kLookTimeoutMs, false},
-                                            &whyNot)
-                              : nullptr;
-        if (!look)
-            return played;
-        if (auto counts = look->playCounts(m_player))
-            played = std::move(*counts);
-        return played;
+    const auto give
+            = [this, context = QPointer<QObject>(context), then](std::optional<PlayCounts> played) {
+                  QMetaObject::invokeMethod(
+                          this,
+                          [context, then, played = std::move(played)] {
+                              if (context)
+                                  then(played);
+                          },
+                          Qt::QueuedConnection);
+              };
+    if (m_path.isEmpty()) {
+        give(std::nullopt);
+        return;
     }
-    withStore([&](Store &record) {
-        if (auto counts = record.playCounts(m_player))
-            played = std::move(*counts);
+    if (m_thread) {
+        read(context, [player = m_player, then](Record *record) -> ReadResult {
+            std::optional<PlayCounts> played;
+            if (record) {
+                if (auto counts = record->playCounts(player))
+                    played = std::move(*counts);
+            }
+            return [then, played = std::move(played)] {
+                then(played);
+            };
+        });
+        return;
+    }
+    // A look asked for before is done: it gave its counts before this
+    // could be asked.
+    if (m_look.joinable())
+        m_look.join();
+    m_look = std::thread([make = m_makeStore, path = m_path, player = m_player, give] {
+        std::optional<PlayCounts> played;
+        QString whyNot;
+        if (const std::unique_ptr<Record> look
+            = make ? make(path, {Record::Mode::ReadOnly, kLookTimeoutMs, false}, &whyNot)
+                   : nullptr) {
+            if (auto counts = look->playCounts(player))
+                played = std::move(*counts);
+        }
+        give(std::move(played));
     });
-    return played;
 }
 
-void Recorder::read(QObject *context, std::function<ReadResult(Store *)> read)
+void Recorder::read(QObject *context, std::function<ReadResult(Record *)> read)
 {
     RecordThread &thread = recordThread();
     thread.post([this, &thread, shared = m_shared, read = std::move(read),
-                 context = QPointer<QObject>(context)](Store &store) {
+                 context = QPointer<QObject>(context)](Record &store) {
         const bool open = usable(*shared, store);
         if (open)
             noteCaughtUp(*shared, thread, 0);
@@ -323,7 +348,7 @@ void Recorder::read(QObject *context, std::function<ReadResult(Store *)> read)
 
 void Recorder::open()
 {
-    withStore([](Store &) {});
+    withStore([](Record &) {});
 }
 
 void Recorder::gameStarted(const NewGame &game)
@@ -353,7 +378,7 @@ void Recorder::recordGuess(int position, const QString &letter, int attempts)
 {
     if (m_shared->failed)
         return;
-    post(1, [this, game = m_game, position, letter, attempts](Store &store) {
+    post(1, [this, game = m_game, position, letter, attempts](Record &store) {
         auto recorded = store.recordGuess(*game, position, letter, attempts);
         if (recorded)
             QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
@@ -382,7 +407,7 @@ void Recorder::endGame(Outcome outcome)
     m_gameEnded = true;
     if (!m_gameHasRow)
         return;
-    post(0, [id = m_game->id, outcome](Store &store) { return store.setOutcome(id, outcome); });
+    post(0, [id = m_game->id, outcome](Record &store) { return store.setOutcome(id, outcome); });
 }
 
 void Recorder::startGame()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store.h"
+#include "record.h"
 #include "storemaker.h"
 #include "velmora/gameevents.h"
 
@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace velmora::store {
 
@@ -109,13 +110,18 @@ public:
     // so far, and waits for it. Returns false, without running it, when the
     // store cannot be used or what was handed over before waits to be
     // tried again.
-    bool withStore(const std::function<void(Store &)> &work);
-    // How often the player has played each text, by its key, counting every
-    // game handed over so far; nullopt when the record cannot be read.
-    // Before anything is handed over (at start-up) it is read through a
-    // read-only look, and the record's opening, with its whole check, waits
-    // for the first letter.
-    std::optional<std::map<QString, std::int64_t>> playCounts();
+    bool withStore(const std::function<void(Record &)> &work);
+    // How often the player has played each text, by its key.
+    using PlayCounts = std::map<QString, std::int64_t>;
+    // Reads the play counts, counting every game handed over so far, and
+    // gives them to `then` on the recorder's thread, unless `context` is
+    // gone by then; nullopt when the record cannot be read. Never waits.
+    // Before the record's thread has anything to do (at start-up) they are
+    // read through a read-only look on a thread of its own, which waits for
+    // another program's lock a second at most, and the record's opening,
+    // with its whole check, waits for the first letter.
+    void readPlayCounts(QObject *context,
+                        std::function<void(const std::optional<PlayCounts> &)> then);
     // The result of a read on the record's thread, run afterwards on the
     // recorder's thread.
     using ReadResult = std::function<void()>;
@@ -123,7 +129,7 @@ public:
     // far, at once, with the open store or with null when recording has
     // failed, and then what it returns on the recorder's thread, unless
     // `context` is gone by then.
-    void read(QObject *context, std::function<ReadResult(Store *)> read);
+    void read(QObject *context, std::function<ReadResult(Record *)> read);
 
 public slots:
     // Opens the store now and waits; a failure is reported as during play.
@@ -166,14 +172,14 @@ private:
     RecordThread &recordThread();
     // Hands over a write of `letters` solved letters; `write` gives the
     // store's failure when it failed.
-    void post(int letters, std::function<Result<>(Store &)> write);
+    void post(int letters, std::function<Result<>(Record &)> write);
     // On the record's thread: the store is open, or the failure is noted.
-    static bool usable(Shared &shared, Store &store);
-    static void noteFailure(Shared &shared, Store &store, const Error &error);
+    static bool usable(Shared &shared, Record &store);
+    static void noteFailure(Shared &shared, Record &store, const Error &error);
     // On the record's thread, after a write failed with `error`: true when
     // it is done with (recording stopped), false to try it again later.
     // `began` is when the failed try started.
-    bool settle(Shared &shared, Store &store, const Error &error,
+    bool settle(Shared &shared, Record &store, const Error &error,
                 std::chrono::steady_clock::time_point began);
     // On the record's thread, after a write of `letters`: when letters
     // waited and none wait any more, the player is told.
@@ -199,6 +205,7 @@ private:
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     StoreMaker m_makeStore;
     std::unique_ptr<RecordThread> m_thread;
+    std::thread m_look; // the read-only look at the start, joined when done
     QTimer m_startLater;
     QMetaObject::Connection m_onIdle;
     QString m_path;

@@ -8,7 +8,7 @@
 
 namespace velmora::store {
 
-RecordThread::RecordThread(std::unique_ptr<Store> store)
+RecordThread::RecordThread(std::unique_ptr<Record> store)
     : m_store(std::move(store)), m_thread([this] { run(); })
 { }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store.h"
+#include "record.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,16 +31,16 @@ class RecordThread
 {
 public:
     // True when done; false to be run again later.
-    using Job = std::function<bool(Store &)>;
+    using Job = std::function<bool(Record &)>;
 
     static constexpr std::chrono::milliseconds kFirstRetry{100};
     static constexpr std::chrono::milliseconds kLongestRetry{2000};
 
     // Makes the store on the thread, before the first job; null, with the
     // reason, when it cannot be made.
-    using MakeStore = std::function<std::unique_ptr<Store>(QString *whyNot)>;
+    using MakeStore = std::function<std::unique_ptr<Record>(QString *whyNot)>;
 
-    explicit RecordThread(std::unique_ptr<Store> store);
+    explicit RecordThread(std::unique_ptr<Record> store);
     // The store is made by `make` on the thread, before the first job runs.
     // When it cannot be made, `cannotMake` is told why, on the thread, and
     // every job is dropped unrun, as done.
@@ -83,7 +83,7 @@ private:
 
     void run();
 
-    std::unique_ptr<Store> m_store;
+    std::unique_ptr<Record> m_store;
     MakeStore m_make;
     std::function<void(const QString &)> m_cannotMake;
     bool m_unusable = false; // no store could be made

@@ -1,8 +1,8 @@
-// The parts of the store's interface that need no database: where the
+// The parts of the record that need no database: where the
 // record lives, the keys of its texts, the names of outcomes and how
 // failures are told. They are in the program itself; the database's own
 // work is in the record module.
-#include "store.h"
+#include "record.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,7 +16,7 @@
 
 namespace velmora::store {
 
-QString Store::defaultPath()
+QString Record::defaultPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
             .filePath(QStringLiteral("velmora.sqlite"));

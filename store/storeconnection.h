@@ -1,7 +1,7 @@
 #pragma once
 
 // The store's connection and its transactions, shared by the files that
-// make up Store (store.cpp, storemigrations.cpp, uploadbacklog.cpp).
+// make up Store (store.cpp and the store*.cpp beside it, uploadbacklog.cpp).
 #include "openrecords.h"
 #include "store.h"
 
@@ -109,6 +109,10 @@ inline QByteArray countsBlob(const PressCounts &counts)
     }
     return blob;
 }
+
+// The counts of one game (its row id) from its guesses, read with `query`
+// (storereading.cpp); false when the read fails, with the error in `query`.
+bool countGuesses(QSqlQuery &query, qint64 game, PressCounts &counts);
 
 // A transaction begun on the store's connection: rolled back when the guard
 // goes out of scope unless commit() succeeded. A failure closes the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store.h"
+#include "record.h"
 
 #include <QString>
 
@@ -13,8 +13,8 @@ namespace velmora::store {
 // looks before it. The program's are made by the record module, loaded
 // when the first is made; a store that cannot be made is null, with the
 // reason in `whyNot`.
-using StoreMaker = std::function<std::unique_ptr<Store>(
-        const QString &path, const Store::Options &options, QString *whyNot)>;
+using StoreMaker = std::function<std::unique_ptr<Record>(
+        const QString &path, const Record::Options &options, QString *whyNot)>;
 
 // Stores made by the code linked in with the caller (the record module's
 // and the tests').

@@ -94,6 +94,40 @@ qint64 pendingIn(const QString &path)
     return record.pendingUploadCount().value_or(-1);
 }
 
+// The records of `factory`, with the uploader's tries counted in `tries`:
+// each try that reaches the records reads the next batch.
+class CountedRecords : public PendingRecords
+{
+public:
+    CountedRecords(std::unique_ptr<PendingRecords> records, std::shared_ptr<std::atomic<int>> tries)
+        : m_records(std::move(records)), m_tries(std::move(tries))
+    { }
+    static PendingRecordsFactory factory(PendingRecordsFactory factory,
+                                         std::shared_ptr<std::atomic<int>> tries)
+    {
+        return [factory, tries]() -> std::unique_ptr<PendingRecords> {
+            return std::make_unique<CountedRecords>(factory(), tries);
+        };
+    }
+
+    server::Result<UploadBatch> next(int maxGuesses) override
+    {
+        ++*m_tries;
+        return m_records->next(maxGuesses);
+    }
+    server::Result<> markUploaded(const UploadBatch &batch, const std::vector<RefusedGame> &refused,
+                                  const QString &login) override
+    {
+        return m_records->markUploaded(batch, refused, login);
+    }
+    void setAside(const RefusedGame &game) override { m_records->setAside(game); }
+    qint64 pendingGuesses() override { return m_records->pendingGuesses(); }
+
+private:
+    std::unique_ptr<PendingRecords> m_records;
+    std::shared_ptr<std::atomic<int>> m_tries;
+};
+
 UploaderTiming quickTiming()
 {
     UploaderTiming timing;
@@ -289,8 +323,12 @@ void ServerClassTest::serverStoppedAndStartedDuringPlay()
         QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Unreachable, 30000);
     QVERIFY(m_cluster.start());
     QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 100, 60000);
+    for (auto &link : links)
+        QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Reachable, 30000);
     QVERIFY(m_cluster.stop(true));
-    QTest::qWait(300);
+    // Every client has found the server gone before it comes back.
+    for (auto &link : links)
+        QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Unreachable, 30000);
     QVERIFY(m_cluster.start());
     QTRY_COMPARE_WITH_TIMEOUT(finished.load(), kClients, 120000);
     for (std::thread &client : clients)
@@ -394,12 +432,17 @@ void ServerClassTest::malformedGameIsSetAsideForGood()
         }
     }
     for (int run = 0; run < 2; ++run) {
-        ServerLink link(urlOf(playerUrl()), StoreRecords::factory(path), quickTiming());
+        const auto tries = std::make_shared<std::atomic<int>>(0);
+        ServerLink link(urlOf(playerUrl()),
+                        CountedRecords::factory(StoreRecords::factory(path), tries), quickTiming());
         QStringList notices;
         link.setNoticeReporter([&](const QString &line) { notices << line; });
         link.start();
         QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 20000);
-        QTest::qWait(200);
+        // Three more tries at the records, none of which offers the
+        // damaged game again.
+        const int triedBefore = *tries;
+        QTRY_VERIFY_WITH_TIMEOUT(*tries >= triedBefore + 3, 20000);
         QVERIFY(link.stop());
         const QStringList said = notices.filter(damaged.id.toString(QUuid::WithoutBraces));
         QCOMPARE(said.size(), qsizetype(run == 0 ? 1 : 0));

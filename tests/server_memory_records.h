@@ -47,6 +47,8 @@ public:
             all.push_back(guess.first);
         return all;
     }
+    // How many times the uploader has read the records: once a try.
+    int reads() const { return m_reads; }
     // Makes the next reading of the records fail, as a locked file would.
     void failNextRead() { m_failNextRead = true; }
 
@@ -67,6 +69,7 @@ private:
         server::Result<server::UploadBatch> next(int maxGuesses) override
         {
             MemoryRecords &r = *m_records;
+            ++r.m_reads;
             QMutexLocker lock(&r.m_mutex);
             server::UploadBatch batch;
             if (r.m_failNextRead.exchange(false))
@@ -149,6 +152,7 @@ private:
     std::vector<std::pair<server::GuessRecord, bool>> m_guesses;
     std::vector<std::pair<server::GameEndRecord, bool>> m_ends;
     std::atomic<bool> m_failNextRead{false};
+    std::atomic<int> m_reads{0};
 };
 
 } // namespace velmora::testing

@@ -911,6 +911,7 @@ void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
     timing.firstRetry = std::chrono::milliseconds(20);
     timing.longestRetry = std::chrono::milliseconds(100);
     timing.batchGuesses = 5;
+    timing.poll = std::chrono::milliseconds(20);
     QStringList notices;
     {
         ServerLink aliceLink(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"),
@@ -927,8 +928,10 @@ void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
         QTRY_COMPARE_WITH_TIMEOUT(alice->pending(), qint64(12), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(rival->pending(), qint64(0), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(aliceLink.status().refused.size(), std::size_t(2), 20000);
+        // More tries: still said once, and still unsent.
+        const int readBefore = alice->reads();
         aliceLink.recordsAdded();
-        QTest::qWait(300); // more tries: still said once, and still unsent
+        QTRY_VERIFY_WITH_TIMEOUT(alice->reads() >= readBefore + 3, 20000);
         QCOMPARE(alice->pending(), qint64(12));
         QVERIFY(aliceLink.stop());
         QVERIFY(rivalLink.stop());
@@ -1154,12 +1157,16 @@ void ServerPostgresTest::uploaderSendsEverythingAcrossARestart()
     QTRY_COMPARE_WITH_TIMEOUT(link.status().state, ServerState::Unreachable, 20000);
     QVERIFY(link.status().pendingGuesses > 0);
 
-    // Play goes on while the server is away.
+    // Play goes on while the server is away, and the link tries again,
+    // in vain, after the last game.
+    QSignalSpy tries(&link, &ServerLink::statusChanged);
     for (int game = 40; game < 50; ++game) {
         addGame(*records, QStringLiteral("late"), 30, game);
         link.recordsAdded();
     }
-    QTest::qWait(300);
+    const qsizetype triedBefore = tries.count();
+    QTRY_VERIFY_WITH_TIMEOUT(tries.count() >= triedBefore + 2, 20000);
+    QCOMPARE(link.status().state, ServerState::Unreachable);
     QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
     QTRY_COMPARE_WITH_TIMEOUT(records->pending(), qint64(0), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(link.status().state, ServerState::Reachable, 20000);

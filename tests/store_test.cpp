@@ -43,6 +43,16 @@ StoreMaker storesWaiting(int ms)
     };
 }
 
+// The play counts as the recorder gives them, waited for by its answer.
+std::optional<Recorder::PlayCounts> playCounts(Recorder &recorder)
+{
+    std::optional<std::optional<Recorder::PlayCounts>> answer;
+    recorder.readPlayCounts(&recorder, [&](const auto &played) { answer = played; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000))
+        qFatal("the play counts never came");
+    return *answer;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -761,7 +771,7 @@ void StoreTest::recorderReportsOnceAndPlayGoesOn()
     QVERIFY(errors[0].contains(path));
     QVERIFY(errors[0].contains(QStringLiteral("not a Velmora record of play")));
     QVERIFY(!recorder.isRecording());
-    QVERIFY(!recorder.withStore([](Store &) {}));
+    QVERIFY(!recorder.withStore([](Record &) {}));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(fileBytes(path), QByteArray("not a database"));
 }
@@ -784,7 +794,7 @@ void StoreTest::recorderWhoseStoreCannotBeMadeReportsOnceAndPlayGoesOn()
                           [&](const QString &message) { errors << message; });
         recorder.setCloseReporter([&](const QString &line) { atClose << line; });
         QCOMPARE(tries.load(), 0); // nothing made before it is needed
-        QCOMPARE(recorder.playCounts(), std::nullopt);
+        QCOMPARE(playCounts(recorder), std::nullopt);
         recorder.letterSolved({0, U'Α', 1});
         recorder.letterSolved({1, U'Ν', 1});
         QVERIFY(!recorder.flush());
@@ -793,7 +803,7 @@ void StoreTest::recorderWhoseStoreCannotBeMadeReportsOnceAndPlayGoesOn()
         QVERIFY2(errors[0].contains(QStringLiteral("the record module cannot be loaded: gone")),
                  qPrintable(errors[0]));
         QVERIFY(!recorder.isRecording());
-        QVERIFY(!recorder.withStore([](Store &) {}));
+        QVERIFY(!recorder.withStore([](Record &) {}));
         recorder.letterSolved({2, U'Τ', 1});
         recorder.gameFinished();
         QVERIFY(!recorder.flush());
@@ -960,7 +970,7 @@ void StoreTest::playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter()
     {
         Recorder recorder(directStores(), path, QStringLiteral("anna"),
                           [&](const QString &message) { errors << message; });
-        const auto played = recorder.playCounts();
+        const auto played = playCounts(recorder);
         QVERIFY(played);
         QCOMPARE(played->size(), std::size_t{1});
         QCOMPARE(played->begin()->second, 1);
@@ -979,7 +989,7 @@ void StoreTest::playCountsAtTheStartLeaveOpeningTheRecordToTheFirstLetter()
     writeFile(path, bytes);
     Recorder recorder(directStores(), path, QStringLiteral("anna"),
                       [&](const QString &message) { errors << message; });
-    recorder.playCounts();
+    playCounts(recorder);
     QCOMPARE(errors, QStringList());
     recorder.recordGuess(0, QStringLiteral("Α"), 1);
     QVERIFY(!recorder.flush());
@@ -1051,8 +1061,8 @@ void StoreTest::closingGivesEveryLaterTryOnlyTheTimeLeft()
                                                 Store::Options{Store::Mode::ReadWrite, 60000}));
     std::vector<int> waits; // each try's wait for a lock
     thread.post(
-            [&](Store &store) {
-                waits.push_back(store.busyTimeout());
+            [&](Record &store) {
+                waits.push_back(static_cast<Store &>(store).busyTimeout());
                 return false;
             },
             1);

@@ -19,10 +19,12 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -64,6 +66,17 @@ QStringList masksOf(const QString &text, int solved)
 }
 
 using velmora::test::q;
+
+// The record's play counts as the recorder reads them now, after everything
+// handed to it; answered after every read asked of it before.
+std::optional<store::Recorder::PlayCounts> readCounts(store::Recorder &recorder)
+{
+    std::optional<std::optional<store::Recorder::PlayCounts>> answer;
+    recorder.readPlayCounts(&recorder, [&](const auto &played) { answer = played; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000))
+        qFatal("the play counts never came");
+    return *answer;
+}
 
 class PassagesWindowTest : public QObject
 {
@@ -179,7 +192,12 @@ private slots:
         Environment environment = fake.environment();
         store::Recorder recorder(store::directStores(), database, QStringLiteral("anna"),
                                  environment.reportError);
-        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
+        // The first passage is chosen once the play counts are read.
+        bool ready = false;
+        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder,
+                                    [&] { ready = true; }));
+        QVERIFY(!ready);
+        QTRY_VERIFY(ready);
 
         // Anna's least played passage is the second, whatever bob played.
         Program program(environment, &recorder);
@@ -197,7 +215,7 @@ private slots:
         std::vector<store::ExportRow> rows;
         std::optional<std::map<QString, std::int64_t>> counts;
         bool read = false;
-        QVERIFY(recorder.withStore([&](store::Store &record) {
+        QVERIFY(recorder.withStore([&](store::Record &record) {
             read = record.forEachGuess([&](const store::ExportRow &row) {
                              rows.push_back(row);
                          }).ok();
@@ -247,10 +265,64 @@ private slots:
         QVERIFY2(next == kFirst || next == kSecond, qPrintable(next));
     }
 
+    // Another program holds the record when the program starts: the play
+    // counts are read while the windows' thread goes on, the read gives up
+    // after its second, and the passages are taken as for a new player,
+    // without a word.
+    void aLockedRecordLeavesTheWindowsThreadFree()
+    {
+        const QString database = m_dir.filePath(QStringLiteral("locked.sqlite"));
+        {
+            store::Store earlier(database);
+            QVERIFY(earlier.open());
+        }
+        // python3's SQLite holds the record, readers too, until a line
+        // reaches it; what it wrote first stays in the journal, so that the
+        // record is not read as a file nobody writes to.
+        QProcess other;
+        other.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sqlite3, sys\n"
+                                    "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                    "c.execute('PRAGMA locking_mode = EXCLUSIVE')\n"
+                                    "c.execute('CREATE TABLE held(x)')\n"
+                                    "c.execute('BEGIN EXCLUSIVE')\n"
+                                    "print('locked', flush=True)\n"
+                                    "sys.stdin.readline()\n"
+                                    "c.execute('ROLLBACK')\n"),
+                     database});
+        QVERIFY2(other.waitForReadyRead(30000), other.readAllStandardError().constData());
+        QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+        FakeEnvironment fake;
+        Environment environment = fake.environment();
+        store::Recorder recorder(store::directStores(), database, QStringLiteral("anna"),
+                                 environment.reportError);
+        bool ready = false;
+        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder,
+                                    [&] { ready = true; }));
+        // Events are handled while the read waits for the lock.
+        bool handled = false;
+        QTimer::singleShot(0, [&] { handled = true; });
+        QTRY_VERIFY(handled);
+        QVERIFY(!ready);
+        QTRY_VERIFY_WITH_TIMEOUT(ready, 30000);
+        // The record could not be read: the lock held.
+        QCOMPARE(readCounts(recorder), std::nullopt);
+
+        Program program(environment, &recorder);
+        const QString text = q(program.mainWindow()->game().text().whole()).chopped(1);
+        QVERIFY2(text == kFirst || text == kSecond, qPrintable(text));
+        QVERIFY2(fake.errors.isEmpty(), qPrintable(fake.errors.join(u'\n')));
+        other.write("release\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(30000));
+    }
+
     // Game after game, each reset takes the passage played least so far,
-    // counting the games of this run once their first letter is recorded
-    // (the counts are read on the record's thread after it, or at the reset
-    // itself when that read has not come back yet).
+    // counting the games of this run once their first letter is handed to
+    // the record: read back from the record once it has the letter, or
+    // counted as played when the reset comes before that read is back.
     void eachResetCountsTheGamesOfThisRun_data()
     {
         QTest::addColumn<bool>("waitForTheRecord");
@@ -279,7 +351,10 @@ private slots:
         Environment environment = fake.environment();
         store::Recorder recorder(store::directStores(), database, QStringLiteral("anna"),
                                  environment.reportError);
-        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder));
+        bool ready = false;
+        QVERIFY(app::usePassageFile(writeFile(kFile), environment, &recorder,
+                                    [&] { ready = true; }));
+        QTRY_VERIFY(ready);
         Program program(environment, &recorder);
         QSignalSpy recorded(&recorder, &store::Recorder::guessRecorded);
 
@@ -297,8 +372,14 @@ private slots:
             test::solve(program.mainWindow(), 1);
             ++played[text];
             if (waitForTheRecord) {
+                // The record has the letter, and the read the letter set
+                // off is back (it was asked before this one): the reset
+                // takes what the record says.
                 QVERIFY(recorded.wait());
-                QTest::qWait(20); // the read after it comes back
+                const auto counts = readCounts(recorder);
+                QVERIFY(counts);
+                const QString key = store::textKey((text + u'.').toStdU32String());
+                QCOMPARE(counts->count(key) ? counts->at(key) : 0, played[text]);
             }
             QTest::mouseClick(program.mainWindow()->resetButton(), Qt::LeftButton);
         }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the start-up benchmark on a private Xvfb: the program against the bare
-# Qt window (bare_window), which is the floor any Qt Widgets program pays.
+# Qt window (bare_window), which is the floor any Qt Widgets program pays,
+# and against a window that shows the main window's ten designed faces as
+# plain labels (designed_faces_window), the floor of the designed fonts.
 #
 #   bench/startup/run_startup_bench.sh [BUILD_DIR] [--runs N]
 #
@@ -19,10 +21,12 @@ build="$(cd "$build" && pwd)"
 
 bench="$build/bench/startup/startup_bench"
 floor="$build/bench/startup/bare_window"
+faces="$build/bench/startup/designed_faces_window"
 program="$build/app/velmora"
-for f in "$bench" "$floor"; do
+for f in "$bench" "$floor" "$faces"; do
     if [ ! -x "$f" ]; then
-        echo "missing $f; build it with: cmake --build $build --target startup_bench bare_window" >&2
+        echo "missing $f; build it with: cmake --build $build --target startup_bench" \
+             "bare_window designed_faces_window" >&2
         exit 1
     fi
 done
@@ -87,4 +91,4 @@ export DISPLAY="$display"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-"$bench" "$@" "$program" "$floor"
+"$bench" "$@" "$program" "$floor" "$faces"

@@ -2,7 +2,7 @@
 // top-level window on an X display, painted, and how much memory they peak at
 // by then.
 //
-//   startup_bench [--runs N] PROGRAM_A [PROGRAM_B]
+//   startup_bench [--runs N] PROGRAM_A [PROGRAM_B [PROGRAM_C]]
 //
 // Each run starts the program with no arguments and its output thrown away.
 // The clock starts just before fork() (the exec follows at once) and is read
@@ -20,9 +20,10 @@
 // peak resident set size (VmHWM in /proc/PID/status), sends SIGTERM and
 // reaps it.
 //
-// With two programs the runs alternate A B, B A, A B, ... so that neither
-// always runs first or second on warm caches; the ratios are of the medians
-// and, pair by pair, the median of the ratios of each run's two programs.
+// With more programs the runs alternate A B C, C B A, A B C, ... so that
+// none always runs first or last on warm caches; A is compared with each of
+// the others (its floors): the ratios are of the medians and, run by run,
+// the median of the ratios of each run's two programs.
 //
 // DISPLAY must name a running X server with nothing else starting windows on
 // it and no window manager (run_startup_bench.sh starts a private Xvfb).
@@ -434,7 +435,7 @@ void printSummary(char label, const Program &program)
                              [](const RunResult &r) { return static_cast<double>(r.libraries); })));
 }
 
-void printRatios(const Program &a, const Program &b)
+void printRatios(const Program &a, char label, const Program &b)
 {
     const auto ratioOfMedians = [&](auto pick) {
         return median(field(a, pick)) / median(field(b, pick));
@@ -454,7 +455,7 @@ void printRatios(const Program &a, const Program &b)
     const auto memory = [](const RunResult &r) {
         return r.peakRssMiB;
     };
-    std::printf("A/B, ratio of medians (median of the ratios of each pair of runs):\n");
+    std::printf("A/%c, ratio of medians (median of the ratios of each pair of runs):\n", label);
     std::printf("   exec to painted  %.2fx (%.2fx)\n", ratioOfMedians(painted),
                 medianOfRatios(painted));
     std::printf("   exec to mapped   %.2fx (%.2fx)\n", ratioOfMedians(mapped),
@@ -468,7 +469,7 @@ void printRatios(const Program &a, const Program &b)
     if (message != nullptr)
         std::fprintf(stderr, "startup_bench: %s\n", message);
     std::fprintf(stderr,
-                 "usage: startup_bench [--runs N] PROGRAM_A [PROGRAM_B]\n"
+                 "usage: startup_bench [--runs N] PROGRAM_A [PROGRAM_B [PROGRAM_C]]\n"
                  "Times each program from exec to its first top-level window mapped and\n"
                  "painted on $DISPLAY and reads its peak resident memory; %d runs each by\n"
                  "default, alternated.\n",
@@ -508,8 +509,8 @@ int main(int argc, char *argv[])
             programs.push_back(Program{arg, {}});
         }
     }
-    if (programs.empty() || programs.size() > 2)
-        usage("give one or two programs");
+    if (programs.empty() || programs.size() > 3)
+        usage("give one to three programs");
     const char *displayName = std::getenv("DISPLAY");
     if (displayName == nullptr || *displayName == '\0')
         usage("DISPLAY is not set; start an X server (run_startup_bench.sh starts Xvfb)");
@@ -527,7 +528,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     for (int run = 0; run < runs; ++run) {
         for (std::size_t k = 0; k < programs.size(); ++k) {
-            // Alternate the order every run: A B, B A, A B, ...
+            // Alternate the order every run: A B C, C B A, A B C, ...
             Program &program = programs[run % 2 == 0 ? k : programs.size() - 1 - k];
             const std::optional<RunResult> result = runOnce(program.path);
             if (!result) {
@@ -543,9 +544,9 @@ int main(int argc, char *argv[])
     XCloseDisplay(keepServerUp);
 
     printSummary('A', programs[0]);
-    if (programs.size() == 2) {
-        printSummary('B', programs[1]);
-        printRatios(programs[0], programs[1]);
-    }
+    for (std::size_t k = 1; k < programs.size(); ++k)
+        printSummary(static_cast<char>('A' + k), programs[k]);
+    for (std::size_t k = 1; k < programs.size(); ++k)
+        printRatios(programs[0], static_cast<char>('A' + k), programs[k]);
     return 0;
 }

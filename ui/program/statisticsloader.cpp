@@ -1,10 +1,32 @@
 #include "statisticsloader.h"
+#include "velmora/buildstamp.h"
 
 #include <QLibrary>
 
 #include <memory>
 
 namespace velmora::ui {
+
+namespace {
+
+// Loads the module, unless it is loaded; why it cannot be used, or nothing.
+// A module of another build is unloaded before anything else of it runs.
+QString loadModule(QLibrary &module)
+{
+    if (!module.load())
+        return module.errorString(); // names the file
+    const auto stamp
+            = reinterpret_cast<BuildStampFunction *>(module.resolve(kStatisticsBuildPoint));
+    if (isThisBuild(stamp ? stamp() : nullptr))
+        return {};
+    const QString file = module.fileName();
+    module.unload();
+    return QStringLiteral("%1 is the statistics module of another build of Velmora (this program "
+                          "is %2); install the program and its modules together")
+            .arg(file, QString::fromLatin1(VELMORA_BUILD_STAMP));
+}
+
+} // namespace
 
 std::function<CreateStatisticsPanel> statisticsFromModule(const QString &modulePath)
 {
@@ -21,8 +43,8 @@ std::function<CreateStatisticsPanel> statisticsFromModule(const QString &moduleP
                     QStringLiteral("The statistics window cannot be opened: %1").arg(reason));
             return nullptr;
         };
-        if (!module->load())
-            return fail(module->errorString()); // names the file
+        if (const QString whyNot = loadModule(*module); !whyNot.isEmpty())
+            return fail(whyNot);
         const auto create
                 = reinterpret_cast<CreateStatisticsPanel *>(module->resolve(kStatisticsEntryPoint));
         if (!create)
@@ -37,8 +59,8 @@ QString saveReportPdfWithModule(const QString &modulePath, const store::ReportDo
 {
     QLibrary module(modulePath);
     module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!module.load())
-        return QStringLiteral("the PDF cannot be written: %1").arg(module.errorString());
+    if (const QString whyNot = loadModule(module); !whyNot.isEmpty())
+        return QStringLiteral("the PDF cannot be written: %1").arg(whyNot);
     const auto save = reinterpret_cast<SaveReportPdf *>(module.resolve(kReportPdfEntryPoint));
     if (!save)
         return QStringLiteral("%1 is not the statistics module of this program")

@@ -9,8 +9,10 @@
 
 namespace velmora::ui {
 
-// The name under which the statistics module exports its
+// The names under which the statistics module exports its build's stamp
+// (velmora/buildstamp.h), asked before anything else of it, and its
 // CreateStatisticsPanel.
+inline constexpr char kStatisticsBuildPoint[] = "velmora_statistics_build";
 inline constexpr char kStatisticsEntryPoint[] = "velmora_create_statistics_window";
 
 // Makes the statistics window from the module at `modulePath`, loaded when

@@ -616,7 +616,7 @@ void MachineSection::readRecord()
     const int generation = ++m_generation;
     std::shared_ptr<const Trained> trained = m_trained;
     m_recorder->read(
-            this, [this, generation, trained](store::Store *record) -> store::Recorder::ReadResult {
+            this, [this, generation, trained](store::Record *record) -> store::Recorder::ReadResult {
                 // On the record's thread: only the games are read here.
                 auto games = std::make_shared<std::vector<store::PlayedGame>>();
                 auto texts = std::make_shared<std::map<QString, std::u32string>>(trained->texts);

@@ -1,6 +1,6 @@
 #include "reportpdf.h"
 #include "reportcharts.h"
-#include "store.h"
+#include "record.h"
 
 #include <QBuffer>
 #include <QChart>

@@ -1,9 +1,18 @@
-// The entry point of the statistics module, which the program loads at the
+// The entry points of the statistics module, which the program loads at the
 // first opening of the statistics (see statisticsloader.h). Everything else
-// the window uses it takes from the program, which exports its symbols.
+// the window uses it takes from the program, which exports its symbols, and
+// from the record module, which it links.
 #include "reportpdf.h"
 #include "statisticsfactory.h"
 #include "statisticsloader.h"
+#include "velmora/buildstamp.h"
+
+extern "C" Q_DECL_EXPORT const char *velmora_statistics_build()
+{
+    return VELMORA_BUILD_STAMP;
+}
+
+static_assert(std::is_same_v<decltype(velmora_statistics_build), velmora::BuildStampFunction>);
 
 extern "C" Q_DECL_EXPORT velmora::ui::StatisticsPanel *
 velmora_create_statistics_window(const velmora::ui::Environment &environment,

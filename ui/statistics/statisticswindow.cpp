@@ -496,7 +496,7 @@ void StatisticsWindow::readRecord()
     m_reading = true;
     m_readAgain = false;
     m_readFrom = m_recorder->handedOver();
-    m_recorder->read(this, [this](store::Store *record) -> store::Recorder::ReadResult {
+    m_recorder->read(this, [this](store::Record *record) -> store::Recorder::ReadResult {
         // On the record's thread: nothing of the window is touched here. The
         // games are grouped here too, so that a large record keeps the
         // windows' thread free.
@@ -714,7 +714,7 @@ void StatisticsWindow::exportRecord()
         return;
     // Read and written on the record's thread, after every guess made so
     // far; the windows' thread is told the outcome.
-    m_recorder->read(this, [this, path](store::Store *record) -> store::Recorder::ReadResult {
+    m_recorder->read(this, [this, path](store::Record *record) -> store::Recorder::ReadResult {
         if (!record)
             return {}; // the recorder tells why
         QString error = writeExport(*record, path);
@@ -726,7 +726,7 @@ void StatisticsWindow::exportRecord()
     });
 }
 
-QString StatisticsWindow::writeExport(store::Store &record, const QString &path)
+QString StatisticsWindow::writeExport(store::Record &record, const QString &path)
 {
     // The dialog has asked before replacing a file; the new contents take
     // its place only once they are complete.

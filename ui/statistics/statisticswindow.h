@@ -132,7 +132,7 @@ private:
     void showClassCounts(const PressCounts &counts);
     // On the record's thread: writes the export to `path`; the failure in
     // words, or nothing.
-    static QString writeExport(store::Store &record, const QString &path);
+    static QString writeExport(store::Record &record, const QString &path);
     void showMachineInCharts();
 
     Environment m_environment;

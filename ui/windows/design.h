@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QSize>
 
+#include <array>
 #include <optional>
 
 class QWidget;
@@ -35,6 +36,34 @@ enum class Weight { Regular, Bold };
 
 // A font of the given face with a character height of `pixels`.
 QFont designFont(Face face, int pixels, Weight weight = Weight::Regular);
+
+// A designed face at its size.
+struct DesignedFont
+{
+    Face face;
+    int pixels;
+    Weight weight = Weight::Regular;
+};
+inline QFont designFont(const DesignedFont &font)
+{
+    return designFont(font.face, font.pixels, font.weight);
+}
+
+// The main window's ten faces and sizes, by what each sets.
+namespace mainFont {
+inline constexpr DesignedFont window{Face::SansSerif, 11};
+inline constexpr DesignedFont panel{Face::SansSerif, 12}; // the panels and the credit
+inline constexpr DesignedFont mask{Face::SansSerif, 21};
+inline constexpr DesignedFont keyboard{Face::SansSerif, 21, Weight::Bold};
+inline constexpr DesignedFont key{Face::SansSerif, 24, Weight::Bold};
+inline constexpr DesignedFont attemptsTitle{Face::Dotum, 16, Weight::Bold};
+inline constexpr DesignedFont attempts{Face::Dotum, 77, Weight::Bold};
+inline constexpr DesignedFont history{Face::Dotum, 11, Weight::Bold};
+inline constexpr DesignedFont entropyTitle{Face::Dotum, 29, Weight::Bold};
+inline constexpr DesignedFont entropy{Face::Dotum, 37, Weight::Bold};
+inline constexpr std::array all{window,        panel,    mask,    keyboard,     key,
+                                attemptsTitle, attempts, history, entropyTitle, entropy};
+} // namespace mainFont
 
 // The colours a control is drawn with; a colour left unset keeps the one
 // the control inherits.

@@ -82,7 +82,7 @@ MainWindow::MainWindow(Environment environment, QWidget *parent)
                      colour::background, parent),
       m_environment(std::move(environment))
 {
-    setFont(designFont(Face::SansSerif, 11));
+    setFont(designFont(mainFont::window));
     m_describing = QAccessible::isActive();
     QAccessible::installActivationObserver(this);
     buildControls();
@@ -102,18 +102,17 @@ MainWindow::~MainWindow()
 void MainWindow::buildControls()
 {
     auto *groupbox2 = makePanel(QStringLiteral("groupbox2"), QString(), {0, 0, 737, 641},
-                                colour::background, designFont(Face::SansSerif, 12), content());
+                                colour::background, designFont(mainFont::panel), content());
 
-    const QFont maskFont = designFont(Face::SansSerif, 21);
+    const QFont maskFont = designFont(mainFont::mask);
     for (int i = 0; i < Game::kMaskCount; ++i) {
         m_masks[static_cast<std::size_t>(i)]
                 = new CaptionLabel(QStringLiteral("Label%1").arg(i + 1), groupbox2,
                                    {64, 32 + 40 * i}, maskFont, colour::white, colour::background);
     }
 
-    auto *credit
-            = new ClickableLabel(QStringLiteral("Label7"), groupbox2, {648, 616},
-                                 designFont(Face::SansSerif, 12), colour::red, colour::background);
+    auto *credit = new ClickableLabel(QStringLiteral("Label7"), groupbox2, {648, 616},
+                                      designFont(mainFont::panel), colour::red, colour::background);
     credit->setCaption(QStringLiteral("By Tamirovel"));
     credit->setAccessibleDescription(QStringLiteral("Δημιουργός· ανοίγει το παράθυρο πληροφοριών"));
     credit->setCursor(Qt::PointingHandCursor);
@@ -122,16 +121,16 @@ void MainWindow::buildControls()
     // The attempts panel: the counter and the history of counts.
     auto *attemptsPanel = makePanel(QStringLiteral("GroupBox3"), QStringLiteral("ΠΡΟΣΠΑΘΕΙΕΣ"),
                                     {56, 192, 593, 97}, colour::hotLight,
-                                    designFont(Face::Dotum, 16, Weight::Bold), groupbox2);
+                                    designFont(mainFont::attemptsTitle), groupbox2);
     paint(attemptsPanel, {.text = colour::yellow});
     m_attempts = new CaptionLabel(QStringLiteral("TProspathia"), attemptsPanel, {97, 18},
-                                  designFont(Face::Dotum, 77, Weight::Bold), colour::yellow,
-                                  colour::hotLight, CaptionLabel::Anchor::Right);
+                                  designFont(mainFont::attempts), colour::yellow, colour::hotLight,
+                                  CaptionLabel::Anchor::Right);
 
     m_history = new HistoryBox(attemptsPanel);
     m_history->setObjectName(QStringLiteral("Memo1"));
     m_history->setGeometry(104, 24, 473, 65);
-    m_history->setDesignedFont(designFont(Face::Dotum, 11, Weight::Bold));
+    m_history->setDesignedFont(designFont(mainFont::history));
     m_history->setFrameShape(QFrame::NoFrame);
     m_history->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_history->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -144,15 +143,15 @@ void MainWindow::buildControls()
 
     // The entropy panel.
     auto *entropyPanel = makePanel(QStringLiteral("Groupbox4"), QString(), {56, 296, 593, 65},
-                                   colour::hotLight, designFont(Face::SansSerif, 12), groupbox2);
+                                   colour::hotLight, designFont(mainFont::panel), groupbox2);
     auto *entropyTitle = new ClickableLabel(QStringLiteral("Label5"), entropyPanel, {24, 24},
-                                            designFont(Face::Dotum, 29, Weight::Bold),
-                                            colour::yellow, colour::hotLight);
+                                            designFont(mainFont::entropyTitle), colour::yellow,
+                                            colour::hotLight);
     entropyTitle->setCaption(QStringLiteral("ΕΝΤΡΟΠΙΑ:"));
     entropyTitle->setAccessibleDescription(QStringLiteral("Η εκτίμηση της εντροπίας ακολουθεί"));
     m_entropy = new ClickableLabel(QStringLiteral("Entropy"), entropyPanel, {216, 16},
-                                   designFont(Face::Dotum, 37, Weight::Bold), colour::yellow,
-                                   colour::red, CaptionLabel::Anchor::Left, 369);
+                                   designFont(mainFont::entropy), colour::yellow, colour::red,
+                                   CaptionLabel::Anchor::Left, 369);
     m_entropy->skipShapingWherePossible();
     // Either one opens the statistics.
     for (ClickableLabel *label : {entropyTitle, m_entropy}) {
@@ -160,9 +159,8 @@ void MainWindow::buildControls()
         connect(label, &ClickableLabel::clicked, this, &MainWindow::statisticsRequested);
     }
 
-    auto *keyboard
-            = makePanel(QStringLiteral("GroupBox1"), QString(), {96, 400, 529, 233},
-                        colour::hotLight, designFont(Face::SansSerif, 21, Weight::Bold), groupbox2);
+    auto *keyboard = makePanel(QStringLiteral("GroupBox1"), QString(), {96, 400, 529, 233},
+                               colour::hotLight, designFont(mainFont::keyboard), groupbox2);
     buildKeyboard(keyboard);
 
     m_keyboardOrder.push_back(m_history);
@@ -172,7 +170,7 @@ void MainWindow::buildControls()
 
 void MainWindow::buildKeyboard(QGroupBox *keyboard)
 {
-    const QFont keyFont = designFont(Face::SansSerif, 24, Weight::Bold);
+    const QFont keyFont = designFont(mainFont::key);
     for (const KeyPlace &place : kKeyPlaces) {
         const std::size_t index = *keyIndex(place.name);
         auto *button = new KeyButton(

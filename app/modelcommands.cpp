@@ -3,6 +3,7 @@
 #include "csv.h"
 
 #include "machinerecord.h"
+#include "poolparallel.h"
 #include "store.h"
 #include "trainingcorpus.h"
 #include "velmora/groupinterval.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <cerrno>
 
@@ -138,8 +140,12 @@ store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &ga
                 all[k] += game.counts[k];
         document.charts.machine = all;
     }
-    for (const store::MachineGroup &group : groups) {
-        const MachineFigures f = machineFigures(group.machine, group.machineBits);
+    // The groups' bootstraps, then the ranges', spread over the processors.
+    const ParallelFor parallel = store::parallelOn(QThreadPool::globalInstance());
+    const std::vector<MachineFigures> figures = store::groupFigures(groups, parallel);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const store::MachineGroup &group = groups[g];
+        const MachineFigures &f = figures[g];
         const bool any = f.bounds.letters > 0;
         marked = marked || (any && f.bounds.lower > f.bounds.upper);
         const QString dash = QStringLiteral("-");
@@ -157,8 +163,8 @@ store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &ga
     document.addTable(std::move(table));
 
     const store::ContextTables tables = store::contextTables(games, played);
-    const auto people = tables.people.rows();
-    const auto machineRows = tables.machine.rows();
+    const auto people = tables.people.rows(parallel);
+    const auto machineRows = tables.machine.rows(parallel);
     document.charts.peopleByContext.assign(people.begin(), people.end());
     document.charts.machineByContext.assign(machineRows.begin(), machineRows.end());
     document.addText(

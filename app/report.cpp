@@ -2,10 +2,12 @@
 #include "commandoutput.h"
 #include "displayname.h"
 #include "passagesets.h"
+#include "poolparallel.h"
 #include "store.h"
 #include "velmora/groupinterval.h"
 
 #include <QDir>
+#include <QThreadPool>
 
 namespace velmora::app {
 
@@ -103,9 +105,17 @@ store::ReportDocument reportTable(const QString &title, const std::vector<Report
     std::vector<QStringList> table{header};
     QStringList shortfalls;
     bool marked = false;
-    for (const ReportRow &row : rows) {
+    // Every row's bootstrap at once, spread over the processors.
+    std::vector<std::span<const PressCounts>> groups;
+    for (const ReportRow &row : rows)
+        groups.emplace_back(row.games);
+    const auto intervals
+            = groupIntervalsOf(groups, store::parallelOn(QThreadPool::globalInstance()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const ReportRow &row = rows[r];
         const Bounds b = bounds(pooled(row.games));
-        const auto interval = groupUpperInterval(row.games);
+        const auto interval
+                = intervals[r] ? std::optional<Interval>(intervals[r]->upper) : std::nullopt;
         // Names come from players: shown with their control characters
         // escaped, and passed in one arg() so that a "%2" in a name stays.
         const QString name = store::displayName(row.name);

@@ -121,7 +121,8 @@ struct Timing
 {
     double shownMs = 0;
     double intervalsMs = 0;
-    double machineMs = 0;
+    double machineMs = 0; // the machine's rows
+    double wholeMs = 0; // and the table and chart by letters known
     Gaps people; // while the people's intervals were computed
     Gaps machine; // after them, until the machine's rows were shown and painted
     Gaps peopleFloor; // as long again, with nothing to do
@@ -194,7 +195,8 @@ Timing openOnce(const QString &path, bool expectIntervals)
     auto *window = static_cast<ui::StatisticsWindow *>(program.statistics());
     QSignalSpy ready(window, &ui::StatisticsWindow::intervalsReady);
     QSignalSpy shown(window, &ui::StatisticsWindow::recordShown);
-    QSignalSpy machine(window->machineSection(), &ui::MachineSection::recordScored);
+    QSignalSpy machine(window->machineSection(), &ui::MachineSection::rowsScored);
+    QSignalSpy whole(window->machineSection(), &ui::MachineSection::recordScored);
     window->showStatistics();
     QCoreApplication::processEvents();
     // The record is read on its own thread; U and L are shown, and painted,
@@ -220,18 +222,24 @@ Timing openOnce(const QString &path, bool expectIntervals)
         if (machine.isEmpty() && !machine.wait(120000))
             qFatal("statistics_bench: the machine's rows never came");
         timing.machineMs = clock.nsecsElapsed() / 1e6;
+        if (whole.isEmpty() && !whole.wait(120000))
+            qFatal("statistics_bench: the table by letters known never came");
+        timing.wholeMs = clock.nsecsElapsed() / 1e6;
         QSignalSpy(window, &QObject::destroyed).wait(200);
         // The floors: the same window, nothing left to do, as long again.
         into = &timing.peopleFloor;
-        ticker.idleFor(timing.intervalsMs - timing.shownMs);
+        ticker.idleFor(std::max(0.0, timing.intervalsMs - timing.shownMs));
         into = &timing.machineFloor;
-        ticker.idleFor(timing.machineMs + 200 - timing.intervalsMs);
+        ticker.idleFor(std::max(timing.wholeMs, timing.intervalsMs) + 200 - timing.intervalsMs);
     } else {
         // The empty record: the machine's rows (all dashes) still come
         // through the same path, its model trained.
         if (machine.isEmpty() && !machine.wait(120000))
             qFatal("statistics_bench: the machine's rows never came");
         timing.machineMs = clock.nsecsElapsed() / 1e6;
+        if (whole.isEmpty() && !whole.wait(120000))
+            qFatal("statistics_bench: the table by letters known never came");
+        timing.wholeMs = clock.nsecsElapsed() / 1e6;
     }
     return timing;
 }
@@ -318,17 +326,18 @@ int main(int argc, char **argv)
                     median(largeOpen) / median(emptyOpen));
     }
 
-    std::vector<double> floor, floorMachine, shown, intervals, machineRows, whole;
+    std::vector<double> floor, floorMachine, floorWhole, shown, intervals, machineRows, whole;
     std::vector<Timing> timings;
     for (int i = 0; i < kOpenings; ++i) {
         const Timing e = openOnce(empty, false);
         floor.push_back(e.shownMs);
         floorMachine.push_back(e.machineMs);
+        floorWhole.push_back(e.wholeMs);
         const Timing t = openOnce(large, true);
         shown.push_back(t.shownMs);
         intervals.push_back(t.intervalsMs);
         machineRows.push_back(t.machineMs);
-        whole.push_back(std::max(t.intervalsMs, t.machineMs));
+        whole.push_back(std::max(t.intervalsMs, t.wholeMs));
         timings.push_back(t);
     }
     const auto medianOf = [&](auto field) {
@@ -349,8 +358,11 @@ int main(int argc, char **argv)
                 "most 1000 ms: %s)\n",
                 median(machineRows), median(machineRows) / median(floorMachine),
                 median(machineRows) <= 1000 ? "yes" : "NO");
-    std::printf("  10,000 games, whole window     %8.1f ms  (goal: at most 1500 ms: %s)\n",
-                median(whole), median(whole) <= 1500 ? "yes" : "NO");
+    std::printf("  empty record, whole window     %8.1f ms\n", median(floorWhole));
+    std::printf("  10,000 games, whole window     %8.1f ms  %5.2fx the empty record  (goal: at "
+                "most 1500 ms: %s)\n",
+                median(whole), median(whole) / median(floorWhole),
+                median(whole) <= 1500 ? "yes" : "NO");
     std::printf("Event loop under a 1 ms timer, median of %d openings (the floor: the same "
                 "window with nothing to do, as long again):\n",
                 kOpenings);
@@ -369,6 +381,6 @@ int main(int argc, char **argv)
         std::printf("  %-30s %5.1f ms\n", "  floor, nothing to do", floorLongest);
     };
     row("people's intervals computed", &Timing::people, &Timing::peopleFloor);
-    row("machine's rows, until painted", &Timing::machine, &Timing::machineFloor);
+    row("machine's rows and table", &Timing::machine, &Timing::machineFloor);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace velmora::store {
 
 Result<std::vector<PlayedGame>> playedGames(Record &record)
@@ -94,6 +96,39 @@ std::vector<MachineGroup> machineGroups(const std::vector<PlayedGame> &games,
     for (auto &[name, set] : sets)
         groups.push_back(std::move(set));
     return groups;
+}
+
+std::vector<MachineFigures> groupFigures(const std::vector<MachineGroup> &groups,
+                                         const ParallelFor &parallel)
+{
+    const auto same = [](const MachineGroup &a, const MachineGroup &b) {
+        return a.machineBits == b.machineBits
+               && std::equal(a.machine.begin(), a.machine.end(), b.machine.begin(), b.machine.end(),
+                             [](const MachineGame &x, const MachineGame &y) {
+                                 return x.counts == y.counts && x.bits == y.bits;
+                             });
+    };
+    std::vector<std::size_t> sameAs(groups.size());
+    std::vector<std::size_t> distinct;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        sameAs[g] = g;
+        for (const std::size_t d : distinct) {
+            if (same(groups[g], groups[d])) {
+                sameAs[g] = d;
+                break;
+            }
+        }
+        if (sameAs[g] == g)
+            distinct.push_back(g);
+    }
+    std::vector<MachineFigures> figures(groups.size());
+    parallel(distinct.size(), [&](std::size_t i) {
+        const MachineGroup &group = groups[distinct[i]];
+        figures[distinct[i]] = machineFigures(group.machine, group.machineBits);
+    });
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        figures[g] = figures[sameAs[g]];
+    return figures;
 }
 
 ContextTables contextTables(const std::vector<PlayedGame> &games,

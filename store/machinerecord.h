@@ -4,6 +4,7 @@
 #include "velmora/charactermodel.h"
 #include "velmora/contextlength.h"
 #include "velmora/machinegame.h"
+#include "velmora/parallel.h"
 
 #include <QString>
 #include <QUuid>
@@ -64,6 +65,12 @@ struct MachineGroup
 // built-in texts first, then passage files by name).
 std::vector<MachineGroup> machineGroups(const std::vector<PlayedGame> &games,
                                         const std::vector<MachinePlayed> &machine);
+
+// machineFigures() of each group, computed through `parallel`; a group of
+// the same machine's games as an earlier one (all games and the built-in
+// texts' set, when only those were played) is computed once.
+std::vector<MachineFigures> groupFigures(const std::vector<MachineGroup> &groups,
+                                         const ParallelFor &parallel = serially);
 
 // People's and the machine's counts by the number of letters known.
 struct ContextTables

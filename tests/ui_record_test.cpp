@@ -989,11 +989,14 @@ bool writeCorpusHoldingOldPassage(const QString &path)
 
 // What the machine must score the old passage with: no run of 20 of its
 // symbols anywhere. It shares 31 with text 0 ("ΟΙ ΑΓΡΟΤΕΣ ΕΝΙΣΧΥΟΥΝ ΤΑ
-// ΜΠΛΟΚΑ "), which is left out with it; the corpus loses the quotation and
-// the "Ι " before it ("ΦΥΣΙΚΟΙ «ΟΙ" runs as text 0's "ΑΝΥΠΟΧΩΡΗΤΟΙ ΟΙ") and
+// ΜΠΛΟΚΑ "), which is left out with it. The guillemets fold to nothing, so
+// the corpus runs "ΦΥΣΙΚΟΙ ΟΙ ΑΓΡΟΤΕΣ" as text 0 runs "ΑΝΥΠΟΧΩΡΗΤΟΙ ΟΙ
+// ΑΓΡΟΤΕΣ": its first 20 symbols shared with text 0 begin at the "ΟΙ" of
+// "ΦΥΣΙΚΟΙ", and its last shared with the passage end at "ΤΟΥΣ", which the
+// passage's full stop ends. The corpus loses that stretch alone and keeps
 // the space after it.
-const std::u32string kCorpusBefore = U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚΟ";
-const std::u32string kCorpusAfter = U"ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ";
+const std::u32string kCorpusBefore = U"ΠΡΩΤΑ ΕΡΧΟΝΤΑΙ ΟΙ ΦΥΣΙΚ";
+const std::u32string kCorpusAfter = U" ΚΑΙ ΜΕΤΑ ΟΙ ΑΛΛΟΙ";
 
 CharacterModel modelWithoutOldPassage()
 {
@@ -1048,11 +1051,7 @@ void RecordTest::commandLineMachineHoldsOutARecordedTextItIsNotTrainedOn()
     const Run exported = runVelmora(
             withCorpus + QStringList{QStringLiteral("--export-model"), QStringLiteral("-")}, env);
     QCOMPARE(exported.code, 0);
-    // Six rows, one per letter played. (Their exact bits against a model
-    // trained without text 0 and the passage differ at the first letter:
-    // open, see the report of this change.)
-    QCOMPARE(exported.out.count(u'\n'), expected.count(u'\n'));
-    QVERIFY(exported.out.startsWith(expected.left(expected.indexOf(u'\n'))));
+    QCOMPARE(exported.out, expected);
     // It names what it learnt from, the cut left out: on standard error
     // beside the CSV, and in the report.
     const QString sha = QString::fromLatin1(
@@ -1102,7 +1101,8 @@ void RecordTest::statisticsMachineHoldsOutARecordedTextItIsNotTrainedOn()
     ui::StatisticsWindow *w = f.statistics();
     QTRY_VERIFY_WITH_TIMEOUT(!w->machineSection()->pending() && !w->recordPending(), 20000);
     QTRY_COMPARE(w->figure(QStringLiteral("machineAllLetters")), QStringLiteral("6"));
-    (void)bits;
+    QCOMPARE(w->figure(QStringLiteral("machineAllBits")),
+             QString::number(bits / 6, 'f', 3).replace(u'.', u','));
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("trainingSize"))->text(),
              QStringLiteral("εκπαίδευση: %1 γράμματα").arg(lettersLearnt()));
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("trainingSource"))->text(),

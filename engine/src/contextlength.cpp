@@ -42,15 +42,25 @@ void ContextTable::addGame(std::span<const int> pressesByPosition)
             m_games[r].push_back(counts[r]);
 }
 
-std::array<ContextRow, kContextRanges.size()> ContextTable::rows() const
+std::array<ContextRow, kContextRanges.size()> ContextTable::rows(const ParallelFor &parallel) const
 {
     std::array<ContextRow, kContextRanges.size()> rows;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         rows[r].bounds = bounds(pooled(m_games[r]));
         rows[r].shown = rows[r].bounds.letters >= kMinLettersForContextRange;
-        if (rows[r].shown)
-            rows[r].upperInterval = groupUpperInterval(m_games[r]);
     }
+    std::vector<std::span<const PressCounts>> shown;
+    std::vector<std::size_t> of;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].shown) {
+            shown.emplace_back(m_games[r]);
+            of.push_back(r);
+        }
+    }
+    const auto intervals = groupIntervalsOf(shown, parallel);
+    for (std::size_t i = 0; i < of.size(); ++i)
+        if (intervals[i])
+            rows[of[i]].upperInterval = intervals[i]->upper;
     return rows;
 }
 

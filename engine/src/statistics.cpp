@@ -178,32 +178,65 @@ struct Bootstrap
                     ++pool[entry + letters[draws.below(p.letters)]];
         }
 
-        // The first stage: games drawn with replacement, each bringing its
-        // next resample. The draws are counted per game first, so that the
-        // resamples are then read in their order in memory.
         upper.reserve(resamples);
         lower.reserve(resamples);
+        // A game may be drawn as often as there are games.
+        if (played.size() <= 0xFFFF)
+            firstStage<Count, std::uint16_t>(resamples, poolSize, pool, draws, upper, lower);
+        else
+            firstStage<Count, std::uint32_t>(resamples, poolSize, pool, draws, upper, lower);
+    }
+
+    // The first stage: games drawn with replacement, each bringing its next
+    // resample. The replicates go in blocks: the draws of a block's
+    // replicates are counted per game first, then each game adds its
+    // resamples to the block's replicates in turn, so that a game's
+    // resamples are read from memory once a block rather than once a
+    // replicate. A game's k-th draw takes its k-th resample, as if the
+    // replicates were made one by one.
+    template<typename Count, typename Drawn>
+    void firstStage(std::size_t resamples, std::size_t poolSize, const std::vector<Count> &pool,
+                    PairDraws &draws, std::vector<long double> &upper,
+                    std::vector<long double> &lower)
+    {
+        constexpr std::size_t kBlock = 16;
         const auto gameCount = static_cast<std::uint32_t>(played.size());
-        std::vector<std::uint32_t> drawn(played.size());
-        for (std::size_t r = 0; r < resamples; ++r) {
+        std::vector<Drawn> drawn(played.size() * kBlock);
+        std::array<PressCounts, kBlock> samples;
+        for (std::size_t start = 0; start < resamples; start += kBlock) {
+            const std::size_t block = std::min(kBlock, resamples - start);
             std::fill(drawn.begin(), drawn.end(), 0);
-            for (std::uint32_t j = 0; j < gameCount; ++j)
-                ++drawn[draws.below(gameCount)];
-            PressCounts sample{};
+            for (std::size_t b = 0; b < block; ++b)
+                for (std::uint32_t j = 0; j < gameCount; ++j)
+                    ++drawn[std::size_t{draws.below(gameCount)} * kBlock + b];
+            samples.fill({});
             for (std::size_t g = 0; g < played.size(); ++g) {
                 PlayedGame &p = played[g];
                 const std::uint8_t *column = &columns[p.first];
-                for (std::uint32_t d = 0; d < drawn[g]; ++d) {
-                    const Count *resample = &pool[p.pool + p.taken * p.width];
-                    for (std::size_t c = 0; c < p.width; ++c)
-                        sample[column[c]] += resample[c];
-                    if (++p.taken == poolSize)
-                        p.taken = 0;
+                const Drawn *times = &drawn[g * kBlock];
+                if (p.width == 1) {
+                    // Every letter took as many presses: each resample is
+                    // the game itself.
+                    for (std::size_t b = 0; b < block; ++b)
+                        samples[b][column[0]] += std::int64_t{times[b]} * p.letters;
+                    continue;
+                }
+                for (std::size_t b = 0; b < block; ++b) {
+                    PressCounts &sample = samples[b];
+                    for (Drawn d = 0; d < times[b]; ++d) {
+                        const Count *resample = &pool[p.pool + p.taken * p.width];
+                        for (std::size_t c = 0; c < p.width; ++c)
+                            sample[column[c]] += resample[c];
+                        if (++p.taken == poolSize)
+                            p.taken = 0;
+                    }
                 }
             }
-            const std::int64_t n = letterCount(sample);
-            upper.push_back(upperOf(sample, n));
-            lower.push_back(lowerOf(sample, n));
+            for (std::size_t b = 0; b < block; ++b) {
+                const std::int64_t n = letterCount(samples[b]);
+                upper.push_back(upperOf(samples[b], n));
+                lower.push_back(lowerOf(samples[b], n));
+            }
         }
     }
 };

@@ -226,38 +226,58 @@ const std::uint8_t *bytesOf(const std::string &text)
     return reinterpret_cast<const std::uint8_t *>(text.data());
 }
 
-// Every window of a set of texts, sorted, with a filter of one bit in
-// eight or more per window that rules most windows of a corpus out at once.
+// A window's hash, well spread in its top bits.
+std::uint64_t hashOf(const Window &w)
+{
+    return ((w.high * 0x9E3779B97F4A7C15ULL) ^ (w.low * 0xC2B2AE3D27D4EB4FULL) ^ (w.low >> 29))
+           * 0x94D049BB133111EBULL;
+}
+
+// Every window of a set of texts once, in buckets by the top bits of their
+// hashes, about one window a bucket: a window of a corpus is looked for in
+// its bucket alone, and compared whole, so that no two windows are ever
+// taken for one another. A corpus is read a stretch of positions at a time,
+// the buckets of all of them asked of the memory first, so that the
+// processor waits for many at once rather than one after another.
 class WindowSet
 {
 public:
     explicit WindowSet(const std::vector<std::string> &texts)
     {
+        std::vector<Window> all;
         for (const std::string &text : texts)
             eachWindow(bytesOf(text), 0, text.size(),
-                       [this](const Window &w, std::size_t) { m_windows.push_back(w); });
-        std::sort(m_windows.begin(), m_windows.end());
-        m_windows.erase(std::unique(m_windows.begin(), m_windows.end()), m_windows.end());
-        int log = 16;
-        while ((std::size_t{1} << log) < 8 * m_windows.size() && log < 34)
-            ++log;
-        m_shift = 64 - log;
-        m_filter.assign((std::size_t{1} << log) / 64, 0);
-        for (const Window &w : m_windows) {
-            const std::uint64_t bit = filterBit(w);
-            m_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                       [&](const Window &w, std::size_t) { all.push_back(w); });
+        int bits = 4;
+        while ((std::size_t{1} << bits) < all.size() && bits < 32)
+            ++bits;
+        m_shift = 64 - bits;
+        // Placed by bucket, then each bucket's copies of a window dropped.
+        std::vector<std::uint32_t> first((std::size_t{1} << bits) + 1, 0);
+        for (const Window &w : all)
+            ++first[(hashOf(w) >> m_shift) + 1];
+        for (std::size_t b = 1; b < first.size(); ++b)
+            first[b] += first[b - 1];
+        std::vector<Window> placed(all.size());
+        {
+            std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+            for (const Window &w : all)
+                placed[next[hashOf(w) >> m_shift]++] = w;
+        }
+        m_first.assign(first.size(), 0);
+        m_windows.reserve(placed.size());
+        for (std::size_t b = 0; b + 1 < first.size(); ++b) {
+            const std::size_t bucketStart = m_windows.size();
+            for (std::uint32_t i = first[b]; i < first[b + 1]; ++i)
+                if (std::find(m_windows.begin() + static_cast<std::ptrdiff_t>(bucketStart),
+                              m_windows.end(), placed[i])
+                    == m_windows.end())
+                    m_windows.push_back(placed[i]);
+            m_first[b + 1] = static_cast<std::uint32_t>(m_windows.size());
         }
     }
 
     bool empty() const { return m_windows.empty(); }
-
-    bool contains(const Window &w) const
-    {
-        const std::uint64_t bit = filterBit(w);
-        if (((m_filter[bit / 64] >> (bit % 64)) & 1) == 0)
-            return false;
-        return std::binary_search(m_windows.begin(), m_windows.end(), w);
-    }
 
     // The stretches of symbols[begin, end) that share kSharedSymbols
     // symbols or more with a text of the set, added to `stretches` in
@@ -265,28 +285,48 @@ public:
     void shared(const std::uint8_t *symbols, std::size_t begin, std::size_t end,
                 std::vector<TrainingText::Stretch> &stretches) const
     {
-        eachWindow(symbols, begin, end, [&](const Window &w, std::size_t at) {
-            if (!contains(w))
-                return;
-            const std::size_t from = at - kSharedSymbols;
-            if (!stretches.empty() && from <= stretches.back().end)
-                stretches.back().end = at;
-            else
-                stretches.push_back({from, at});
-        });
+        constexpr std::size_t kAhead = 64;
+        std::array<Window, kAhead> windows;
+        std::array<std::size_t, kAhead> buckets;
+        Window window;
+        std::size_t j = begin;
+        // The first window ends kSharedSymbols symbols into the run.
+        for (; j < end && j + 1 - begin < kSharedSymbols; ++j)
+            window.push(symbols[j]);
+        while (j < end) {
+            const std::size_t first = j;
+            std::size_t count = 0;
+            for (; j < end && count < kAhead; ++j, ++count) {
+                window.push(symbols[j]);
+                windows[count] = window;
+                buckets[count] = hashOf(window) >> m_shift;
+                __builtin_prefetch(&m_first[buckets[count]]);
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!inBucket(windows[i], buckets[i]))
+                    continue;
+                const std::size_t at = first + i + 1;
+                const std::size_t from = at - kSharedSymbols;
+                if (!stretches.empty() && from <= stretches.back().end)
+                    stretches.back().end = at;
+                else
+                    stretches.push_back({from, at});
+            }
+        }
     }
 
 private:
-    std::uint64_t filterBit(const Window &w) const
+    bool inBucket(const Window &w, std::size_t bucket) const
     {
-        return ((w.high * 0x9E3779B97F4A7C15ULL) ^ (w.low * 0xC2B2AE3D27D4EB4FULL) ^ (w.low >> 29))
-                       * 0x94D049BB133111EBULL
-               >> m_shift;
+        for (std::uint32_t i = m_first[bucket]; i < m_first[bucket + 1]; ++i)
+            if (m_windows[i] == w)
+                return true;
+        return false;
     }
 
-    std::vector<Window> m_windows;
-    std::vector<std::uint64_t> m_filter;
-    int m_shift = 48;
+    std::vector<Window> m_windows; // by bucket
+    std::vector<std::uint32_t> m_first; // each bucket's first window, and the end
+    int m_shift = 60;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "figuretext.h"
 #include "machinerecord.h"
 #include "machinetrainer.h"
+#include "poolparallel.h"
 #include "recorder.h"
 #include "trainingcorpus.h"
 #include "velmora/game.h"
@@ -119,9 +120,6 @@ QString shortfallOf(const std::vector<MachineGame> &games)
     return intervalShortfallText(counts);
 }
 
-// Training that takes longer than this shows a progress bar.
-constexpr int kProgressDelayMs = 500;
-
 // The record's figures are shown this many at a time, a few milliseconds
 // apart, so that each turn of the event loop sets and paints only a few.
 constexpr std::size_t kFiguresPerStep = 6;
@@ -154,24 +152,29 @@ struct MachineSection::Trained
 };
 
 // What the record's games gave, computed and written out off the windows'
-// thread: each figure's text by its label's name, the points of the chart
-// by letters known and the top of its axis.
+// thread, in two stages: first the rows of the groups (with the games
+// scored, for the second), then the table and the chart by letters known,
+// whose many bootstraps take longer. Each figure's text by its label's
+// name, the points of the chart and the top of its axis.
 struct MachineSection::Scored
 {
     std::vector<Figure> figures;
     std::vector<QString> setNames; // the passage sets' rows, in order
+    bool byContext = false; // the second stage
     std::array<QList<QPointF>, 4> contextPoints;
     double contextTop = 0;
     PressCounts allCounts{};
     std::int64_t trainingLetters = 0; // of the model that scored them
+    // What the second stage reads.
+    std::shared_ptr<const std::vector<store::PlayedGame>> games;
+    std::shared_ptr<const std::vector<store::MachinePlayed>> machine;
 };
 
 namespace {
 
-// The figures of every group of the record's games and of every range of
-// letters known, as the section shows them.
-void writeOut(const std::vector<GroupFigures> &groups,
-              const std::array<ContextRow, kContextRanges.size()> &people,
+// The figures of every range of letters known, as the section shows them,
+// and the chart's points.
+void writeOut(const std::array<ContextRow, kContextRanges.size()> &people,
               const std::array<ContextRow, kContextRanges.size()> &machine, char32_t separator,
               std::vector<Figure> &figures, std::array<QList<QPointF>, 4> &points, double &top)
 {
@@ -182,8 +185,6 @@ void writeOut(const std::vector<GroupFigures> &groups,
     const auto add = [&figures](const QString &name, QString text, QString tip = {}) {
         figures.push_back({name, std::move(text), std::move(tip)});
     };
-    for (const GroupFigures &group : groups)
-        rowFigures(group.prefix, group.figures, group.why, separator, figures);
     for (std::size_t r = 0; r < kContextRanges.size(); ++r) {
         const QString prefix = contextPrefix(r);
         const ContextRow &p = people[r];
@@ -650,11 +651,13 @@ void MachineSection::readRecord()
                                                                             separator, progressOf] {
                         const auto scoredTexts = store::scoredTexts(*games, *texts);
                         const auto model = trained->trainer->modelFor(scoredTexts, progressOf);
-                        const auto machine = store::machinePlay(*model, *games, scoredTexts);
-                        const auto groups = store::machineGroups(*games, machine);
+                        auto machine = std::make_shared<std::vector<store::MachinePlayed>>(
+                                store::machinePlay(*model, *games, scoredTexts));
+                        const auto groups = store::machineGroups(*games, *machine);
+                        const auto figures
+                                = store::groupFigures(groups, store::parallelOn(backgroundPool()));
                         auto scored = std::make_shared<Scored>();
                         // All games, texts 0 to 2, then each passage set.
-                        std::vector<GroupFigures> figures;
                         for (std::size_t g = 0; g < groups.size(); ++g) {
                             QString prefix;
                             if (g < 4) {
@@ -663,22 +666,46 @@ void MachineSection::readRecord()
                                 prefix = setPrefix(g - 4);
                                 scored->setNames.push_back(groups[g].name);
                             }
-                            figures.push_back(
-                                    {prefix,
-                                     machineFigures(groups[g].machine, groups[g].machineBits),
-                                     shortfallOf(groups[g].machine)});
+                            rowFigures(prefix, figures[g], shortfallOf(groups[g].machine),
+                                       separator, scored->figures);
                         }
                         scored->trainingLetters = model->trainingLetters();
                         for (const MachineGame &game : groups[0].machine)
                             for (std::size_t k = 0; k < game.counts.size(); ++k)
                                 scored->allCounts[k] += game.counts[k];
-                        const store::ContextTables tables = store::contextTables(*games, machine);
-                        writeOut(figures, tables.people.rows(), tables.machine.rows(), separator,
-                                 scored->figures, scored->contextPoints, scored->contextTop);
+                        scored->games = games;
+                        scored->machine = std::move(machine);
                         return std::shared_ptr<const Scored>(std::move(scored));
                     }));
                 };
             });
+}
+
+void MachineSection::scoreByContext(
+        std::shared_ptr<const std::vector<store::PlayedGame>> games,
+        std::shared_ptr<const std::vector<store::MachinePlayed>> machine, int generation)
+{
+    ++m_scoring;
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const Scored>>(this);
+    connect(watcher, &QFutureWatcher<std::shared_ptr<const Scored>>::finished, this,
+            [this, watcher, generation] {
+                --m_scoring;
+                watcher->deleteLater();
+                if (generation == m_generation)
+                    showScored(watcher->result(), generation);
+                else
+                    updateProgress();
+            });
+    const char32_t separator = m_environment.decimalSeparator();
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [games, machine, separator] {
+        auto scored = std::make_shared<Scored>();
+        scored->byContext = true;
+        const store::ContextTables tables = store::contextTables(*games, *machine);
+        const ParallelFor parallel = store::parallelOn(backgroundPool());
+        writeOut(tables.people.rows(parallel), tables.machine.rows(parallel), separator,
+                 scored->figures, scored->contextPoints, scored->contextTop);
+        return std::shared_ptr<const Scored>(std::move(scored));
+    }));
 }
 
 void MachineSection::scoreClass(std::shared_ptr<const std::vector<store::PlayedGame>> games)
@@ -750,13 +777,27 @@ void MachineSection::showStep(int generation)
     };
     if (m_shownFigures < scored.figures.size()) {
         const std::size_t end = std::min(scored.figures.size(), m_shownFigures + kFiguresPerStep);
-        if (m_shownFigures == 0)
+        if (m_shownFigures == 0 && !scored.byContext)
             showSetRows(scored.setNames);
         for (; m_shownFigures < end; ++m_shownFigures) {
             const Figure &figure = scored.figures[m_shownFigures];
             setFigure(figure.name, figure.text, figure.tip);
         }
         next();
+        return;
+    }
+    if (!scored.byContext) {
+        // The groups' rows are shown: the shares of all games go to the
+        // window's chart, and the table by letters known is computed.
+        m_allCounts = scored.allCounts;
+        showTrainingSize(scored.trainingLetters);
+        const auto games = scored.games;
+        const auto machine = scored.machine;
+        m_showing.reset();
+        scoreByContext(games, machine, generation);
+        updateProgress();
+        emit figuresChanged();
+        emit rowsScored();
         return;
     }
     // Then the chart: its axis, then its lines, one a turn, since each
@@ -778,8 +819,6 @@ void MachineSection::showStep(int generation)
         next();
         return;
     }
-    m_allCounts = scored.allCounts;
-    showTrainingSize(scored.trainingLetters);
     m_showing.reset();
     updateProgress();
     emit figuresChanged();

@@ -25,6 +25,7 @@ class Game;
 namespace store {
 class Recorder;
 struct PlayedGame;
+struct MachinePlayed;
 } // namespace store
 } // namespace velmora
 
@@ -73,7 +74,10 @@ public:
 signals:
     // New figures are shown (this game's, or the record's).
     void figuresChanged();
-    // The record's games have been scored and shown.
+    // The rows of the record's groups have been scored and shown.
+    void rowsScored();
+    // The record's games have been scored and shown, the table and the
+    // chart by letters known too.
     void recordScored();
     // The machine's figures over the class's games.
     void classScored(const velmora::MachineFigures &figures);
@@ -91,6 +95,10 @@ private:
     // Shows the record's figures a few at a time, then the chart.
     void showScored(std::shared_ptr<const Scored> scored, int generation);
     void showStep(int generation);
+    // The second stage: the table and the chart by letters known.
+    void scoreByContext(std::shared_ptr<const std::vector<store::PlayedGame>> games,
+                        std::shared_ptr<const std::vector<store::MachinePlayed>> machine,
+                        int generation);
     void scoreClassNow();
     void setFigure(const QString &name, const QString &text, const QString &tip = {});
     // "εκπαίδευση: N γράμματα", of the model that scored what is shown,

@@ -6,6 +6,7 @@
 #include "machinesection.h"
 #include "passagesets.h"
 #include "placement.h"
+#include "poolparallel.h"
 #include "recorder.h"
 #include "serversection.h"
 #include "statisticssaving.h"
@@ -473,8 +474,10 @@ void StatisticsWindow::refresh()
     const QString none = QString::fromUtf16(kNoFigure);
     setFigure(QStringLiteral("gameUpper"), game.letters > 0 ? number(game.upper) : none);
     setLower(QStringLiteral("gameLower"), game);
+    // One game is too few for an interval (groupintervals.h): the dash and
+    // why, with no bootstrap on this thread.
     const std::span<const PressCounts> thisGame(&gameCounts, 1);
-    setInterval(QStringLiteral("gameInterval"), thisGame, groupUpperInterval(thisGame));
+    setInterval(QStringLiteral("gameInterval"), thisGame, std::nullopt);
     refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
 
     // Every recorded game, from the record's thread; the machine's reading
@@ -578,13 +581,14 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
                 }
                 emit intervalsReady();
             });
-    // One task for all groups, so that a processor stays free for the
-    // windows and the record.
+    // The groups' bootstraps spread over the pool's threads.
     watcher->setFuture(QtConcurrent::run(
             backgroundPool(),
             [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
-                for (const std::vector<PressCounts> &games : groups)
-                    promise.addResult(groupUpperInterval(games));
+                std::vector<std::span<const PressCounts>> spans(groups.begin(), groups.end());
+                for (const auto &intervals :
+                     groupIntervalsOf(spans, store::parallelOn(backgroundPool())))
+                    promise.addResult(intervals ? std::optional(intervals->upper) : std::nullopt);
             }));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velmora/parallel.h"
 #include "velmora/statistics.h"
 
 #include <array>
@@ -59,7 +60,9 @@ class ContextTable
 {
 public:
     void addGame(std::span<const int> pressesByPosition);
-    std::array<ContextRow, kContextRanges.size()> rows() const;
+    // The ranges' intervals are computed through `parallel`.
+    std::array<ContextRow, kContextRanges.size()> rows(const ParallelFor &parallel
+                                                       = serially) const;
     // The games' counts in one range (games without letters there left out).
     const std::vector<PressCounts> &games(std::size_t range) const { return m_games[range]; }
 

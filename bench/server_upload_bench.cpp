@@ -165,8 +165,8 @@ int main(int argc, char *argv[])
         if (!added)
             die(added.message());
     }
-    server::ServerLink link(*server::ServerUrl::parse(
-                                    cluster.socketUrl(QStringLiteral("bench"), QStringLiteral("upload"))),
+    server::ServerLink link(*server::ServerUrl::parse(cluster.socketUrl(QStringLiteral("bench"),
+                                                                        QStringLiteral("upload"))),
                             server::StoreRecords::factory(record));
     link.setNoticeReporter(
             [](const QString &line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });

@@ -848,15 +848,14 @@ void ServerPostgresTest::removalReachesThePlayersOtherDatabases()
                  qPrintable(query.lastError().text()));
     }
     if (!reachable)
-        QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
-                               QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false")
-                                       .arg(database)));
+        QVERIFY(m_cluster.psql(
+                QStringLiteral("postgres"),
+                QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(database)));
     const QString objects = QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata");
-    const QString login =
-            QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'eve'");
+    const QString login = QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'eve'");
     const auto removed = roster.removePlayer(
-            QStringLiteral("Eve"),
-            ClassRoster::sameLoginElsewhere(urlOf(m_cluster.socketUrl(owner, QStringLiteral("class")))));
+            QStringLiteral("Eve"), ClassRoster::sameLoginElsewhere(urlOf(
+                                           m_cluster.socketUrl(owner, QStringLiteral("class")))));
     if (reachable) {
         QVERIFY2(removed && *removed, qPrintable(removed.message()));
         QCOMPARE(m_cluster.value(QStringLiteral("class"), login), QStringLiteral("0"));
@@ -869,12 +868,14 @@ void ServerPostgresTest::removalReachesThePlayersOtherDatabases()
                      && removed.message().contains(QStringLiteral("DROP OWNED BY \"eve\"")),
              qPrintable(removed.message()));
     QCOMPARE(m_cluster.value(QStringLiteral("class"), login), QStringLiteral("1"));
-    QCOMPARE(m_cluster.value(QStringLiteral("class"),
-                             QStringLiteral("SELECT login FROM velmora.players WHERE name = 'Eve'")),
-             QStringLiteral("eve"));
+    QCOMPARE(
+            m_cluster.value(QStringLiteral("class"),
+                            QStringLiteral("SELECT login FROM velmora.players WHERE name = 'Eve'")),
+            QStringLiteral("eve"));
     // Done as told, the removal goes through.
-    QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
-                           QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database)));
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("postgres"),
+            QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database)));
     QVERIFY(m_cluster.psql(database, QStringLiteral("DROP OWNED BY eve")));
     const auto again = roster.removePlayer(QStringLiteral("Eve"));
     QVERIFY2(again && *again, qPrintable(again.message()));

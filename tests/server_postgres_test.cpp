@@ -165,12 +165,25 @@ void ServerPostgresTest::initServerIsIdempotent()
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("INSERT INTO velmora.games VALUES "
                                   "('00000000-0000-0000-0000-000000000001', 'kept', now(), 0)"));
+    // A login with the limits of an earlier program (more connections, no
+    // check that its program is still there) gets this program's.
+    const QString limits = QStringLiteral(
+            "SELECT r.rolconnlimit || ' ' || coalesce(array_to_string(s.setconfig, ' '), '')"
+            " FROM pg_roles r LEFT JOIN pg_db_role_setting s ON s.setrole = r.oid"
+            " WHERE r.rolname = 'rival'");
+    const QString current = m_cluster.value(QStringLiteral("class"), limits);
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral("ALTER ROLE rival CONNECTION LIMIT 3;"
+                           " ALTER ROLE rival RESET client_connection_check_interval")));
+    QVERIFY(m_cluster.value(QStringLiteral("class"), limits) != current);
 
     ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
                                                   QStringLiteral("class"))));
     QVERIFY(owner.openWithoutCheck());
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(QStringLiteral("class"), catalog), before);
+    QCOMPARE(m_cluster.value(QStringLiteral("class"), limits), current);
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
                                             "velmora.schema_version")),

@@ -495,8 +495,7 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
     }
     case ServerOptions::Roster::RemovePlayer: {
         const server::Result<bool> removed = roster.removePlayer(
-                options.rosterArgument,
-                server::ClassRoster::sameLoginElsewhere(connection->url()));
+                options.rosterArgument, server::ClassRoster::sameLoginElsewhere(connection->url()));
         if (!removed)
             return failed(QStringLiteral("the login was not removed"), removed.error());
         writeLine(err, *removed ? QStringLiteral("velmora: the login of %1 was removed from the "

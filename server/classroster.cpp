@@ -1,6 +1,6 @@
 #include "classroster.h"
-#include "displayname.h"
 #include "csv.h"
+#include "displayname.h"
 #include "postgresclient.h"
 #include "serverconnection.h"
 #include "serverschema.h"

@@ -297,8 +297,8 @@ void Uploader::fetchCounts()
         return;
     // The connection given back when idle is opened again for the counts,
     // while the server was fine at the last try; else the retries decide.
-    const bool usable = m_status.state == ServerState::Reachable
-                        || m_status.state == ServerState::NotAPlayer;
+    const bool usable
+            = m_status.state == ServerState::Reachable || m_status.state == ServerState::NotAPlayer;
     if (!usable || !ensureConnected()) {
         emit countsFailed(m_status.message.isEmpty() ? describe(m_status.state) : m_status.message);
         return;

@@ -11,12 +11,12 @@
 #include "store.h"
 #include "storerecords.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -544,8 +544,9 @@ void ServerClassTest::stopBreaksOffAnUploadTheServerHolds()
         ServerLink link(urlOf(playerUrl(2)), StoreRecords::factory(path), timing);
         link.setNoticeReporter([&](const QString &line) { notices << line; });
         link.start();
-        const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename "
-                                               "= 'player2' AND wait_event_type = 'Lock'");
+        const QString waiting
+                = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename "
+                                 "= 'player2' AND wait_event_type = 'Lock'");
         QTRY_COMPARE_WITH_TIMEOUT(m_cluster.value(QStringLiteral("postgres"), waiting),
                                   QStringLiteral("1"), 20000);
         // Closing now breaks the upload off rather than wait for it: well
@@ -565,7 +566,8 @@ void ServerClassTest::stopBreaksOffAnUploadTheServerHolds()
     // Nothing was lost: all 20 letters wait here, none reached the server,
     // and the next run sends them.
     QCOMPARE(pendingIn(path), qint64(20));
-    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.guesses")), QStringLiteral("0"));
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.guesses")),
+             QStringLiteral("0"));
     ServerLink link(urlOf(playerUrl(2)), StoreRecords::factory(path), quickTiming());
     link.start();
     QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 30000);

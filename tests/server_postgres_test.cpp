@@ -165,12 +165,25 @@ void ServerPostgresTest::initServerIsIdempotent()
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("INSERT INTO velmora.games VALUES "
                                   "('00000000-0000-0000-0000-000000000001', 'kept', now(), 0)"));
+    // A login with the limits of an earlier program (more connections, no
+    // check that its program is still there) gets this program's.
+    const QString limits = QStringLiteral(
+            "SELECT r.rolconnlimit || ' ' || coalesce(array_to_string(s.setconfig, ' '), '')"
+            " FROM pg_roles r LEFT JOIN pg_db_role_setting s ON s.setrole = r.oid"
+            " WHERE r.rolname = 'rival'");
+    const QString current = m_cluster.value(QStringLiteral("class"), limits);
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral("ALTER ROLE rival CONNECTION LIMIT 3;"
+                           " ALTER ROLE rival RESET client_connection_check_interval")));
+    QVERIFY(m_cluster.value(QStringLiteral("class"), limits) != current);
 
     ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
                                                   QStringLiteral("class"))));
     QVERIFY(owner.openWithoutCheck());
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(QStringLiteral("class"), catalog), before);
+    QCOMPARE(m_cluster.value(QStringLiteral("class"), limits), current);
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
                                             "velmora.schema_version")),
@@ -848,15 +861,14 @@ void ServerPostgresTest::removalReachesThePlayersOtherDatabases()
                  qPrintable(query.lastError().text()));
     }
     if (!reachable)
-        QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
-                               QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false")
-                                       .arg(database)));
+        QVERIFY(m_cluster.psql(
+                QStringLiteral("postgres"),
+                QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(database)));
     const QString objects = QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata");
-    const QString login =
-            QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'eve'");
+    const QString login = QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'eve'");
     const auto removed = roster.removePlayer(
-            QStringLiteral("Eve"),
-            ClassRoster::sameLoginElsewhere(urlOf(m_cluster.socketUrl(owner, QStringLiteral("class")))));
+            QStringLiteral("Eve"), ClassRoster::sameLoginElsewhere(urlOf(
+                                           m_cluster.socketUrl(owner, QStringLiteral("class")))));
     if (reachable) {
         QVERIFY2(removed && *removed, qPrintable(removed.message()));
         QCOMPARE(m_cluster.value(QStringLiteral("class"), login), QStringLiteral("0"));
@@ -869,12 +881,14 @@ void ServerPostgresTest::removalReachesThePlayersOtherDatabases()
                      && removed.message().contains(QStringLiteral("DROP OWNED BY \"eve\"")),
              qPrintable(removed.message()));
     QCOMPARE(m_cluster.value(QStringLiteral("class"), login), QStringLiteral("1"));
-    QCOMPARE(m_cluster.value(QStringLiteral("class"),
-                             QStringLiteral("SELECT login FROM velmora.players WHERE name = 'Eve'")),
-             QStringLiteral("eve"));
+    QCOMPARE(
+            m_cluster.value(QStringLiteral("class"),
+                            QStringLiteral("SELECT login FROM velmora.players WHERE name = 'Eve'")),
+            QStringLiteral("eve"));
     // Done as told, the removal goes through.
-    QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
-                           QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database)));
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("postgres"),
+            QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database)));
     QVERIFY(m_cluster.psql(database, QStringLiteral("DROP OWNED BY eve")));
     const auto again = roster.removePlayer(QStringLiteral("Eve"));
     QVERIFY2(again && *again, qPrintable(again.message()));

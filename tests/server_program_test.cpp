@@ -15,13 +15,13 @@
 #include "serverconnection.h"
 #include "serverlink.h"
 #include "serverschema.h"
-#include "uploader.h"
 #include "serversection.h"
 #include "signindialog.h"
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
 #include "storemaker.h"
+#include "uploader.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -30,8 +30,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -952,8 +952,8 @@ void ServerProgramTest::unreadableRowsAreCountedInEveryView()
                 .toInt();
     };
     qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
-    auto session = startSession(m_files.filePath(QStringLiteral("anna.sqlite")), playerUrl({}),
-                                login);
+    auto session
+            = startSession(m_files.filePath(QStringLiteral("anna.sqlite")), playerUrl({}), login);
     QVERIFY(session->link);
     ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
     statistics->showStatistics();

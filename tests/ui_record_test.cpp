@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -405,11 +406,28 @@ void RecordTest::statisticsMachineRowsBesideThePeoplesAndByLettersKnown()
 {
     Fixture f;
     f.play({1, 1, 2});
-    f.program->statistics()->showStatistics();
+    auto *panel = f.program->statistics();
     ui::StatisticsWindow *w = f.statistics();
     ui::MachineSection *machine = w->machineSection();
     QVERIFY(machine);
+    // The groups' rows come first, the table by letters known after them;
+    // the bar shows until the table is there too.
+    const auto *bar = machine->findChild<QProgressBar *>(QStringLiteral("trainingProgress"));
+    QVERIFY(bar);
+    QStringList arrived;
+    QObject listening;
+    connect(machine, &ui::MachineSection::rowsScored, &listening, [&] {
+        arrived << (bar->isVisible() ? QStringLiteral("rows, bar shown")
+                                     : QStringLiteral("rows, no bar"));
+    });
+    connect(machine, &ui::MachineSection::recordScored, &listening,
+            [&] { arrived << QStringLiteral("table"); });
+    panel->showStatistics();
     QTRY_VERIFY_WITH_TIMEOUT(!machine->pending() && !w->recordPending(), 20000);
+    QVERIFY2(arrived.size() >= 2, qPrintable(arrived.join(u';')));
+    QCOMPARE(arrived.mid(0, 2),
+             QStringList({QStringLiteral("rows, bar shown"), QStringLiteral("table")}));
+    QTRY_VERIFY(!bar->isVisible());
     QTRY_COMPARE(w->figure(QStringLiteral("machineAllLetters")), QStringLiteral("3"));
     // The machine plays the same three letters of text 1 (ranks 11, 1, 4,
     // as --export-model shows): U = log2 3, L from its ranks.

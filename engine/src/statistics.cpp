@@ -203,6 +203,8 @@ struct Bootstrap
         const auto gameCount = static_cast<std::uint32_t>(played.size());
         std::vector<Drawn> drawn(played.size() * kBlock);
         std::array<PressCounts, kBlock> samples;
+        // A game's draws in a block, and one more.
+        std::vector<std::uint8_t> owner(std::size_t{gameCount} * kBlock + 1);
         for (std::size_t start = 0; start < resamples; start += kBlock) {
             const std::size_t block = std::min(kBlock, resamples - start);
             std::fill(drawn.begin(), drawn.end(), 0);
@@ -221,15 +223,27 @@ struct Bootstrap
                         samples[b][column[0]] += std::int64_t{times[b]} * p.letters;
                     continue;
                 }
+                // The replicate of each of the game's draws, in order: each
+                // replicate marks where its draws begin, and a running
+                // maximum fills in the rest, so that no branch depends on
+                // the draws, which the processor could not foresee.
+                std::size_t total = 0;
+                for (std::size_t b = 0; b < block; ++b)
+                    total += times[b];
+                std::fill_n(owner.begin(), total + 1, 0);
+                std::size_t at = 0;
                 for (std::size_t b = 0; b < block; ++b) {
-                    PressCounts &sample = samples[b];
-                    for (Drawn d = 0; d < times[b]; ++d) {
-                        const Count *resample = &pool[p.pool + p.taken * p.width];
-                        for (std::size_t c = 0; c < p.width; ++c)
-                            sample[column[c]] += resample[c];
-                        if (++p.taken == poolSize)
-                            p.taken = 0;
-                    }
+                    owner[at] = static_cast<std::uint8_t>(b);
+                    at += times[b];
+                }
+                std::uint8_t latest = 0;
+                for (std::size_t k = 0; k < total; ++k) {
+                    latest = std::max(latest, owner[k]);
+                    PressCounts &sample = samples[latest];
+                    const Count *resample = &pool[p.pool + p.taken * p.width];
+                    for (std::size_t c = 0; c < p.width; ++c)
+                        sample[column[c]] += resample[c];
+                    p.taken = p.taken + 1 == poolSize ? 0 : p.taken + 1;
                 }
             }
             for (std::size_t b = 0; b < block; ++b) {

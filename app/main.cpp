@@ -3,6 +3,8 @@
 // runs until the main window is closed.
 #include "appinfo.h"
 #include "application.h"
+#include "bettingprogram.h"
+#include "bettingwindow.h"
 #include "commands.h"
 #include "errorbox.h"
 #include "fontconfigwarmup.h"
@@ -203,6 +205,14 @@ int main(int argc, char *argv[])
                   return std::pair{passageFile, corpus};
               };
     fontconfig.wait();
+    if (options.betting) {
+        // The betting game in its own window; the main window is not made.
+        ui::BettingProgram betting(environment, recorder.get());
+        betting.show();
+        if (options.quitWhenShown)
+            new app::QuitWhenShown(betting.window()->windowHandle());
+        return application.exec();
+    }
     ui::Program program(environment, recorder.get());
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.

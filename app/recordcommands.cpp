@@ -92,11 +92,13 @@ int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
                                              out, err, &*games),
                               err);
         }
-        return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out, err),
-                          err);
+        return exitStatus(
+                runModelExport(options.database, options.exportModelFile, *machine, out, err), err);
     }
     case Options::Command::ExportPassages:
         return exitStatus(runPassagesExport(options, out, err), err);
+    case Options::Command::ExportBets:
+        return exitStatus(runBetsExport(options, out, err), err);
     case Options::Command::Import:
         return runImport(options, out, err);
     case Options::Command::InitServer:

@@ -364,6 +364,24 @@ void Recorder::recordGuess(int position, const QString &letter, int attempts)
     m_gameHasRow = true;
 }
 
+void Recorder::betPlaced(const PlacedBet &bet)
+{
+    m_gameBets = true;
+    if (m_shared->failed)
+        return;
+    post(1, [this, game = m_game, position = bet.position,
+             letter = QString::fromStdU32String(std::u32string(1, bet.letter)),
+             chips = bet.chips](Store &store) {
+        auto recorded = store.recordBet(*game, position, letter, chips);
+        if (recorded)
+            QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
+        return recorded;
+    });
+    if (!m_gameHasRow)
+        ++m_gamesHandedOver;
+    m_gameHasRow = true;
+}
+
 void Recorder::gameFinished()
 {
     endGame(Outcome::Finished);
@@ -382,7 +400,9 @@ void Recorder::endGame(Outcome outcome)
     m_gameEnded = true;
     if (!m_gameHasRow)
         return;
-    post(0, [id = m_game->id, outcome](Store &store) { return store.setOutcome(id, outcome); });
+    post(0, [id = m_game->id, outcome, bets = m_gameBets](Store &store) {
+        return bets ? store.setBetOutcome(id, outcome) : store.setOutcome(id, outcome);
+    });
 }
 
 void Recorder::startGame()
@@ -394,6 +414,7 @@ void Recorder::startGame()
     m_gameHasRow = false;
     m_gameEnded = false;
     m_gameNamed = false;
+    m_gameBets = false;
 }
 
 } // namespace velmora::store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "result.h"
+#include "velmora/bettinggame.h"
 #include "velmora/statistics.h"
 
 #include <QDateTime>
@@ -150,6 +151,22 @@ struct UploadGame
     int lastPosition = -1;
 };
 
+// One recorded bet of a betting game, as the export writes it.
+struct BetRow
+{
+    QUuid game;
+    QString player;
+    QDateTime started; // UTC
+    int textIndex = 0; // -1 for a passage of the player's
+    QString passage; // the text's key
+    QString passageSet; // the passage file's name; empty for the built-in texts
+    int position = 0; // from 0
+    QString letter; // the Greek capital, or a space
+    Chips chips{}; // the chips on each symbol of kAlphabet when the bet was placed
+    long double share = 0; // the true letter's share, as sharesOf(chips) gives it
+    QString ended; // finished, reset or closed; empty while the game is open
+};
+
 // A game that the shared server refused as malformed, kept here.
 struct SetAsideGame
 {
@@ -185,13 +202,22 @@ struct UploadBacklog
 //           text played, once; the built-in texts are there from the start.
 //   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
 //           attempts INTEGER 1..25), PRIMARY KEY (game, position)
+//   bet_games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player, started,
+//         text_index, passage -> passages.key, passage_set, outcome: as in
+//         games): the games of the betting game, apart from the guessing
+//         games so that nothing counted from guesses ever meets them
+//   bets(game -> bet_games.id, position INTEGER from 0, letter TEXT, chips
+//         TEXT: 25 comma-separated counts, one per symbol of kAlphabet, from
+//         which the shares follow (sharesOf()), share REAL: the true
+//         letter's), PRIMARY KEY (game, position)
 // Version 2 added the passages table and the passage columns of games;
 // version 3 adds to games uploaded_through (the highest position the shared
 // server has confirmed, -1 for none) and uploaded_outcome (the outcome it
 // holds; NULL before the game's row was sent); version 4 adds
 // upload_refused (why the server refused the game as malformed; NULL for a
 // game that goes or went to the server): such a game is never offered
-// again; and uploaded_by (the server's login that first sent the game).
+// again; and uploaded_by (the server's login that first sent the game);
+// version 5 adds bet_games and bets.
 // Each migration (storemigrations.cpp, kMigrations) takes the schema from version i to
 // i + 1 in one transaction. Migrations only go forward; a file of a newer
 // version is refused and left as it is.
@@ -226,7 +252,7 @@ struct UploadBacklog
 class Store
 {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -276,6 +302,18 @@ public:
     // The outcome of a recorded game; a game that has no row yet is left
     // alone (success).
     virtual Result<> setOutcome(const QUuid &game, Outcome outcome);
+
+    // A bet of the betting game `game`, whose row is written with the first
+    // one; as recordGuess().
+    virtual Result<> recordBet(const GameStart &game, int position, const QString &letter,
+                               const Chips &chips);
+    // The outcome of a recorded betting game; one without a row is left
+    // alone (success).
+    virtual Result<> setBetOutcome(const QUuid &game, Outcome outcome);
+    // Every recorded bet, by game start, game and position, handed to `row`
+    // one at a time; none in a record from before bets. A row whose chips
+    // cannot be read is left out.
+    virtual Result<> forEachBet(const std::function<void(const BetRow &)> &row);
 
     // Reading. Games in the order they started.
     virtual Result<std::vector<GameCounts>> gameCounts();

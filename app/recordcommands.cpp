@@ -1,4 +1,5 @@
 #include "recordcommands.h"
+#include "bettingreport.h"
 #include "commandoutput.h"
 #include "commands.h"
 #include "export.h"
@@ -65,6 +66,14 @@ Result<store::ReportDocument> reportDocument(const Options &options, std::FILE *
         document.charts.machine = machineDocument->charts.machine;
         document.charts.peopleByContext = machineDocument->charts.peopleByContext;
         document.charts.machineByContext = machineDocument->charts.machineByContext;
+        // The betting game is recorded on this machine only.
+        if (!options.server.useServer()) {
+            const Result<store::ReportDocument> betting
+                    = bettingReportText(options.database, &*machine);
+            if (!betting)
+                return betting.error();
+            document.append(*betting);
+        }
     }
     if (options.server.useServer())
         document.addText(setAsideText(options.database));

@@ -3,12 +3,15 @@
 // reader is told, the bets in the record and their export, and bets through
 // a killed program and another program's lock, as guesses are.
 #include "bettingprogram.h"
+#include "bettingsection.h"
 #include "bettingwindow.h"
 #include "csv.h"
 #include "keybutton.h"
 #include "record_play.h"
 #include "recorder.h"
 #include "resultwindow.h"
+#include "statisticsfactory.h"
+#include "statisticswindow.h"
 #include "store.h"
 #include "storemaker.h"
 #include "ui_test_support.h"
@@ -21,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +152,7 @@ private slots:
     void keyboardAloneThroughAWholeShortText();
     void screenReaderHearsEachSharesAndTheCapital();
     void exportHasTheColumnsAndTheSharesOfEveryBet();
+    void statisticsAndReportShowBettingBesidePeopleOnTheSameLetters();
     void killedMidGameKeepsEveryPlacedBet();
     void closedWhileAnotherProgramHoldsTheLockLosesNoBet();
 };
@@ -285,6 +290,69 @@ void BettingTest::exportHasTheColumnsAndTheSharesOfEveryBet()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(kept.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
              lines);
+}
+
+void BettingTest::statisticsAndReportShowBettingBesidePeopleOnTheSameLetters()
+{
+    Fixture f(U"ΑΒΓ");
+    // Two letters bet on, all on the true letter; the third never is.
+    f.typeText(QStringLiteral("α"));
+    f.type(Qt::Key_Return);
+    f.typeText(QStringLiteral("β"));
+    f.type(Qt::Key_Return);
+    // A guessing game of the same text: 2 and 1 presses on the letters bet
+    // on, 25 on the last, which people's figures leave out.
+    store::GameStart guessing;
+    guessing.player = QStringLiteral("maria");
+    guessing.textIndex = -1;
+    guessing.text = U"ΑΒΓ.";
+    QVERIFY(f.recorder->withStore([&](store::Store &record) {
+        QVERIFY(record.recordGuess(guessing, 0, QStringLiteral("Α"), 2));
+        QVERIFY(record.recordGuess(guessing, 1, QStringLiteral("Β"), 1));
+        QVERIFY(record.recordGuess(guessing, 2, QStringLiteral("Γ"), 25));
+    }));
+
+    Game game;
+    std::unique_ptr<ui::StatisticsPanel> panel(ui::createStatisticsWindow(
+            f.fake.environment(), game, f.recorder.get(), nullptr, nullptr));
+    auto *window = dynamic_cast<ui::StatisticsWindow *>(panel.get());
+    QVERIFY(window);
+    ui::BettingSection *betting = window->bettingSection();
+    QSignalSpy shown(betting, &ui::BettingSection::figuresChanged);
+    window->showStatistics();
+    QVERIFY(shown.wait(20000));
+    QVERIFY(betting->isVisible());
+    // -log2 0.952 per letter; people's shares 1/2 at the first and second
+    // press give U = 1 and L = 2 (1/2 - 0) log2 2 = 1.
+    QCOMPARE(betting->figure(QStringLiteral("bettingAllEstimate")), QStringLiteral("0,071"));
+    QCOMPARE(betting->figure(QStringLiteral("bettingAllLetters")), QStringLiteral("2"));
+    QCOMPARE(betting->figure(QStringLiteral("bettingAllPeopleUpper")), QStringLiteral("1,000"));
+    QCOMPARE(betting->figure(QStringLiteral("bettingAllPeopleLower")), QStringLiteral("1,000"));
+    QCOMPARE(betting->figure(QStringLiteral("bettingAllInterval")), QStringLiteral("—"));
+    QCOMPARE(betting->figure(QStringLiteral("bettingText0Games")), QStringLiteral("0"));
+    panel.reset();
+    QVERIFY(f.recorder->flush());
+    f.program.reset();
+    f.recorder.reset();
+
+    QProcess velmora;
+    velmora.start(QStringLiteral(VELMORA_BINARY),
+                  {QStringLiteral("--database"), f.path, QStringLiteral("--report")});
+    QVERIFY(velmora.waitForFinished(120000));
+    QCOMPARE(velmora.exitCode(), 0);
+    const QString report = QString::fromUtf8(velmora.readAllStandardOutput());
+    const qsizetype table = report.indexOf(QStringLiteral("machine bits per letter"));
+    QVERIFY2(table > 0, qPrintable(report));
+    const QStringList all = report.mid(table).split(u'\n').at(1).simplified().split(u' ');
+    QCOMPARE(all.mid(0, 10),
+             (QStringList{QStringLiteral("all"), QStringLiteral("texts"), QStringLiteral("1"),
+                          QStringLiteral("2"), QStringLiteral("0.071"), QStringLiteral("-"),
+                          QStringLiteral("1.000"), QStringLiteral("1.000"), QStringLiteral("2")})
+                     << all.value(9));
+    // The machine scored the same two letters.
+    bool isNumber = false;
+    all.value(9).toDouble(&isNumber);
+    QVERIFY2(isNumber, qPrintable(report));
 }
 
 void BettingTest::killedMidGameKeepsEveryPlacedBet()

@@ -289,12 +289,12 @@ void BettingWindow::refresh()
                                        ? QStringLiteral("SPACE")
                                        : toQString(std::u32string(1, kAlphabet[i].letter));
         const QString share = percentText(m_game, m_game.shares()[i]);
-        button->setText(symbol + u'\n' + share);
         const int chips = m_game.chips()[i];
+        // A symbol with chips on it shows how many.
+        button->setText(symbol + (chips > 0 ? QStringLiteral(" ×%1").arg(chips) : QString()) + u'\n'
+                        + share);
         button->setAccessibleDescription(
                 QStringLiteral("Μερίδιο %1 τοις εκατό, %2 μάρκες").arg(share).arg(chips));
-        // A symbol with chips on it stands out.
-        paint(button, {.text = chips > 0 ? colour::red : colour::windowText});
         button->setEnabled(open);
     }
     m_undo->setEnabled(open && m_game.chipCount() > 0);

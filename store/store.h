@@ -167,6 +167,16 @@ struct BetRow
     QString ended; // finished, reset or closed; empty while the game is open
 };
 
+// A whole betting game as the record holds it, for copying it into another
+// record.
+struct RecordedBetGame
+{
+    GameStart start; // its text as played, full stop included, for the built-in texts too
+    QString passage; // the key of the text
+    QString outcome; // playing, finished, reset or closed
+    std::vector<BetRow> bets; // by position
+};
+
 // A game that the shared server refused as malformed, kept here.
 struct SetAsideGame
 {
@@ -314,6 +324,11 @@ public:
     // one at a time; none in a record from before bets. A row whose chips
     // cannot be read is left out.
     virtual Result<> forEachBet(const std::function<void(const BetRow &)> &row);
+
+    // Adds the betting games it does not hold yet, with their texts, in one
+    // transaction; a game whose id it holds is left as it is. Returns how
+    // many were added.
+    virtual Result<int> importBetGames(const std::vector<RecordedBetGame> &games);
 
     // Reading. Games in the order they started.
     virtual Result<std::vector<GameCounts>> gameCounts();

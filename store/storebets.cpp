@@ -174,4 +174,77 @@ Result<> Store::forEachBet(const std::function<void(const BetRow &)> &row)
     return {};
 }
 
+Result<int> Store::importBetGames(const std::vector<RecordedBetGame> &games)
+{
+    if (auto opened = open(); !opened)
+        return opened.error();
+    if (m_options.mode == Mode::ReadOnly)
+        return fail(Failure::ReadOnly);
+    const QSqlDatabase &db = m_connection->db;
+    const auto failed = [&](const QSqlQuery &query) {
+        return failFromSql(query.lastError(), QStringLiteral("adding betting games"));
+    };
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failed(begin);
+    Transaction transaction(m_connection);
+    int added = 0;
+    for (const RecordedBetGame &game : games) {
+        const QString uuid = game.start.id.toString(QUuid::WithoutBraces);
+        QSqlQuery find(db);
+        find.prepare(QStringLiteral("SELECT 1 FROM bet_games WHERE uuid = ?"));
+        find.bindValue(0, uuid);
+        if (!find.exec())
+            return failed(find);
+        if (find.next())
+            continue;
+        find.finish();
+        QSqlQuery passage(db);
+        passage.prepare(QStringLiteral("INSERT INTO passages (key, text) VALUES (?, ?)"
+                                       " ON CONFLICT (key) DO NOTHING"));
+        passage.bindValue(0, game.passage);
+        passage.bindValue(1, QString::fromStdU32String(game.start.text));
+        if (!passage.exec())
+            return failed(passage);
+        QSqlQuery insert(db);
+        insert.prepare(
+                QStringLiteral("INSERT INTO bet_games (uuid, player, started, text_index,"
+                               " passage, passage_set, outcome) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        insert.bindValue(0, uuid);
+        insert.bindValue(1, game.start.player);
+        insert.bindValue(2, game.start.started.toUTC().toString(Qt::ISODateWithMs));
+        insert.bindValue(3,
+                         game.start.textIndex >= 0 ? QVariant(game.start.textIndex) : QVariant());
+        insert.bindValue(4, game.passage);
+        insert.bindValue(5, game.start.passageSet.isEmpty() ? QVariant()
+                                                            : QVariant(game.start.passageSet));
+        insert.bindValue(6, game.outcome.isEmpty() ? QStringLiteral("playing") : game.outcome);
+        if (!insert.exec())
+            return failed(insert);
+        const qint64 row = insert.lastInsertId().toLongLong();
+        for (const BetRow &bet : game.bets) {
+            const std::optional<std::size_t> symbol
+                    = bet.letter.size() == 1 ? letterIndex(bet.letter.at(0).unicode())
+                                             : std::nullopt;
+            if (!symbol)
+                return fail(Failure::WriteFailed, QStringLiteral("a bet without a letter"));
+            QSqlQuery insertBet(db);
+            insertBet.prepare(QStringLiteral("INSERT INTO bets (game, position, letter, chips,"
+                                             " share) VALUES (?, ?, ?, ?, ?)"));
+            insertBet.bindValue(0, row);
+            insertBet.bindValue(1, bet.position);
+            insertBet.bindValue(2, bet.letter);
+            insertBet.bindValue(3, chipsText(bet.chips));
+            insertBet.bindValue(4, static_cast<double>(sharesOf(bet.chips)[*symbol]));
+            if (!insertBet.exec())
+                return failed(insertBet);
+        }
+        ++added;
+    }
+    QSqlQuery commit(db);
+    if (!transaction.commit(commit, QStringLiteral("COMMIT")))
+        return failed(commit);
+    return added;
+}
+
 } // namespace velmora::store

@@ -153,6 +153,7 @@ private slots:
     void screenReaderHearsEachSharesAndTheCapital();
     void exportHasTheColumnsAndTheSharesOfEveryBet();
     void statisticsAndReportShowBettingBesidePeopleOnTheSameLetters();
+    void importPoolsTheBetsOfAnotherRecordOnce();
     void killedMidGameKeepsEveryPlacedBet();
     void closedWhileAnotherProgramHoldsTheLockLosesNoBet();
 };
@@ -353,6 +354,45 @@ void BettingTest::statisticsAndReportShowBettingBesidePeopleOnTheSameLetters()
     bool isNumber = false;
     all.value(9).toDouble(&isNumber);
     QVERIFY2(isNumber, qPrintable(report));
+}
+
+void BettingTest::importPoolsTheBetsOfAnotherRecordOnce()
+{
+    Fixture f(U"ΘΕΟΣ ΑΝ");
+    f.typeText(QStringLiteral("θθε"));
+    f.type(Qt::Key_Return);
+    f.type(Qt::Key_Return);
+    f.typeText(QStringLiteral("ο"));
+    f.type(Qt::Key_Return);
+    QVERIFY(f.recorder->flush());
+    f.program.reset();
+    f.recorder.reset();
+    const QString source = f.path;
+    const QString pooled = f.dir.filePath(QStringLiteral("pooled.sqlite"));
+    const auto import = [&] {
+        QProcess velmora;
+        velmora.start(QStringLiteral(VELMORA_BINARY),
+                      {QStringLiteral("--database"), pooled, QStringLiteral("--import"), source});
+        velmora.waitForFinished(60000);
+        return QString::fromUtf8(velmora.readAllStandardOutput());
+    };
+    QVERIFY2(import().contains(QStringLiteral("; 1 betting games added")), qPrintable(import()));
+    // Again: nothing more is added.
+    QVERIFY(!import().contains(QStringLiteral("betting games added")));
+
+    const auto rows = [](const QString &path) {
+        QStringList lines;
+        store::Store record(path, {store::Store::Mode::ReadOnly, 5000});
+        const auto read = record.forEachBet([&](const store::BetRow &row) {
+            lines << store::betCsvLine(row) + row.started.toString(Qt::ISODateWithMs) + row.ended
+                             + row.passageSet;
+        });
+        if (!read)
+            lines << read.message();
+        return lines;
+    };
+    QCOMPARE(rows(pooled).size(), 3);
+    QCOMPARE(rows(pooled), rows(source));
 }
 
 void BettingTest::killedMidGameKeepsEveryPlacedBet()

@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -49,9 +48,6 @@ std::optional<std::size_t> symbolOf(const QKeyEvent *event)
     const char32_t typed = text.at(0).unicode();
     if (const auto index = letterIndex(typed))
         return index;
-    // Final sigma types as sigma.
-    if (typed == U'\u03C2' || text == QString(QChar(0x03C2)).toUpper())
-        return letterIndex(U'\u03A3');
     if (typed >= U'A' && typed <= U'Z') {
         const std::string name = "But" + std::string(1, static_cast<char>(typed));
         return keyIndex(name);

@@ -5,13 +5,10 @@
 #include "velmora/bettinggame.h"
 #include "velmora/gameevents.h"
 
-#include <QAccessible>
-
 #include <array>
 #include <vector>
 
 class QKeyEvent;
-class QLabel;
 
 namespace velmora::ui {
 

@@ -448,8 +448,12 @@ void BettingTest::closedWhileAnotherProgramHoldsTheLockLosesNoBet()
     const QString err = QString::fromUtf8(driver->readAllStandardError());
     QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver->exitCode(), 0);
-    QCOMPARE(err.count(QStringLiteral("error: ")), 1);
-    QVERIFY2(err.contains(QStringLiteral("is locked by another program")), qPrintable(err));
+    // The wait is told at most once (the driver may close before the told
+    // wait reaches its window), and nothing is reported lost.
+    QVERIFY2(err.count(QStringLiteral("error: ")) <= 1, qPrintable(err));
+    QVERIFY2(err.isEmpty() || err.contains(QStringLiteral("is locked by another program")),
+             qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("could not be written")), qPrintable(err));
     QVERIFY(other.waitForFinished(30000));
     QCOMPARE(recordedBets(path), driverBets(1, 20));
     // The window's close ended the game.

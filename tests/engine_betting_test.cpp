@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ struct BetCase
     long double estimate;
     long double log2Capital;
 };
+
+// A case is named by its name: printing its bytes would read the padding
+// of its long doubles.
+void PrintTo(const BetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BettingEstimate : public testing::TestWithParam<BetCase>
 {

@@ -83,9 +83,10 @@ inline constexpr OptionRow kOptionTable[] = {
          "Write every recorded guess as CSV to <file> (- for standard output) and exit. An "
          "existing file is not replaced."},
         {"export-bets", nullptr, "file", nullptr, OptionGroup::Record,
-         "Write every recorded bet of the betting game as CSV (game,player,text,passage,"
-         "position,letter,share,bits, then the share of each of the 25 symbols) to <file> (- for "
-         "standard output) and exit. An existing file is not replaced."},
+         "Write every recorded bet of the betting game as CSV to <file> (- for standard "
+         "output) and exit: the columns game, player, text, passage, position, letter, share "
+         "and bits, then the share of each of the 25 symbols. An existing file is not "
+         "replaced."},
         {"export-passages", nullptr, "file", nullptr, OptionGroup::Record,
          "Write every text of the record as CSV (passage,source,text: its key, its passage file, "
          "the text) to <file> (- for standard output) and exit. An existing file is not "

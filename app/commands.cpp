@@ -36,6 +36,7 @@ std::optional<int> runCommand(const Options &options, std::FILE *out, std::FILE 
     case Options::Command::SignOut:
     case Options::Command::Import:
     case Options::Command::ExportPassages:
+    case Options::Command::ExportBets:
         return std::nullopt; // the record module's
     }
     return std::nullopt;

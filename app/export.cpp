@@ -53,6 +53,29 @@ Result<> runExport(const Options &options, std::FILE *out, std::FILE *err)
     });
 }
 
+Result<> runBetsExport(const Options &options, std::FILE *out, std::FILE *err)
+{
+    // The class server holds no bets: they come from this machine's record.
+    store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});
+    bool missing = false;
+    if (const auto opened = record.open(); !opened) {
+        if (opened.failure() != store::Failure::Missing)
+            return Error{Failure::Record, opened.message()};
+        noteMissing(options, err);
+        missing = true;
+    }
+    return writeCsvOutput(options.exportBetsFile, out, [&](const CsvWrite &write) -> Result<> {
+        write(store::csvRecord(store::betCsvColumns()).toUtf8());
+        if (missing)
+            return {};
+        const auto read = record.forEachBet(
+                [&write](const store::BetRow &row) { write(store::betCsvLine(row).toUtf8()); });
+        if (!read)
+            return Error{Failure::Record, read.message()};
+        return {};
+    });
+}
+
 Result<> runPassagesExport(const Options &options, std::FILE *out, std::FILE *err)
 {
     store::Store record(options.database, {store::Store::Mode::ReadOnly, 5000});

@@ -19,6 +19,10 @@ struct Options;
 // A record that is not there yet is noted on `err`.
 Result<> runExport(const Options &options, std::FILE *out, std::FILE *err);
 
+// Writes every bet of the local record's betting games as CSV
+// (store::betCsvColumns()) to `out` or a new file, as runExport.
+Result<> runBetsExport(const Options &options, std::FILE *out, std::FILE *err);
+
 // Writes every text of the local record as CSV, passage,source,text: its
 // key, the passage file its games named (a line for each; empty for the
 // built-in texts) and the text whole, to `out` or a new file as runExport.

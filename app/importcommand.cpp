@@ -46,12 +46,15 @@ QString summary(const store::FileImport &file)
                 .arg(file.refusals.empty()
                              ? QString()
                              : QStringLiteral(", %1 lines refused").arg(file.refusals.size()));
-    return QStringLiteral("%1: %2 games added (%3 guesses), %4 already in the record, %5 refused\n")
+    return QStringLiteral(
+                   "%1: %2 games added (%3 guesses), %4 already in the record, %5 refused%6\n")
             .arg(name)
             .arg(file.added)
             .arg(file.guesses)
             .arg(file.alreadyThere)
-            .arg(file.refused);
+            .arg(file.refused)
+            .arg(file.betGames > 0 ? QStringLiteral("; %1 betting games added").arg(file.betGames)
+                                   : QString());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // runs until the main window is closed.
 #include "appinfo.h"
 #include "application.h"
+#include "bettingprogram.h"
+#include "bettingwindow.h"
 #include "commands.h"
 #include "errorbox.h"
 #include "fontconfigwarmup.h"
@@ -203,6 +205,9 @@ int main(int argc, char *argv[])
                   return std::pair{passageFile, corpus};
               };
     std::optional<ui::Program> program;
+    // The betting game has a window of its own; with it the main window is
+    // not made.
+    std::optional<ui::BettingProgram> betting;
     // The shared server, when one is configured: guesses go there from
     // the local record, on a worker thread; stopped before the windows go.
     server::ServerLink *serverLink = nullptr;
@@ -212,7 +217,6 @@ int main(int argc, char *argv[])
     // does not wait for.
     const auto startWindows = [&] {
         fontconfig.wait();
-        program.emplace(environment, recorder.get());
         if (!options.server.url.isEmpty()) {
             if (const app::RecordEntry *entry = record->entry()) {
                 serverLink
@@ -220,6 +224,14 @@ int main(int argc, char *argv[])
                 stopServerLink = entry->stopServerLink;
             }
         }
+        if (options.betting) {
+            betting.emplace(environment, recorder.get());
+            betting->show();
+            if (options.quitWhenShown)
+                new app::QuitWhenShown(betting->window()->windowHandle());
+            return;
+        }
+        program.emplace(environment, recorder.get());
         program->setServerLink(serverLink);
         program->show();
         if (options.quitWhenShown)

@@ -75,6 +75,7 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     const QString report = QStringLiteral("report");
     const QString reportPdf = QStringLiteral("report-pdf");
     const QString exportPassages = QStringLiteral("export-passages");
+    const QString exportBets = QStringLiteral("export-bets");
     // --import FILE|DIR...: the first after the option, the rest as
     // arguments, so that a shell's pattern names them all.
     const QString importOption = QStringLiteral("import");
@@ -106,11 +107,13 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     options.player = parser.isSet(player) ? parser.value(player) : loginName(environment);
     options.exportFile = parser.value(exportOption);
     options.exportPassagesFile = parser.value(exportPassages);
+    options.exportBetsFile = parser.value(exportBets);
+    options.betting = parser.isSet(QStringLiteral("betting"));
     if (parser.isSet(importOption))
         options.importPaths = parser.values(importOption) + parser.positionalArguments();
     options.reportPdfFile = parser.value(reportPdf);
     const int outputs = int(parser.isSet(exportOption)) + int(parser.isSet(report))
-                        + int(parser.isSet(reportPdf));
+                        + int(parser.isSet(reportPdf)) + int(parser.isSet(exportBets));
     options.quitWhenShown = parser.isSet(QStringLiteral("quit-when-shown"));
     const PassageOptions passages = passageOptions(parser);
     options.passageFile = passages.file;
@@ -137,7 +140,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
     else if (parser.isSet(importOption) && options.importPaths.contains(QString()))
         options.error = QStringLiteral("--import needs a file or folder name.");
     else if (outputs > 1)
-        options.error = QStringLiteral("Give one of --export, --report and --report-pdf.");
+        options.error
+                = QStringLiteral("Give one of --export, --export-bets, --report and --report-pdf.");
     else if (model.exportModel && outputs > 0)
         options.error = QStringLiteral(
                 "Give --export-model alone, without --export, --report or --report-pdf.");
@@ -148,6 +152,9 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
                 = QStringLiteral("--export-model needs a file name, or - for standard output.");
     else if (parser.isSet(QStringLiteral("corpus")) && options.corpusFile.isEmpty())
         options.error = QStringLiteral("--corpus needs a file name.");
+    else if (parser.isSet(exportBets) && options.exportBetsFile.isEmpty())
+        options.error
+                = QStringLiteral("--export-bets needs a file name, or - for standard output.");
     else if (parser.isSet(exportOption) && options.exportFile.isEmpty())
         options.error = QStringLiteral("--export needs a file name, or - for standard output.");
     else if (parser.isSet(player) && options.player.trimmed().isEmpty())
@@ -175,6 +182,8 @@ Options parseOptions(const QStringList &arguments, const QProcessEnvironment &en
         options.command = Options::Command::ExportModel;
     else if (parser.isSet(exportOption))
         options.command = Options::Command::Export;
+    else if (parser.isSet(exportBets))
+        options.command = Options::Command::ExportBets;
     else if (parser.isSet(report))
         options.command = Options::Command::Report;
     else if (parser.isSet(reportPdf))

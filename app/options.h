@@ -16,6 +16,7 @@ struct Options
         Help, // print the usage and end
         Version, // print the version and end
         Export, // write every recorded guess as CSV and end
+        ExportBets, // write every recorded bet as CSV and end
         ExportModel, // write the machine's rank and bits of every recorded guess and end
         Report, // print the statistics of the record and end
         ReportPdf, // write the statistics of the record as PDF and end
@@ -34,6 +35,8 @@ struct Options
     bool record = true;
     QString player;
     QString exportFile; // "-" for standard output
+    QString exportBetsFile; // --export-bets; "-" for standard output
+    bool betting = false; // --betting: the betting game's window instead of the main window
     QString exportPassagesFile; // --export-passages; "-" for standard output
     QStringList importPaths; // --import: records, CSVs and folders of them
     QString reportPdfFile; // --report-pdf

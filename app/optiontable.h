@@ -63,6 +63,10 @@ inline constexpr OptionRow kOptionTable[] = {
         {"player", nullptr, "name", nullptr, OptionGroup::Playing,
          "Record the games under <name> (default: the login name)."},
         {"no-record", nullptr, nullptr, nullptr, OptionGroup::Playing, "Play without recording."},
+        {"betting", nullptr, nullptr, nullptr, OptionGroup::Playing,
+         "Play the betting game instead: before each letter, spread chips over the 25 symbols; "
+         "the true letter's share of the stake gives the estimate in bits per letter. A part of "
+         "every stake is always spread over all 25."},
         {"passages", nullptr, "file", nullptr, OptionGroup::Playing,
          "Play the Greek passages of <file> instead of the built-in texts (default: the setting "
          "passages/file)."},
@@ -78,6 +82,11 @@ inline constexpr OptionRow kOptionTable[] = {
         {"export", nullptr, "file", nullptr, OptionGroup::Record,
          "Write every recorded guess as CSV to <file> (- for standard output) and exit. An "
          "existing file is not replaced."},
+        {"export-bets", nullptr, "file", nullptr, OptionGroup::Record,
+         "Write every recorded bet of the betting game as CSV to <file> (- for standard "
+         "output) and exit: the columns game, player, text, passage, position, letter, share "
+         "and bits, then the share of each of the 25 symbols. An existing file is not "
+         "replaced."},
         {"export-passages", nullptr, "file", nullptr, OptionGroup::Record,
          "Write every text of the record as CSV (passage,source,text: its key, its passage file, "
          "the text) to <file> (- for standard output) and exit. An existing file is not "

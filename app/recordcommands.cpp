@@ -1,4 +1,5 @@
 #include "recordcommands.h"
+#include "bettingreport.h"
 #include "commandoutput.h"
 #include "commands.h"
 #include "export.h"
@@ -65,6 +66,14 @@ Result<store::ReportDocument> reportDocument(const Options &options, std::FILE *
         document.charts.machine = machineDocument->charts.machine;
         document.charts.peopleByContext = machineDocument->charts.peopleByContext;
         document.charts.machineByContext = machineDocument->charts.machineByContext;
+        // The betting game is recorded on this machine only.
+        if (!options.server.useServer()) {
+            const Result<store::ReportDocument> betting
+                    = bettingReportText(options.database, &*machine);
+            if (!betting)
+                return betting.error();
+            document.append(*betting);
+        }
     }
     if (options.server.useServer())
         document.addText(setAsideText(options.database));
@@ -92,11 +101,13 @@ int runRecordCommand(const Options &options, std::FILE *out, std::FILE *err)
                                              out, err, &*games),
                               err);
         }
-        return exitStatus(runModelExport(options.database, options.exportModelFile, *machine, out, err),
-                          err);
+        return exitStatus(
+                runModelExport(options.database, options.exportModelFile, *machine, out, err), err);
     }
     case Options::Command::ExportPassages:
         return exitStatus(runPassagesExport(options, out, err), err);
+    case Options::Command::ExportBets:
+        return exitStatus(runBetsExport(options, out, err), err);
     case Options::Command::Import:
         return runImport(options, out, err);
     case Options::Command::InitServer:

@@ -1,5 +1,9 @@
 #include "csv.h"
 
+#include "velmora/numberformat.h"
+
+#include <cmath>
+
 #include <QStringDecoder>
 
 namespace velmora::store {
@@ -67,6 +71,40 @@ QString csvLine(const ExportRow &row)
             QString::number(row.attempts),
             row.ended,
     });
+}
+
+QStringList betCsvColumns()
+{
+    QStringList columns{QStringLiteral("game"),     QStringLiteral("player"),
+                        QStringLiteral("text"),     QStringLiteral("passage"),
+                        QStringLiteral("position"), QStringLiteral("letter"),
+                        QStringLiteral("share"),    QStringLiteral("bits")};
+    for (const Symbol &symbol : kAlphabet)
+        columns << (symbol.letter == U' ' ? QStringLiteral("b_space")
+                                          : QStringLiteral("b_")
+                                                    + QString::fromStdU32String(
+                                                            std::u32string(1, symbol.letter)));
+    return columns;
+}
+
+QString betCsvLine(const BetRow &row)
+{
+    const auto number = [](long double value) {
+        return QString::fromStdU32String(formatGeneral(value, U'.'));
+    };
+    QStringList fields{
+            row.game.toString(QUuid::WithoutBraces),
+            row.player,
+            row.textIndex < 0 ? QString() : QString::number(row.textIndex),
+            row.passage,
+            QString::number(row.position),
+            row.letter,
+            number(row.share),
+            number(-std::log2(row.share)),
+    };
+    for (long double share : sharesOf(row.chips))
+        fields << number(share);
+    return csvRecord(fields);
 }
 
 bool writeCsv(const RowSource &rows, const std::function<void(const QByteArray &)> &write)

@@ -33,6 +33,13 @@ QStringList csvColumns();
 // The passages file: passage,source,text, a line for each text.
 QStringList passageCsvColumns();
 
+// The bets' export: game,player,text,passage,position,letter,share,bits,
+// then the share of each of the 25 symbols (b_Α ... b_Ω, b_space); text is
+// empty for a passage of the player's, the numbers have 15 significant
+// digits and a point.
+QStringList betCsvColumns();
+QString betCsvLine(const BetRow &row);
+
 // Hands each row of an export to the sink, in order; false when the rows
 // could not all be read.
 using RowSink = std::function<void(const ExportRow &)>;

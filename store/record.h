@@ -1,6 +1,7 @@
 #pragma once
 
 #include "result.h"
+#include "velmora/bettinggame.h"
 #include "velmora/statistics.h"
 
 #include <QDateTime>
@@ -148,6 +149,32 @@ struct UploadGame
     int lastPosition = -1;
 };
 
+// One recorded bet of a betting game, as the export writes it.
+struct BetRow
+{
+    QUuid game;
+    QString player;
+    QDateTime started; // UTC
+    int textIndex = 0; // -1 for a passage of the player's
+    QString passage; // the text's key
+    QString passageSet; // the passage file's name; empty for the built-in texts
+    int position = 0; // from 0
+    QString letter; // the Greek capital, or a space
+    Chips chips{}; // the chips on each symbol of kAlphabet when the bet was placed
+    long double share = 0; // the true letter's share, as sharesOf(chips) gives it
+    QString ended; // finished, reset or closed; empty while the game is open
+};
+
+// A whole betting game as the record holds it, for copying it into another
+// record.
+struct RecordedBetGame
+{
+    GameStart start; // its text as played, full stop included, for the built-in texts too
+    QString passage; // the key of the text
+    QString outcome; // playing, finished, reset or closed
+    std::vector<BetRow> bets; // by position
+};
+
 // A game that the shared server refused as malformed, kept here.
 struct SetAsideGame
 {
@@ -219,6 +246,22 @@ public:
     // alone (success).
     virtual Result<> setOutcome(const QUuid &game, Outcome outcome) = 0;
 
+
+    // A bet of the betting game `game`, whose row is written with the first
+    // one; as recordGuess().
+    virtual Result<> recordBet(const GameStart &game, int position, const QString &letter,
+                               const Chips &chips) = 0;
+    // The outcome of a recorded betting game; one without a row is left
+    // alone (success).
+    virtual Result<> setBetOutcome(const QUuid &game, Outcome outcome) = 0;
+    // Every recorded bet, by game start, game and position, handed to `row`
+    // one at a time; none in a record from before bets. A row whose chips
+    // cannot be read is left out.
+    virtual Result<> forEachBet(const std::function<void(const BetRow &)> &row) = 0;
+    // Adds the betting games it does not hold yet, with their texts, in one
+    // transaction; a game whose id it holds is left as it is. Returns how
+    // many were added.
+    virtual Result<int> importBetGames(const std::vector<RecordedBetGame> &games) = 0;
     // Reading. Games in the order they started.
     virtual Result<std::vector<GameCounts>> gameCounts() = 0;
     // How many recorded games `player` has played of each text, by its key.

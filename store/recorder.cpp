@@ -389,6 +389,24 @@ void Recorder::recordGuess(int position, const QString &letter, int attempts)
     m_gameHasRow = true;
 }
 
+void Recorder::betPlaced(const PlacedBet &bet)
+{
+    m_gameBets = true;
+    if (m_shared->failed)
+        return;
+    post(1, [this, game = m_game, position = bet.position,
+             letter = QString::fromStdU32String(std::u32string(1, bet.letter)),
+             chips = bet.chips](Record &store) {
+        auto recorded = store.recordBet(*game, position, letter, chips);
+        if (recorded)
+            QMetaObject::invokeMethod(this, &Recorder::guessRecorded, Qt::QueuedConnection);
+        return recorded;
+    });
+    if (!m_gameHasRow)
+        ++m_gamesHandedOver;
+    m_gameHasRow = true;
+}
+
 void Recorder::gameFinished()
 {
     endGame(Outcome::Finished);
@@ -407,7 +425,9 @@ void Recorder::endGame(Outcome outcome)
     m_gameEnded = true;
     if (!m_gameHasRow)
         return;
-    post(0, [id = m_game->id, outcome](Record &store) { return store.setOutcome(id, outcome); });
+    post(0, [id = m_game->id, outcome, bets = m_gameBets](Record &store) {
+        return bets ? store.setBetOutcome(id, outcome) : store.setOutcome(id, outcome);
+    });
 }
 
 void Recorder::startGame()
@@ -419,6 +439,7 @@ void Recorder::startGame()
     m_gameHasRow = false;
     m_gameEnded = false;
     m_gameNamed = false;
+    m_gameBets = false;
 }
 
 } // namespace velmora::store

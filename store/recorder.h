@@ -2,6 +2,7 @@
 
 #include "record.h"
 #include "storemaker.h"
+#include "velmora/bettinggame.h"
 #include "velmora/gameevents.h"
 
 #include <QObject>
@@ -143,13 +144,16 @@ public slots:
     // `position` (from 0) of the current game's text took `attempts`
     // presses.
     void recordGuess(int position, const QString &letter, int attempts);
+    // A bet of the current game, which is then a betting game: its row and
+    // its bets go to the betting game's tables, and so does its outcome.
+    void betPlaced(const velmora::PlacedBet &bet);
     // The letter before the closing full stop was solved.
     void gameFinished();
     // The window was closed.
     void gameClosed();
 
 signals:
-    // A guess was committed to the file.
+    // A guess or a bet was committed to the file.
     void guessRecorded();
 
 private:
@@ -198,6 +202,7 @@ private:
     bool m_gameHasRow = false;
     bool m_gameNamed = false; // its text given by gameStarted()
     bool m_gameEnded = false;
+    bool m_gameBets = false; // the current game is a betting game
     bool m_reported = false;
     std::uint64_t m_handedOver = 0;
     std::uint64_t m_gamesHandedOver = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <unordered_map>
 
 namespace velmora::store {
@@ -173,12 +174,75 @@ void RecordImport::importRecord(const QString &path, FileImport &result,
             result.refusals.clear();
             return;
         }
+        for (const RecordedGame &game : games) {
+            if (game.start.textIndex < 0)
+                m_texts.emplace(game.passage, game.start.text);
+        }
+        write(games, lines, result);
+        if (result.error.isEmpty())
+            importBets(source, result);
     }
-    for (const RecordedGame &game : games) {
-        if (game.start.textIndex < 0)
-            m_texts.emplace(game.passage, game.start.text);
+}
+
+void RecordImport::importBets(Store &source, FileImport &result)
+{
+    const auto texts = source.playedTexts();
+    if (!texts) {
+        result.error = texts.message();
+        return;
     }
-    write(games, lines, result);
+    std::vector<RecordedBetGame> games;
+    std::map<QUuid, std::size_t> index;
+    std::set<QUuid> refused;
+    const auto read = source.forEachBet([&](const BetRow &bet) {
+        auto [at, added] = index.try_emplace(bet.game, games.size());
+        if (added) {
+            RecordedBetGame &game = games.emplace_back();
+            game.start.id = bet.game;
+            game.start.player = bet.player;
+            game.start.started = bet.started;
+            game.start.textIndex = bet.textIndex;
+            game.start.passageSet = bet.passageSet;
+            game.passage = bet.passage;
+            game.outcome = bet.ended;
+            if (bet.textIndex >= 0 && bet.textIndex < kTextCount)
+                game.start.text = fullText(bet.textIndex);
+            else if (const auto text = texts->find(bet.passage); text != texts->end())
+                game.start.text = text->second;
+        }
+        RecordedBetGame &game = games[at->second];
+        // Each bet is on its text's letter at its position.
+        const std::u32string &text = game.start.text;
+        const auto position = static_cast<std::size_t>(bet.position);
+        if (bet.position < 0 || position + 1 >= text.size() || bet.letter.size() != 1
+            || text[position] != bet.letter.at(0).unicode())
+            refused.insert(bet.game);
+        game.bets.push_back(bet);
+    });
+    if (!read) {
+        result.error = read.message();
+        return;
+    }
+    std::vector<RecordedBetGame> sound;
+    for (RecordedBetGame &game : games) {
+        if (refused.contains(game.start.id)) {
+            ++result.refused;
+            result.refusals.push_back(
+                    {0, QStringLiteral("betting game %1: a bet is not on its text's letter")
+                                .arg(game.start.id.toString(QUuid::WithoutBraces))});
+            continue;
+        }
+        sound.push_back(std::move(game));
+    }
+    if (sound.empty())
+        return;
+    const auto added = m_target.importBetGames(sound);
+    if (!added) {
+        result.error = added.message();
+        result.writeFailure = added.failure();
+        return;
+    }
+    result.betGames = *added;
 }
 
 void RecordImport::importCsv(const QByteArray &bytes, FileImport &result,

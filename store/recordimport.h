@@ -35,6 +35,7 @@ struct FileImport
     int alreadyThere = 0; // games the record held already, with the same rows
     int refused = 0; // games not taken
     qint64 guesses = 0; // guesses added
+    int betGames = 0; // betting games added
     int texts = 0; // texts read from a passages file
     std::vector<Refusal> refusals;
     // Why nothing of the file was taken: it could not be read, or the
@@ -77,6 +78,8 @@ private:
                       const std::function<void(qint64)> &progress);
     void importCsv(const QByteArray &bytes, FileImport &result,
                    const std::function<void(qint64)> &progress);
+    // Adds the betting games of the record at `path` that the target lacks.
+    void importBets(Store &source, FileImport &result);
     void write(std::vector<RecordedGame> &games, std::vector<qint64> &lines, FileImport &result);
     // What is wrong with a game, checked against its text; empty when
     // nothing is.

@@ -8,7 +8,7 @@ namespace velmora::store {
 
 // The local record of play: one SQLite file, reached through Qt SQL.
 //
-// Schema (PRAGMA user_version 4, PRAGMA application_id kApplicationId):
+// Schema (PRAGMA user_version 5, PRAGMA application_id kApplicationId):
 //   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
 //         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER
 //         (NULL for a passage of the player's), outcome TEXT: playing |
@@ -24,13 +24,22 @@ namespace velmora::store {
 //           text played, once; the built-in texts are there from the start.
 //   guesses(game -> games.id, position INTEGER from 0, letter TEXT,
 //           attempts INTEGER 1..25), PRIMARY KEY (game, position)
+//   bet_games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player, started,
+//         text_index, passage -> passages.key, passage_set, outcome: as in
+//         games): the games of the betting game, apart from the guessing
+//         games so that nothing counted from guesses ever meets them
+//   bets(game -> bet_games.id, position INTEGER from 0, letter TEXT, chips
+//         TEXT: 25 comma-separated counts, one per symbol of kAlphabet, from
+//         which the shares follow (sharesOf()), share REAL: the true
+//         letter's), PRIMARY KEY (game, position)
 // Version 2 added the passages table and the passage columns of games;
 // version 3 adds to games uploaded_through (the highest position the shared
 // server has confirmed, -1 for none) and uploaded_outcome (the outcome it
 // holds; NULL before the game's row was sent); version 4 adds
 // upload_refused (why the server refused the game as malformed; NULL for a
 // game that goes or went to the server): such a game is never offered
-// again; and uploaded_by (the server's login that first sent the game).
+// again; and uploaded_by (the server's login that first sent the game);
+// version 5 adds bet_games and bets.
 // Each migration (storemigrations.cpp, kMigrations) takes the schema from version i to
 // i + 1 in one transaction. Migrations only go forward; a file of a newer
 // version is refused and left as it is.
@@ -63,7 +72,7 @@ namespace velmora::store {
 class Store final : public Record
 {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -83,6 +92,12 @@ public:
     Result<> recordGuess(const GameStart &game, int position, const QString &letter,
                          int attempts) override;
     Result<> setOutcome(const QUuid &game, Outcome outcome) override;
+
+    Result<> recordBet(const GameStart &game, int position, const QString &letter,
+                       const Chips &chips) override;
+    Result<> setBetOutcome(const QUuid &game, Outcome outcome) override;
+    Result<> forEachBet(const std::function<void(const BetRow &)> &row) override;
+    Result<int> importBetGames(const std::vector<RecordedBetGame> &games) override;
 
     Result<std::vector<GameCounts>> gameCounts() override;
     Result<std::map<QString, std::int64_t>> playCounts(const QString &player) override;

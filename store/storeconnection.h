@@ -32,6 +32,9 @@ struct Store::Connection
     // The game whose row the last guess went to, and that row's id.
     QUuid currentGame;
     qint64 currentGameRow = 0;
+    // The same for the last bet of the betting game.
+    QUuid currentBetGame;
+    qint64 currentBetGameRow = 0;
     bool empty = false; // a read-only look at a database with no schema yet
     // The schema version as found; a read-only look leaves an older one as
     // it is, so the reading adapts to it.

@@ -83,6 +83,27 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                 // The server's login that sent the game (first sent).
                 QStringLiteral("ALTER TABLE games ADD COLUMN uploaded_by TEXT"),
         },
+        // Version 5: the betting game, in tables of its own.
+        {
+                QStringLiteral("CREATE TABLE bet_games ("
+                               " id INTEGER PRIMARY KEY,"
+                               " uuid TEXT NOT NULL UNIQUE,"
+                               " player TEXT NOT NULL,"
+                               " started TEXT NOT NULL,"
+                               " text_index INTEGER CHECK (text_index IS NULL OR text_index >= 0),"
+                               " passage TEXT NOT NULL REFERENCES passages (key),"
+                               " passage_set TEXT,"
+                               " outcome TEXT NOT NULL DEFAULT 'playing'"
+                               "  CHECK (outcome IN ('playing', 'finished', 'reset', 'closed')))"),
+                QStringLiteral("CREATE INDEX bet_games_started ON bet_games (started)"),
+                QStringLiteral("CREATE TABLE bets ("
+                               " game INTEGER NOT NULL REFERENCES bet_games (id),"
+                               " position INTEGER NOT NULL CHECK (position >= 0),"
+                               " letter TEXT NOT NULL,"
+                               " chips TEXT NOT NULL,"
+                               " share REAL NOT NULL CHECK (share > 0 AND share <= 1),"
+                               " PRIMARY KEY (game, position)) WITHOUT ROWID"),
+        },
 }};
 
 } // namespace

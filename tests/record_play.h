@@ -13,3 +13,14 @@ inline int pressesFor(int position)
 }
 
 } // namespace velmora::test
+
+namespace velmora::test {
+
+// How the betting driver and its tests bet on the letter at `position`:
+// this many chips on the true letter, and one on Omega at odd positions.
+inline int chipsFor(int position)
+{
+    return position % 4;
+}
+
+} // namespace velmora::test

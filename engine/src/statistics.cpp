@@ -379,6 +379,44 @@ std::optional<Interval> upperInterval(std::span<const PressCounts> games)
     return intervals->upper;
 }
 
+std::optional<Interval> meanBitsInterval(std::span<const std::vector<long double>> bitsByGame,
+                                         const BootstrapSettings &settings)
+{
+    std::vector<const std::vector<long double> *> played;
+    std::int64_t letters = 0;
+    long double total = 0;
+    for (const std::vector<long double> &game : bitsByGame) {
+        if (game.empty())
+            continue;
+        if (game.size() >= (std::size_t{1} << 32))
+            return std::nullopt;
+        played.push_back(&game);
+        letters += static_cast<std::int64_t>(game.size());
+        for (long double b : game)
+            total += b;
+    }
+    if (played.size() < kMinGamesForInterval || letters < kMinLettersForInterval
+        || played.size() >= (std::size_t{1} << 32) || settings.resamples <= 0)
+        return std::nullopt;
+    Xoshiro256 random(settings.seed);
+    std::vector<long double> means;
+    means.reserve(static_cast<std::size_t>(settings.resamples));
+    const auto games = static_cast<std::uint32_t>(played.size());
+    for (int r = 0; r < settings.resamples; ++r) {
+        long double bits = 0;
+        std::int64_t drawnLetters = 0;
+        for (std::uint32_t g = 0; g < games; ++g) {
+            const std::vector<long double> &game = *played[random.below(games)];
+            const auto n = static_cast<std::uint32_t>(game.size());
+            for (std::uint32_t i = 0; i < n; ++i)
+                bits += game[random.below(n)];
+            drawnLetters += n;
+        }
+        means.push_back(bits / static_cast<long double>(drawnLetters));
+    }
+    return interval95(means, total / static_cast<long double>(letters), settings.method);
+}
+
 Xoshiro256::Xoshiro256(std::uint64_t seed)
 {
     // splitmix64 spreads the seed over the four words of state.

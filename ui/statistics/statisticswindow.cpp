@@ -1,5 +1,6 @@
 #include "statisticswindow.h"
 #include "backgroundpool.h"
+#include "bettingsection.h"
 #include "csv.h"
 #include "figurelabel.h"
 #include "figuretext.h"
@@ -161,6 +162,9 @@ void StatisticsWindow::buildControls()
     layout->addWidget(m_machine);
     connect(m_machine, &MachineSection::figuresChanged, this,
             &StatisticsWindow::showMachineInCharts);
+    // The betting game's figures, when the record holds bets.
+    m_betting = new BettingSection(m_environment, m_recorder, this);
+    layout->addWidget(m_betting);
 
     auto *charts = new QHBoxLayout;
     charts->addWidget(buildBoundsChart());
@@ -487,6 +491,7 @@ void StatisticsWindow::refresh()
     else
         showRecord(std::nullopt);
     m_machine->refresh();
+    m_betting->refresh();
 }
 
 void StatisticsWindow::readRecord()

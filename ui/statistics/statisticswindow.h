@@ -69,6 +69,7 @@ public:
     void setServerLink(server::ServerLink *link);
     class ServerSection *serverSection() const { return m_server; }
     class MachineSection *machineSection() const { return m_machine; }
+    class BettingSection *bettingSection() const { return m_betting; }
     class StatisticsSaving *saving() const { return m_saving; }
 
     // Where "Εξαγωγή…" writes; asks with a file dialog unless replaced.
@@ -155,6 +156,7 @@ private:
     QValueAxis *m_sharesY = nullptr;
     class ServerSection *m_server = nullptr;
     class MachineSection *m_machine = nullptr;
+    class BettingSection *m_betting = nullptr;
     class StatisticsSaving *m_saving = nullptr;
     QLineSeries *m_machineUpperSeries = nullptr;
     QLineSeries *m_machineLowerSeries = nullptr;

@@ -117,6 +117,17 @@ std::optional<BoundIntervals> bootstrapBounds(std::span<const PressCounts> games
 // settings, none while intervalShortfall() finds the games too few.
 std::optional<Interval> upperInterval(std::span<const PressCounts> games);
 
+// The interval of a mean of bits per letter over a group of games (the
+// betting estimate, -log2 of the true letter's share averaged over every
+// letter): the same two-stage bootstrap and minimums as U's. Each replicate
+// draws as many games as there are, with replacement, then within each
+// drawn game as many letters as it has, with replacement, and takes the
+// mean over all letters drawn; the interval is interval95()'s. None while
+// the games with letters are fewer than kMinGamesForInterval or their
+// letters fewer than kMinLettersForInterval.
+std::optional<Interval> meanBitsInterval(std::span<const std::vector<long double>> bitsByGame,
+                                         const BootstrapSettings &settings = {});
+
 // A small deterministic generator (xoshiro256**, seeded through
 // splitmix64): the same seed gives the same numbers with any compiler and
 // standard library, so a bootstrap always gives the same interval.

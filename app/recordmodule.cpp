@@ -22,11 +22,16 @@ const RecordEntry *RecordModule::entry(QString *whyNot)
                                .arg(m_library.errorString()); // names the file
         } else if (!isThisBuild(stamp ? stamp() : nullptr)) {
             // Its entry may not have this program's layout: nothing more of
-            // it is run.
-            m_whyNot = QStringLiteral("%1 is the record module of another build of Velmora "
-                                      "(this program is %2); install the program and its "
-                                      "modules together")
-                               .arg(m_library.fileName(), QString::fromLatin1(VELMORA_BUILD_STAMP));
+            // it is run. A library with neither the stamp nor the entry is
+            // no module of this program at all.
+            m_whyNot = !stamp && !m_library.resolve(kRecordEntryPoint)
+                               ? QStringLiteral("%1 is not the record module of this program")
+                                         .arg(m_library.fileName())
+                               : QStringLiteral("%1 is the record module of another build of "
+                                                "Velmora (this program is %2); install the "
+                                                "program and its modules together")
+                                         .arg(m_library.fileName(),
+                                              QString::fromLatin1(VELMORA_BUILD_STAMP));
             m_library.unload();
         } else if (const auto entry
                    = reinterpret_cast<RecordEntryFunction *>(m_library.resolve(kRecordEntryPoint));

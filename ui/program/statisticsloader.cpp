@@ -20,7 +20,12 @@ QString loadModule(QLibrary &module)
     if (isThisBuild(stamp ? stamp() : nullptr))
         return {};
     const QString file = module.fileName();
+    // A library with neither the stamp nor the entry is no module of this
+    // program at all.
+    const bool entry = module.resolve(kStatisticsEntryPoint) != nullptr;
     module.unload();
+    if (!stamp && !entry)
+        return QStringLiteral("%1 is not the statistics module of this program").arg(file);
     return QStringLiteral("%1 is the statistics module of another build of Velmora (this program "
                           "is %2); install the program and its modules together")
             .arg(file, QString::fromLatin1(VELMORA_BUILD_STAMP));

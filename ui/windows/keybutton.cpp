@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionButton>
 
 namespace velmora::ui {
@@ -61,6 +62,18 @@ void KeyButton::keyPressEvent(QKeyEvent *event)
         break;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void KeyButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A push button repaints itself raised at once, before it tells of the
+    // click, whose handler mostly changes the key again (a wrong key is
+    // switched off): the key is painted once, afterwards, as it then is.
+    const QPointer<KeyButton> self(this);
+    setUpdatesEnabled(false);
+    QPushButton::mouseReleaseEvent(event);
+    if (self)
+        setUpdatesEnabled(true);
 }
 
 void KeyButton::paintEvent(QPaintEvent *)

@@ -655,22 +655,31 @@ void StoreTest::lockedLongerThanTheTimeout()
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     QCOMPARE(fileBytes(path), before);
 
-    // A lock released within the timeout is waited for.
+    // A lock released within the timeout is waited for: the holder lets go
+    // only after the write has begun, so a write that succeeds has waited.
     std::promise<void> locked;
+    std::promise<void> writing;
+    std::atomic<bool> released = false;
     std::thread holder([&] {
         RawConnection mine(path);
         mine.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         locked.set_value();
+        writing.get_future().wait();
+        // Gives the write time to meet the lock rather than race past it.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
         mine.exec(QStringLiteral("ROLLBACK"));
     });
     locked.get_future().wait();
     Store patient(path, {Store::Mode::ReadWrite, 5000});
+    writing.set_value();
     const auto waited = patient.recordGuess(
             game(QStringLiteral("c"), 0, QStringLiteral("2024-05-05T05:05:05.000Z")), 0,
             QStringLiteral("Α"), 1);
+    const bool releasedFirst = released;
     holder.join();
     QVERIFY2(waited, qPrintable(waited.message()));
+    QVERIFY(releasedFirst);
 }
 
 void StoreTest::fullDiskKeepsWhatWasCommitted()

@@ -7,7 +7,7 @@
 
 namespace velmora::store {
 
-Result<BettingRecord> readBettingRecord(Store &store)
+Result<BettingRecord> readBettingRecord(Record &store)
 {
     BettingRecord record;
     std::map<QUuid, std::size_t> index;

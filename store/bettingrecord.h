@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store.h"
+#include "record.h"
 #include "velmora/charactermodel.h"
 #include "velmora/statistics.h"
 
@@ -30,7 +30,7 @@ struct BettingRecord
 };
 
 // Reads the betting record; empty for a record without bets.
-Result<BettingRecord> readBettingRecord(Store &record);
+Result<BettingRecord> readBettingRecord(Record &record);
 
 // One group of betting games: all texts, each built-in text, each passage
 // file.

@@ -71,7 +71,7 @@ void BettingSection::refresh()
     }
     m_reading = true;
     m_readAgain = false;
-    m_recorder->read(this, [this](store::Store *record) -> store::Recorder::ReadResult {
+    m_recorder->read(this, [this](store::Record *record) -> store::Recorder::ReadResult {
         // On the record's thread: the bets are read and grouped here.
         auto rows = std::make_shared<std::vector<store::BettingRow>>();
         if (record) {

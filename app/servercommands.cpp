@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlError>
+#include <QThread>
 #include <QUrl>
 
 #include <map>
@@ -66,6 +67,10 @@ QString whyUnusable(const server::ServerUrl &url, server::ServerState state, con
     return QStringLiteral("the server %1 cannot be used: %2").arg(shown, message);
 }
 
+// The longest of the growing waits between logins that a full server
+// refused (0.1 s, 0.2 s, ... about 3 s in all).
+constexpr int kLongestFullServerWait = 1600;
+
 // A connection to the configured server that is set up and lets this login
 // in.
 Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOptions &options)
@@ -75,7 +80,16 @@ Result<std::shared_ptr<server::ServerConnection>> connectToServer(const ServerOp
         return Error{Failure::Invalid,
                      url.message() + QStringLiteral(" (from %1)").arg(options.origin)};
     auto connection = std::make_shared<server::ServerConnection>(*url);
-    const server::ServerState state = connection->open();
+    server::ServerState state = connection->open();
+    // A login at its limit of connections is let in again soon: its other
+    // connection (this program's uploader, or the connection of the part
+    // read just before, whose server process is still ending) goes away.
+    for (int wait = 100; wait <= kLongestFullServerWait && state == server::ServerState::Unreachable
+                         && server::isServerFull(connection->message());
+         wait *= 2) {
+        QThread::msleep(unsigned(wait));
+        state = connection->open();
+    }
     if (state == server::ServerState::Reachable)
         return connection;
     return Error{Failure::Server, whyUnusable(*url, state, connection->message())
@@ -480,7 +494,8 @@ Result<> runRosterCommand(const ServerOptions &options, std::FILE *out, std::FIL
         return {};
     }
     case ServerOptions::Roster::RemovePlayer: {
-        const server::Result<bool> removed = roster.removePlayer(options.rosterArgument);
+        const server::Result<bool> removed = roster.removePlayer(
+                options.rosterArgument, server::ClassRoster::sameLoginElsewhere(connection->url()));
         if (!removed)
             return failed(QStringLiteral("the login was not removed"), removed.error());
         writeLine(err, *removed ? QStringLiteral("velmora: the login of %1 was removed from the "

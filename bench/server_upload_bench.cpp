@@ -9,6 +9,7 @@
 //
 // Prints both times and their ratio; exits 1 when the upload takes more
 // than three times the COPY.
+#include "classroster.h"
 #include "postgrescluster.h"
 #include "serverconnection.h"
 #include "serverlink.h"
@@ -152,8 +153,19 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     makeBacklog(record, folder.path(), games, letters);
 
-    // The upload, as the program does it.
-    server::ServerLink link(*server::ServerUrl::parse(cluster.socketUrl(PostgresCluster::kAdmin,
+    // The upload, as the program does it, with a player's login (the
+    // server takes letters from its players only).
+    {
+        server::ServerConnection admin(*server::ServerUrl::parse(
+                cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("upload"))));
+        if (const server::Result<> loggedIn = admin.openWithoutCheck(); !loggedIn)
+            die(loggedIn.message());
+        server::ClassRoster roster(admin.database());
+        const auto added = roster.addPlayers({QStringLiteral("bench")});
+        if (!added)
+            die(added.message());
+    }
+    server::ServerLink link(*server::ServerUrl::parse(cluster.socketUrl(QStringLiteral("bench"),
                                                                         QStringLiteral("upload"))),
                             server::StoreRecords::factory(record));
     link.setNoticeReporter(
@@ -162,6 +174,12 @@ int main(int argc, char *argv[])
     bool done = false;
     QObject::connect(&link, &server::ServerLink::statusChanged, &app,
                      [&](const server::ServerStatus &status) {
+                         // A server that takes nothing would keep the run
+                         // waiting for ever.
+                         if (status.state != server::ServerState::Reachable
+                             && status.state != server::ServerState::Connecting)
+                             die(QStringLiteral("the upload stopped: %1 %2")
+                                         .arg(server::describe(status.state), status.message));
                          if (status.pendingGuesses == 0 && status.sentGuesses > 0 && !done) {
                              done = true;
                              app.quit();

@@ -1,7 +1,8 @@
 #include "classroster.h"
-#include "displayname.h"
 #include "csv.h"
+#include "displayname.h"
 #include "postgresclient.h"
+#include "serverconnection.h"
 #include "serverschema.h"
 
 #include <QRandomGenerator>
@@ -370,7 +371,90 @@ Result<std::vector<RosterEntry>> ClassRoster::addPlayers(const QStringList &name
     return entries;
 }
 
-Result<bool> ClassRoster::removePlayer(const QString &name)
+ClassRoster::DatabaseOpener ClassRoster::sameLoginElsewhere(const ServerUrl &url)
+{
+    return [url](const QString &database) -> Result<std::unique_ptr<ServerConnection>> {
+        auto other = std::make_unique<ServerConnection>(url.withDatabase(database));
+        if (const Result<> loggedIn = other->openWithoutCheck(); !loggedIn)
+            return Error{Failure::Server, url.scrub(loggedIn.message())};
+        return other;
+    };
+}
+
+Result<QStringList> ClassRoster::otherDatabasesHolding(const QString &login)
+{
+    // The server's record of what each login owns or was granted, by
+    // database: DROP ROLE refuses while any database holds something.
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral(
+            "SELECT DISTINCT d.datname FROM pg_shdepend s JOIN pg_database d ON d.oid = s.dbid"
+            " WHERE s.refclassid = 'pg_authid'::regclass"
+            " AND s.refobjid = (SELECT oid FROM pg_roles WHERE rolname = ?)"
+            " AND d.datname <> current_database() ORDER BY 1"));
+    query.addBindValue(login);
+    if (!query.exec())
+        return Error{Failure::Server, driverText(query.lastError())};
+    QStringList databases;
+    while (query.next())
+        databases << query.value(0).toString();
+    return databases;
+}
+
+Result<> ClassRoster::dropWhatIsHeld(QSqlDatabase &database, const QString &login)
+{
+    const auto run = [&](const QString &statement) -> Result<> {
+        QSqlQuery query(database);
+        if (query.exec(statement))
+            return {};
+        return Error{Failure::Server, driverText(query.lastError())};
+    };
+    // The owner takes a login's rights (once: roles are the server's, not
+    // a database's, and a second grant only draws a notice).
+    const auto takeRightsOf = [&](const QString &role) -> Result<> {
+        QSqlQuery member(database);
+        member.prepare(QStringLiteral("SELECT pg_has_role(?, 'MEMBER')"));
+        member.addBindValue(role);
+        if (member.exec() && member.next() && member.value(0).toBool())
+            return {};
+        return run(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoted(role)));
+    };
+    // Rights on a classmate's large object are given back as that
+    // classmate, who granted them (DROP OWNED can only take back what the
+    // owner of the class could have granted).
+    QSqlQuery granted(database);
+    granted.prepare(QStringLiteral("SELECT DISTINCT m.oid::text, pg_get_userbyid(m.lomowner)"
+                                   " FROM pg_largeobject_metadata m, aclexplode(m.lomacl) a"
+                                   " WHERE a.grantee = (SELECT oid FROM pg_roles WHERE rolname = ?)"
+                                   " AND m.lomowner <> a.grantee"));
+    granted.addBindValue(login);
+    if (!granted.exec())
+        return Error{Failure::Server, driverText(granted.lastError())};
+    std::vector<std::pair<QString, QString>> objects;
+    while (granted.next())
+        objects.emplace_back(granted.value(0).toString(), granted.value(1).toString());
+    granted.finish();
+    for (const auto &[object, owner] : objects) {
+        if (roleOf(owner) != Role::Player)
+            continue;
+        if (const Result<> taken = takeRightsOf(owner); !taken)
+            return taken;
+        for (const QString &statement :
+             {QStringLiteral("SET LOCAL ROLE %1").arg(quoted(owner)),
+              QStringLiteral("REVOKE ALL ON LARGE OBJECT %1 FROM %2").arg(object, quoted(login)),
+              QStringLiteral("RESET ROLE")}) {
+            if (const Result<> done = run(statement); !done)
+                return done;
+        }
+    }
+    // What the login owns or was granted here goes (a large object, a right
+    // given by a classmate). The owner needs the login's rights for that:
+    // it takes them, and they go with the login.
+    if (const Result<> taken = takeRightsOf(login); !taken)
+        return taken;
+    return run(QStringLiteral("DROP OWNED BY %1").arg(quoted(login)));
+}
+
+Result<bool> ClassRoster::removePlayer(const QString &name, const DatabaseOpener &openDatabase)
 {
     if (!m_group)
         return m_group.error();
@@ -386,49 +470,47 @@ Result<bool> ClassRoster::removePlayer(const QString &name)
                      QStringLiteral("the login %1 is not one of this class's players; it was "
                                     "left as it is")
                              .arg(quoted(login))};
+    if (role == Role::Player) {
+        // What the login made in the server's other databases (a large
+        // object in "postgres", say) would keep it from being removed: it
+        // goes first, each database in a transaction of its own.
+        const Result<QStringList> elsewhere = otherDatabasesHolding(login);
+        if (!elsewhere)
+            return elsewhere.error();
+        for (const QString &other : *elsewhere) {
+            const auto refuse = [&](const QString &why) {
+                return Error{Failure::Server,
+                             QStringLiteral("the login %1 owns objects or holds rights in the "
+                                            "database %2 of the same server, which keep it from "
+                                            "being removed, and they could not be dropped (%3); "
+                                            "the login was left as it is. As that database's "
+                                            "owner or a superuser, run there: DROP OWNED BY %1; "
+                                            "then remove the player again")
+                                     .arg(quoted(login), quoted(other), why)};
+            };
+            if (!openDatabase)
+                return refuse(QStringLiteral("no connection to it"));
+            Result<std::unique_ptr<ServerConnection>> opened = openDatabase(other);
+            if (!opened)
+                return refuse(opened.message());
+            QSqlDatabase &database = (*opened)->database();
+            if (!database.transaction())
+                return refuse(driverText(database.lastError()));
+            if (const Result<> dropped = dropWhatIsHeld(database, login); !dropped) {
+                database.rollback();
+                return refuse(dropped.message());
+            }
+            if (!database.commit())
+                return refuse(driverText(database.lastError()));
+        }
+    }
     if (!m_database.transaction())
         return Error{Failure::Server, driverText(m_database.lastError())};
     if (role == Role::Player) {
-        // Rights on a classmate's large object are given back as that
-        // classmate, who granted them (DROP OWNED can only take back what
-        // the owner of the class could have granted).
-        QSqlQuery granted(m_database);
-        granted.prepare(
-                QStringLiteral("SELECT DISTINCT m.oid::text, pg_get_userbyid(m.lomowner)"
-                               " FROM pg_largeobject_metadata m, aclexplode(m.lomacl) a"
-                               " WHERE a.grantee = (SELECT oid FROM pg_roles WHERE rolname = ?)"
-                               " AND m.lomowner <> a.grantee"));
-        granted.addBindValue(login);
-        if (!granted.exec())
-            return fail(driverText(granted.lastError()));
-        std::vector<std::pair<QString, QString>> objects;
-        while (granted.next())
-            objects.emplace_back(granted.value(0).toString(), granted.value(1).toString());
-        granted.finish();
-        for (const auto &[object, owner] : objects) {
-            if (roleOf(owner) != Role::Player)
-                continue;
-            for (const QString &statement :
-                 {QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoted(owner)),
-                  QStringLiteral("SET LOCAL ROLE %1").arg(quoted(owner)),
-                  QStringLiteral("REVOKE ALL ON LARGE OBJECT %1 FROM %2")
-                          .arg(object, quoted(login)),
-                  QStringLiteral("RESET ROLE")}) {
-                if (const Result<> done = exec(statement); !done)
-                    return done.error();
-            }
-        }
-        // What the login owns or was granted in this database goes first
-        // (a large object, a right given by a classmate), so that nothing
-        // can keep the login from being removed. The owner needs the
-        // login's rights for that: it takes them, and they go with it.
-        const QString who = quoted(login);
-        for (const QString &statement : {QStringLiteral("GRANT %1 TO CURRENT_USER").arg(who),
-                                         QStringLiteral("DROP OWNED BY %1").arg(who),
-                                         QStringLiteral("DROP ROLE %1").arg(who)}) {
-            if (const Result<> done = exec(statement); !done)
-                return done.error();
-        }
+        if (const Result<> dropped = dropWhatIsHeld(m_database, login); !dropped)
+            return fail(dropped.message());
+        if (const Result<> done = exec(QStringLiteral("DROP ROLE %1").arg(quoted(login))); !done)
+            return done.error();
     }
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("DELETE FROM velmora.players WHERE login = ?"));

@@ -5,12 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QSqlDatabase;
 
 namespace velmora::server {
+
+class ServerConnection;
 
 // One player's login on a class server: `password` is empty when the login
 // was there before (its password is not known and was left as it was).
@@ -56,9 +60,17 @@ public:
     // which name owns which login, and the other commands find a login
     // through that, by the exact name.
     Result<std::vector<RosterEntry>> addPlayers(const QStringList &names);
+    // A connection with the same login to another database of the server.
+    using DatabaseOpener
+            = std::function<Result<std::unique_ptr<ServerConnection>>(const QString &database)>;
+    // Opens the other databases with the login and the server of `url`.
+    static DatabaseOpener sameLoginElsewhere(const class ServerUrl &url);
     // Removes the player's login: true when it was removed, false when
-    // there was none. Games already sent stay.
-    Result<bool> removePlayer(const QString &name);
+    // there was none. Games already sent stay. What the login owns or was
+    // granted in the server's other databases is dropped first, through
+    // `openDatabase`; where that cannot be done, nothing is removed and
+    // the failure names the database and what to run there.
+    Result<bool> removePlayer(const QString &name, const DatabaseOpener &openDatabase = {});
     // A new password for the player's login.
     Result<RosterEntry> resetPassword(const QString &name);
 
@@ -77,6 +89,12 @@ private:
     // not a player's); empty when there is none.
     Result<QString> findLogin(const QString &name);
     Result<QString> verifier(const QString &login, const QString &password);
+    // The server's other databases where the login owns or was granted
+    // something.
+    Result<QStringList> otherDatabasesHolding(const QString &login);
+    // Drops what the login owns or was granted in `database`, in the
+    // transaction under way there.
+    Result<> dropWhatIsHeld(QSqlDatabase &database, const QString &login);
     Result<> exec(const QString &statement);
     Error fail(const QString &message);
     QString quoted(const QString &identifier) const;

@@ -23,7 +23,8 @@ Result<const PostgresClient *> PostgresClient::get()
         calls.errorMessage
                 = reinterpret_cast<decltype(calls.errorMessage)>(library.resolve("PQerrorMessage"));
         calls.freemem = reinterpret_cast<decltype(calls.freemem)>(library.resolve("PQfreemem"));
-        if (!calls.encryptPasswordConn || !calls.errorMessage || !calls.freemem)
+        calls.socket = reinterpret_cast<decltype(calls.socket)>(library.resolve("PQsocket"));
+        if (!calls.encryptPasswordConn || !calls.errorMessage || !calls.freemem || !calls.socket)
             failure = QStringLiteral("%1 lacks the calls needed here").arg(library.fileName());
     });
     if (!failure.isEmpty())

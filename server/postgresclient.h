@@ -20,6 +20,7 @@ struct PostgresClient
             = nullptr;
     char *(*errorMessage)(const PGconn *connection) = nullptr;
     void (*freemem)(void *pointer) = nullptr;
+    int (*socket)(const PGconn *connection) = nullptr;
 
     // The calls, or why the library or one of them cannot be found.
     static Result<const PostgresClient *> get();

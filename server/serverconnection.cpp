@@ -1,9 +1,13 @@
 #include "serverconnection.h"
+#include "postgresclient.h"
 #include "serverschema.h"
 
 #include <QAtomicInteger>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <fcntl.h>
 
 #include <clocale>
 #include <locale.h>
@@ -160,6 +164,8 @@ ServerState ServerConnection::open()
         m_message = loggedIn.message();
         return isLoginRefusal(m_message) ? ServerState::LoginRefused : ServerState::Unreachable;
     }
+    if (m_loggedIn)
+        m_loggedIn();
     const SchemaCheck check = checkServerSchema(m_database);
     switch (check.state) {
     case SchemaState::Ready: {
@@ -209,6 +215,26 @@ void ServerConnection::close()
 bool ServerConnection::isOpen() const
 {
     return m_database.isOpen();
+}
+
+int ServerConnection::duplicateSocket()
+{
+    if (!m_database.isOpen() || !m_database.driver())
+        return -1;
+    const QVariant handle = m_database.driver()->handle();
+    // Qt names the type after libpq's struct: "PGconn*" or "pg_conn*".
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0
+            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return -1;
+    const Result<const PostgresClient *> client = PostgresClient::get();
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    if (!client || !connection)
+        return -1;
+    const int socket = (*client)->socket(connection);
+    // A copy, so that the number stays this socket's even after libpq
+    // closes its own descriptor.
+    return socket < 0 ? -1 : ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
 }
 
 Error ServerConnection::failureOf(const QSqlError &error)

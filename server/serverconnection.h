@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 namespace velmora::server {
 
 // How things stand between this program and the shared server.
@@ -46,6 +48,15 @@ public:
     void close();
     bool isOpen() const;
 
+    // Called by open() once the server has let the login in, before the
+    // tables are checked: the first moment the connection's socket exists.
+    void setLoggedInHook(std::function<void()> hook) { m_loggedIn = std::move(hook); }
+    // A descriptor of its own for the open connection's socket (closed by
+    // the caller), or -1. Shutting it down from another thread breaks off
+    // whatever the connection waits for: the statement fails at once as a
+    // lost connection.
+    int duplicateSocket();
+
     QSqlDatabase &database() { return m_database; }
     // The login the server knows this connection by (session_user), read
     // when open() succeeds; empty before.
@@ -71,6 +82,7 @@ private:
     QSqlDatabase m_database;
     QString m_message;
     QString m_login;
+    std::function<void()> m_loggedIn;
 };
 
 // Whether a failed login met a server (or a login) at its limit of

@@ -68,7 +68,9 @@ struct ServerLink::Worker
 
     // The worker thread: makes the uploader in this thread, waits until the
     // link listens to it, runs it until the link asks the loop to quit, and
-    // closes its connection in the thread that opened it.
+    // closes its connection in the thread that opened it. The uploader is
+    // cleared under the lock before it goes, so that the link may break it
+    // off while it is set.
     static void run(const std::shared_ptr<Worker> &worker, ServerUrl url,
                     PendingRecordsFactory pending, UploaderTiming timing)
     {
@@ -154,21 +156,25 @@ bool ServerLink::stop()
     // Run when the loop is back from a try under way, or at once.
     if (worker->loop)
         QMetaObject::invokeMethod(worker->loop, &QEventLoop::quit, Qt::QueuedConnection);
-    if (!worker->changed.wait_for(lock, m_timing.stopWait, [&] { return worker->ended; })) {
-        lock.unlock();
-        // A login or a statement that the network holds up: the thread is
-        // let go rather than block the close. It keeps what it shares with
-        // the link, and frees the uploader and its connection once the try
-        // ends. What it was sending stays recorded here and goes next time.
-        m_thread.detach();
-        m_report(QStringLiteral("velmora: the server %1 did not answer in time; unsent "
-                                "guesses stay on this machine.")
-                         .arg(m_url.redacted()));
-        return false;
+    const bool inTime
+            = worker->changed.wait_for(lock, m_timing.stopWait, [&] { return worker->ended; });
+    if (!inTime) {
+        // A statement that the server or the network holds up is broken
+        // off: it fails at once, and what it was sending stays recorded
+        // here and goes next time. A login under way ends within its
+        // connect_timeout. The thread is joined either way, so that it
+        // never outlives the program's Qt SQL and libpq.
+        if (worker->uploader)
+            worker->uploader->breakOff();
+        worker->changed.wait(lock, [&] { return worker->ended; });
     }
     lock.unlock();
     m_thread.join();
-    return true;
+    if (!inTime)
+        m_report(QStringLiteral("velmora: the server %1 did not answer in time; unsent "
+                                "guesses stay on this machine.")
+                         .arg(m_url.redacted()));
+    return inTime;
 }
 
 void ServerLink::post(void (Uploader::*slot)())

@@ -19,12 +19,12 @@ namespace velmora::server {
 // The program's side of the uploader: runs it in a worker thread of its
 // own, passes on what it says, and says once on standard error (or through
 // the given reporter) when the server refuses the login, is not set up or
-// cannot be reached. Stopping waits a bounded time for a try under way.
+// cannot be reached. Stopping lets a try under way end for a moment, then
+// breaks off its statement; it always joins the thread, within the
+// address's connect_timeout when a login is under way.
 //
 // The thread owns the uploader and its connection, and frees them when it
-// ends. The link owns the thread and joins it when it stops; a thread that
-// a held-up try keeps past the wait is let go, and ends, freeing what it
-// holds, once that try fails or finishes.
+// ends. The link owns the thread and joins it when it stops.
 class ServerLink : public QObject
 {
     Q_OBJECT
@@ -38,7 +38,8 @@ public:
 
     // Starts the uploader's thread; once only.
     void start();
-    // Stops the uploader; true when its thread ended in time.
+    // Stops the uploader and joins its thread; false when a try under way
+    // had to be broken off (its guesses stay here and go next time).
     bool stop();
 
     const ServerUrl &url() const { return m_url; }

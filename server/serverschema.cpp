@@ -478,13 +478,33 @@ Result<> initServerSchema(QSqlDatabase &database)
                              .arg(before.version)
                              .arg(schema::kVersion)};
     }
-    // A server at this version has all of it: nothing is locked, so that
-    // a run during a lesson holds nobody up.
-    if (before.state == SchemaState::Ready)
-        return {};
     const auto group = playersGroup(database);
     if (!group)
         return group.error();
+    // A server at this version has all of it: no table is locked, so that
+    // a run during a lesson holds nobody up. The players' limits are set
+    // again (roles only, no table), so that a server set up by an earlier
+    // program of this version gets this one's.
+    if (before.state == SchemaState::Ready) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("SELECT quote_ident(r.rolname) FROM pg_roles r"
+                                     " WHERE r.rolname = ? OR r.oid IN (SELECT a.member"
+                                     " FROM pg_auth_members a JOIN pg_roles g ON g.oid = a.roleid"
+                                     " WHERE g.rolname = ?)"));
+        query.addBindValue(*group);
+        query.addBindValue(*group);
+        if (!query.exec())
+            return Error{Failure::Server, driverText(query.lastError())};
+        QStringList statements;
+        while (query.next())
+            statements << playerSettingStatements(query.value(0).toString());
+        query.finish();
+        for (const QString &statement : statements) {
+            if (!query.exec(statement))
+                return Error{Failure::Server, driverText(query.lastError())};
+        }
+        return {};
+    }
     if (!database.transaction())
         return Error{Failure::Server, driverText(database.lastError())};
     QSqlQuery query(database);

@@ -21,16 +21,20 @@ inline constexpr int kVersion = 3;
 inline const QString kName = QStringLiteral("velmora");
 // Set on the players' group and on every player's login (PostgreSQL does not
 // pass role settings on to members): nobody holds a lock, a statement or an
-// open transaction for long.
+// open transaction for long, and a statement whose program has gone (a
+// program closed while its upload waited) ends within a second rather than
+// run on and take its place among the login's connections.
 inline const std::pair<QString, QString> kPlayerSettings[] = {
         {QStringLiteral("lock_timeout"), QStringLiteral("5s")},
         {QStringLiteral("statement_timeout"), QStringLiteral("60s")},
         {QStringLiteral("idle_in_transaction_session_timeout"), QStringLiteral("60s")},
+        {QStringLiteral("client_connection_check_interval"), QStringLiteral("1s")},
 };
 // Connections of one player's login at once: a running program holds at
-// most two (the uploader and the statistics window), and a sign-in check
-// needs one more.
-inline constexpr int kPlayerConnections = 3;
+// most two (the uploader's, which also reads the class for the statistics
+// window, and one for a report asked for meanwhile); the sign-in check is
+// over before the uploader starts.
+inline constexpr int kPlayerConnections = 2;
 } // namespace schema
 
 // What a connection finds on the server.

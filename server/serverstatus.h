@@ -21,6 +21,9 @@ struct ServerStatus
     qint64 pendingGuesses = -1;
     // Guesses confirmed by the server during this run.
     qint64 sentGuesses = 0;
+    // Whether the uploader holds a connection to the server now: it gives
+    // it back when it has had nothing to do for a while.
+    bool connected = false;
     // The games that the server did not take during this run, each once;
     // they stay unsent on this machine.
     std::vector<RefusedGame> refused;

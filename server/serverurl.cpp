@@ -10,6 +10,9 @@ namespace {
 
 const QString kHidden = QStringLiteral("***");
 
+// The longest wait for a login that a URL may ask for, in seconds.
+constexpr int kLongestConnectTimeout = 30;
+
 // Options that libpq gets unless the URL sets them: a wrong address or a
 // server that does not answer must not hold the uploader for long, and a
 // network that goes away under an open connection must be noticed.
@@ -158,8 +161,12 @@ Result<ServerUrl> ServerUrl::parse(const QString &text)
         } else if (key == QLatin1String("connect_timeout")) {
             bool ok = false;
             const int seconds = value.toInt(&ok);
-            if (!ok || seconds < 0 || seconds > 3600)
-                return fail(QStringLiteral("connect_timeout must be a number of seconds"));
+            // Never 0 (wait forever): closing the program waits for a
+            // login under way at most this long.
+            if (!ok || seconds < 1 || seconds > kLongestConnectTimeout)
+                return fail(QStringLiteral("connect_timeout must be a number of seconds from 1 "
+                                           "to %1")
+                                    .arg(kLongestConnectTimeout));
         } else if (key != QLatin1String("sslrootcert") && key != QLatin1String("sslcert")
                    && key != QLatin1String("sslkey") && key != QLatin1String("sslcrl")
                    && key != QLatin1String("application_name")) {
@@ -191,6 +198,16 @@ Result<ServerUrl> ServerUrl::parse(const QString &text)
         shown.setQuery(shownQuery);
     result.m_redacted = shown.toString();
     return result;
+}
+
+ServerUrl ServerUrl::withDatabase(const QString &name) const
+{
+    ServerUrl other = *this;
+    other.m_databaseName = name;
+    QUrl shown(m_redacted);
+    shown.setPath(u'/' + name);
+    other.m_redacted = shown.toString();
+    return other;
 }
 
 QString ServerUrl::connectOptions() const

@@ -41,6 +41,9 @@ public:
     // The message with every occurrence of the password replaced by ***.
     QString scrub(QString message) const;
 
+    // The same server and login, in another of its databases.
+    ServerUrl withDatabase(const QString &name) const;
+
     // Sets the connection's host, port, user, password, name and options.
     void applyTo(QSqlDatabase &database) const;
 

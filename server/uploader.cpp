@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace velmora::server {
 
 Uploader::Uploader(ServerUrl url, PendingRecordsFactory pending, UploaderTiming timing)
@@ -17,13 +20,19 @@ Uploader::Uploader(ServerUrl url, PendingRecordsFactory pending, UploaderTiming 
     m_status.state = ServerState::Connecting;
 }
 
-Uploader::~Uploader() = default;
+Uploader::~Uploader()
+{
+    forgetSocket();
+}
 
 void Uploader::start()
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &Uploader::tryNow);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &Uploader::closeIdleConnection);
     m_pending = m_pendingFactory();
     tryNow();
 }
@@ -44,9 +53,63 @@ void Uploader::stop()
     m_stopped = true;
     if (m_timer)
         m_timer->stop();
+    if (m_idleTimer)
+        m_idleTimer->stop();
     m_sender.reset();
+    forgetSocket();
     m_connection.reset();
     m_pending.reset();
+}
+
+void Uploader::breakOff()
+{
+    m_breakingOff = true;
+    const std::lock_guard lock(m_socketMutex);
+    if (m_socket >= 0)
+        ::shutdown(m_socket, SHUT_RDWR);
+}
+
+void Uploader::watchSocket()
+{
+    const int socket = m_connection ? m_connection->duplicateSocket() : -1;
+    const std::lock_guard lock(m_socketMutex);
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = socket;
+    // Broken off while logging in: the first statement fails at once.
+    if (m_breakingOff && m_socket >= 0)
+        ::shutdown(m_socket, SHUT_RDWR);
+}
+
+void Uploader::forgetSocket()
+{
+    const std::lock_guard lock(m_socketMutex);
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+}
+
+void Uploader::closeConnection()
+{
+    m_sender.reset();
+    forgetSocket();
+    if (m_connection)
+        m_connection->close();
+    m_status.connected = false;
+}
+
+void Uploader::used()
+{
+    if (m_idleTimer && !m_stopped)
+        m_idleTimer->start(m_timing.idleClose);
+}
+
+void Uploader::closeIdleConnection()
+{
+    if (m_stopped || !m_connection || !m_connection->isOpen())
+        return;
+    closeConnection();
+    publish(false);
 }
 
 void Uploader::schedule(std::chrono::milliseconds delay)
@@ -94,13 +157,19 @@ bool Uploader::ensureConnected()
         return true;
     m_sender.reset();
     m_notAPlayer = false;
-    if (!m_connection)
+    if (!m_connection) {
         m_connection = std::make_unique<ServerConnection>(m_url);
+        m_connection->setLoggedInHook([this] { watchSocket(); });
+    }
     const ServerState state = m_connection->open();
     if (state != ServerState::Reachable) {
+        forgetSocket();
+        m_status.connected = false;
         failed(state, m_connection->message());
         return false;
     }
+    m_status.connected = true;
+    used();
     // A login outside the class (the teacher's) reads the class and sends
     // nothing of this machine's, so that its own letters never join it.
     if (const Result<bool> player = isClassPlayer(m_connection->database()); player && !*player) {
@@ -113,10 +182,25 @@ bool Uploader::ensureConnected()
 
 void Uploader::tryNow()
 {
-    if (m_stopped)
+    if (m_stopped || m_breakingOff)
         return;
     if (!m_pending) {
         failed(ServerState::Rejected, QStringLiteral("The local record cannot be read."));
+        return;
+    }
+    // A login outside the class sends nothing, ever: known once, it is not
+    // asked again.
+    if (m_status.state == ServerState::NotAPlayer)
+        return;
+
+    const auto next = m_pending->next(m_timing.batchGuesses);
+    // Nothing to send and the server fine at the last try: looking again
+    // later needs no connection.
+    const bool connected = m_connection && m_connection->isOpen();
+    if (next && next->isEmpty() && !connected && m_status.state == ServerState::Reachable) {
+        m_retry = std::chrono::milliseconds(0);
+        publish();
+        schedule(m_timing.poll);
         return;
     }
     if (!ensureConnected())
@@ -125,11 +209,9 @@ void Uploader::tryNow()
         m_status.state = ServerState::NotAPlayer;
         m_status.message = m_connection->login();
         publish();
-        schedule(m_timing.longestRetry);
         return;
     }
 
-    const auto next = m_pending->next(m_timing.batchGuesses);
     if (!next) {
         // The local file is busy or unreadable: the server is fine, the
         // records wait.
@@ -149,11 +231,11 @@ void Uploader::tryNow()
         return;
     }
     const Result<std::vector<RefusedGame>> sent = m_sender->send(batch);
+    used();
     if (!sent) {
         const QString message = m_connection->url().scrub(sent.message());
         if (sent.failure() == Failure::Lost) {
-            m_sender.reset();
-            m_connection->close();
+            closeConnection();
             failed(ServerState::Unreachable, message);
         } else {
             // The server's sentence only: its LINE and context parts may
@@ -211,12 +293,17 @@ void Uploader::tryNow()
 
 void Uploader::fetchCounts()
 {
-    if (m_stopped)
+    if (m_stopped || m_breakingOff)
         return;
-    if (!m_connection || !m_connection->isOpen() || (!m_sender && !m_notAPlayer)) {
+    // The connection given back when idle is opened again for the counts,
+    // while the server was fine at the last try; else the retries decide.
+    const bool usable
+            = m_status.state == ServerState::Reachable || m_status.state == ServerState::NotAPlayer;
+    if (!usable || !ensureConnected()) {
         emit countsFailed(m_status.message.isEmpty() ? describe(m_status.state) : m_status.message);
         return;
     }
+    used();
     Result<ServerCounts> counts = fetchServerCounts(m_connection->database());
     if (counts) {
         const std::pair<std::size_t, qint64> size{counts->games.size(), counts->letters()};
@@ -239,8 +326,7 @@ void Uploader::fetchCounts()
     const QString message = m_connection->url().scrub(counts.message());
     emit countsFailed(message);
     if (counts.failure() == Failure::Lost) {
-        m_sender.reset();
-        m_connection->close();
+        closeConnection();
         failed(ServerState::Unreachable, message);
     }
 }

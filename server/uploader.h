@@ -8,14 +8,21 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 class QTimer;
 
 namespace velmora::server {
 
 class BatchSender;
+
+// How long the uploader keeps its connection with nothing to do: a class's
+// server has room for few connections, and a program that sits idle (a
+// player thinking, a window left open) should hold none.
+inline constexpr std::chrono::milliseconds kIdleConnectionTime{5000};
 
 struct UploaderTiming
 {
@@ -27,9 +34,13 @@ struct UploaderTiming
     // ones (another program may share the local file).
     std::chrono::milliseconds poll{5000};
     int batchGuesses = 10000;
-    // How long stopping waits for a try under way (a login or a statement
-    // that the network holds up) before leaving it to end by itself.
-    std::chrono::milliseconds stopWait{10000};
+    // How long the connection stays open after its last use.
+    std::chrono::milliseconds idleClose = kIdleConnectionTime;
+    // How long stopping lets a try under way end by itself before breaking
+    // it off (a statement that the server or the network holds up). A login
+    // under way cannot be broken off: it ends within the address's
+    // connect_timeout.
+    std::chrono::milliseconds stopWait{1000};
 };
 
 // Sends the records that wait on this machine to the server. Lives in a
@@ -54,6 +65,11 @@ public slots:
     // Closes the connection and the records; nothing more is tried.
     void stop();
 
+    // From any thread: nothing more is tried, and a statement under way
+    // fails at once (its connection is broken off); a login under way ends
+    // as soon as the server has let it in.
+    void breakOff();
+
 signals:
     void statusChanged(const velmora::server::ServerStatus &status);
     void countsReady(const velmora::server::ServerCounts &counts);
@@ -62,6 +78,15 @@ signals:
 private:
     void tryNow();
     bool ensureConnected();
+    // The connection was used: it closes after the idle time from now.
+    void used();
+    void closeIdleConnection();
+    // Closes the connection (and forgets its socket).
+    void closeConnection();
+    // Keeps a copy of the open connection's socket for breakOff(), or
+    // closes the copy kept.
+    void watchSocket();
+    void forgetSocket();
     void failed(ServerState state, const QString &message);
     void schedule(std::chrono::milliseconds delay);
     // Sends the status; `recount` counts what waits anew.
@@ -77,6 +102,11 @@ private:
     // the class is read, nothing is sent.
     bool m_notAPlayer = false;
     QTimer *m_timer = nullptr;
+    QTimer *m_idleTimer = nullptr;
+    // Set by breakOff(), from another thread.
+    std::atomic<bool> m_breakingOff = false;
+    std::mutex m_socketMutex;
+    int m_socket = -1; // a copy of the connection's socket, under the mutex
     std::chrono::milliseconds m_retry{0};
     ServerStatus m_status;
     bool m_stopped = false;

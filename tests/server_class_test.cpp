@@ -11,6 +11,8 @@
 #include "store.h"
 #include "storerecords.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +21,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -77,6 +80,14 @@ QStringList localLines(const QString &path)
     return lines;
 }
 
+// The threads of this process.
+qsizetype threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+}
+
 qint64 pendingIn(const QString &path)
 {
     store::Store record(path);
@@ -108,6 +119,8 @@ private slots:
     void pendingGuessesGoInALaterRun();
     void olderRecordIsMigratedWithEverythingPending();
     void malformedGameIsSetAsideForGood();
+    void idleConnectionIsGivenBack();
+    void stopBreaksOffAnUploadTheServerHolds();
 
 private:
     // Each client logs in as a player of its own.
@@ -120,6 +133,15 @@ private:
     QString serverValue(const QString &sql)
     {
         return m_cluster.value(QStringLiteral("class"), sql);
+    }
+    // The server processes of a login, as the server lists them.
+    int connectionsOf(const QString &login)
+    {
+        return m_cluster
+                .value(QStringLiteral("postgres"),
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'")
+                               .arg(login))
+                .toInt();
     }
 
     PostgresCluster m_cluster;
@@ -407,6 +429,109 @@ void ServerClassTest::malformedGameIsSetAsideForGood()
         QCOMPARE(query.value(0).toString(), QStringLiteral("player0,-,player0"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("sent-by"));
+}
+
+void ServerClassTest::idleConnectionIsGivenBack()
+{
+    const QString path = m_files->filePath(QStringLiteral("idle.sqlite"));
+    UploaderTiming timing = quickTiming();
+    timing.idleClose = std::chrono::milliseconds(300);
+    ServerLink link(urlOf(playerUrl(1)), StoreRecords::factory(path), timing);
+    link.setNoticeReporter([](const QString &line) { qWarning("%s", qPrintable(line)); });
+    int countsRead = 0;
+    connect(&link, &ServerLink::countsReady, this, [&] { ++countsRead; });
+    link.start();
+    // While it plays, sends and reads the class's counts, the program holds
+    // no more than the two connections its login is allowed.
+    std::atomic<bool> played = false;
+    std::thread client([&] {
+        play(path, QStringLiteral("idle"), 6, 20, 4, &link, [](int) { QThread::msleep(20); });
+        played = true;
+    });
+    int most = 0;
+    while (!played) {
+        link.refreshCounts();
+        most = std::max(most, connectionsOf(QStringLiteral("player1")));
+        QCoreApplication::processEvents();
+    }
+    client.join();
+    QVERIFY2(most <= 2, qPrintable(QString::number(most)));
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 30000);
+    QVERIFY(countsRead > 0);
+
+    // Nothing to do: the connection is given back, and the server's
+    // process for it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(!link.status().connected, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsOf(QStringLiteral("player1")), 0, 20000);
+    // Opened again on demand: the counts, then new letters.
+    const int before = countsRead;
+    link.refreshCounts();
+    QTRY_VERIFY_WITH_TIMEOUT(countsRead > before, 20000);
+    std::thread later([&] { play(path, QStringLiteral("idle"), 1, 10, 5, &link); });
+    later.join();
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsOf(QStringLiteral("player1")), 0, 20000);
+    QVERIFY(link.stop());
+    QStringList expected = localLines(path);
+    expected.sort();
+    QCOMPARE(expected.size(), qsizetype(6 * 20 + 10));
+    QCOMPARE(serverLines(), expected);
+}
+
+void ServerClassTest::stopBreaksOffAnUploadTheServerHolds()
+{
+    // The teacher's open transaction holds the class's tables: an upload
+    // waits for them (up to the upload's own lock timeout, 2 s).
+    ServerConnection holder(
+            urlOf(m_cluster.socketUrl(PostgresCluster::kAdmin, QStringLiteral("class"))));
+    QVERIFY(holder.openWithoutCheck());
+    QSqlQuery hold(holder.database());
+    QVERIFY(holder.database().transaction());
+    QVERIFY2(hold.exec(QStringLiteral("LOCK TABLE velmora.games, velmora.guesses, "
+                                      "velmora.game_ends IN ACCESS EXCLUSIVE MODE")),
+             qPrintable(hold.lastError().text()));
+
+    const QString path = m_files->filePath(QStringLiteral("held.sqlite"));
+    play(path, QStringLiteral("held"), 1, 20, 6, nullptr);
+    UploaderTiming timing = quickTiming();
+    timing.stopWait = std::chrono::milliseconds(100);
+    QStringList notices;
+    const qsizetype threadsBefore = threadCount();
+    {
+        ServerLink link(urlOf(playerUrl(2)), StoreRecords::factory(path), timing);
+        link.setNoticeReporter([&](const QString &line) { notices << line; });
+        link.start();
+        const QString waiting
+                = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename "
+                                 "= 'player2' AND wait_event_type = 'Lock'");
+        QTRY_COMPARE_WITH_TIMEOUT(m_cluster.value(QStringLiteral("postgres"), waiting),
+                                  QStringLiteral("1"), 20000);
+        // Closing now breaks the upload off rather than wait for it: well
+        // within the upload's own 2 s, and the thread is joined.
+        QElapsedTimer stopping;
+        stopping.start();
+        QVERIFY(!link.stop());
+        QVERIFY2(stopping.elapsed() < 1500, qPrintable(QString::number(stopping.elapsed())));
+        // Joined, not left running.
+        QCOMPARE(threadCount(), threadsBefore);
+    }
+    QCOMPARE(notices.filter(QStringLiteral("did not answer in time")).size(), qsizetype(1));
+    // The server notices that the program has gone and ends the upload
+    // (and its process) without waiting for the tables.
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsOf(QStringLiteral("player2")), 0, 20000);
+    QVERIFY(holder.database().rollback());
+    // Nothing was lost: all 20 letters wait here, none reached the server,
+    // and the next run sends them.
+    QCOMPARE(pendingIn(path), qint64(20));
+    QCOMPARE(serverValue(QStringLiteral("SELECT count(*) FROM velmora.guesses")),
+             QStringLiteral("0"));
+    ServerLink link(urlOf(playerUrl(2)), StoreRecords::factory(path), quickTiming());
+    link.start();
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 30000);
+    QVERIFY(link.stop());
+    QStringList expected = localLines(path);
+    expected.sort();
+    QCOMPARE(serverLines(), expected);
 }
 
 QTEST_GUILESS_MAIN(ServerClassTest)

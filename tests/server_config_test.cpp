@@ -10,6 +10,7 @@
 #include "storerecords.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -107,7 +108,7 @@ private slots:
     void loginRefusal();
     void noticesHidePassword();
     void unknownHost();
-    void stopLetsGoOfALoginTheServerHoldsUp();
+    void stopWaitsForAHeldUpLoginAtMostItsTimeout();
 };
 
 void ServerConfigTest::parse_data()
@@ -223,6 +224,12 @@ void ServerConfigTest::invalid_data()
                                  << "sslmode";
     QTest::newRow("bad timeout") << "postgresql://u:hunter2@h/db?connect_timeout=soon"
                                  << "connect_timeout";
+    // A login that may wait forever (0) or for many minutes would hold the
+    // program's close as long.
+    QTest::newRow("timeout forever") << "postgresql://u:hunter2@h/db?connect_timeout=0"
+                                     << "from 1 to 30";
+    QTest::newRow("timeout too long") << "postgresql://u:hunter2@h/db?connect_timeout=600"
+                                      << "from 1 to 30";
     QTest::newRow("option twice") << "postgresql://u:hunter2@h/db?sslmode=require&sslmode=disable"
                                   << "twice";
     QTest::newRow("two passwords") << "postgresql://u:hunter2@h/db?password=hunter2"
@@ -507,12 +514,12 @@ void ServerConfigTest::unknownHost()
     QCOMPARE(rows, 7);
 }
 
-void ServerConfigTest::stopLetsGoOfALoginTheServerHoldsUp()
+void ServerConfigTest::stopWaitsForAHeldUpLoginAtMostItsTimeout()
 {
     SilentServer server;
     QVERIFY(server.port() > 0);
     const auto url = ServerUrl::parse(
-            QStringLiteral("postgresql://lab:hunter2@127.0.0.1:%1/velmora?connect_timeout=600")
+            QStringLiteral("postgresql://lab:hunter2@127.0.0.1:%1/velmora?connect_timeout=2")
                     .arg(server.port()));
     QVERIFY(url);
     QTemporaryDir folder;
@@ -532,19 +539,20 @@ void ServerConfigTest::stopLetsGoOfALoginTheServerHoldsUp()
         ServerLink link(*url, StoreRecords::factory(path), timing);
         link.setNoticeReporter([&](const QString &line) { notices << line; });
         link.start();
-        // The login is under way, and the server says nothing.
+        // The login is under way, and the server says nothing: stopping
+        // waits for the login's own timeout (2 s), no longer, and joins
+        // the thread rather than leave it running past the program.
         QVERIFY(server.take(20000));
+        QElapsedTimer stopping;
+        stopping.start();
         QVERIFY(!link.stop());
+        QVERIFY2(stopping.elapsed() < 10000, qPrintable(QString::number(stopping.elapsed())));
+        QCOMPARE(threadCount(), threadsBefore);
         QCOMPARE(notices.size(), qsizetype(1));
         QVERIFY2(notices.first().contains(QStringLiteral("did not answer in time")),
                  qPrintable(notices.first()));
         QVERIFY(!notices.first().contains(QStringLiteral("hunter2")));
     }
-    // The link is gone and its thread held up. Once the server hangs up,
-    // the login fails and the thread ends, freeing the uploader and the
-    // record it held.
-    server.hangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 20000);
     QCOMPARE(notices.size(), qsizetype(1));
     // Nothing was sent: every guess still waits here.
     const auto pending = StoreRecords::factory(path)();

@@ -17,6 +17,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -91,6 +92,8 @@ private slots:
     void playersHaveTimeLimitsAndNoPublicRights();
     void initServerGivesWayToAHeldTable();
     void rosterFindsLoginsByTheirExactNames();
+    void removalReachesThePlayersOtherDatabases_data();
+    void removalReachesThePlayersOtherDatabases();
     void twoPlayersUploadAndAConflictStaysUnsent();
     void resendingAddsNothing();
     void refusalsAreToldOnceAndLoseNothing_data();
@@ -162,12 +165,25 @@ void ServerPostgresTest::initServerIsIdempotent()
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("INSERT INTO velmora.games VALUES "
                                   "('00000000-0000-0000-0000-000000000001', 'kept', now(), 0)"));
+    // A login with the limits of an earlier program (more connections, no
+    // check that its program is still there) gets this program's.
+    const QString limits = QStringLiteral(
+            "SELECT r.rolconnlimit || ' ' || coalesce(array_to_string(s.setconfig, ' '), '')"
+            " FROM pg_roles r LEFT JOIN pg_db_role_setting s ON s.setrole = r.oid"
+            " WHERE r.rolname = 'rival'");
+    const QString current = m_cluster.value(QStringLiteral("class"), limits);
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral("ALTER ROLE rival CONNECTION LIMIT 3;"
+                           " ALTER ROLE rival RESET client_connection_check_interval")));
+    QVERIFY(m_cluster.value(QStringLiteral("class"), limits) != current);
 
     ServerConnection owner(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_owner"), kOwnerPassword,
                                                   QStringLiteral("class"))));
     QVERIFY(owner.openWithoutCheck());
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(QStringLiteral("class"), catalog), before);
+    QCOMPARE(m_cluster.value(QStringLiteral("class"), limits), current);
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
                                             "velmora.schema_version")),
@@ -607,7 +623,8 @@ void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
                         .arg(login));
         for (const QString &name :
              {QStringLiteral("lock_timeout="), QStringLiteral("statement_timeout="),
-              QStringLiteral("idle_in_transaction_session_timeout=")})
+              QStringLiteral("idle_in_transaction_session_timeout="),
+              QStringLiteral("client_connection_check_interval=")})
             QVERIFY2(settings.contains(name), qPrintable(login + u':' + settings));
     }
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
@@ -807,6 +824,74 @@ void ServerPostgresTest::rosterFindsLoginsByTheirExactNames()
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) FROM velmora.players")),
              QStringLiteral("2")); // velmora_player and rival
+}
+
+void ServerPostgresTest::removalReachesThePlayersOtherDatabases_data()
+{
+    // Where a student left a large object of their own, outside the
+    // class's database, and whether the teacher's login can go there.
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("the server's postgres database") << "postgres" << true;
+    QTest::newRow("a database closed to logins") << "closed" << false;
+}
+
+void ServerPostgresTest::removalReachesThePlayersOtherDatabases()
+{
+    QFETCH(QString, database);
+    QFETCH(bool, reachable);
+    if (database != QLatin1String("postgres"))
+        QVERIFY(m_cluster.psql(QStringLiteral("postgres"),
+                               QStringLiteral("CREATE DATABASE %1").arg(database)));
+    const auto cleanUp = qScopeGuard([&] {
+        if (database != QLatin1String("postgres"))
+            m_cluster.psql(QStringLiteral("postgres"),
+                           QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    });
+    const QString owner = QStringLiteral("velmora_owner");
+    ServerConnection teacher(urlOf(m_cluster.socketUrl(owner, QStringLiteral("class"))));
+    QVERIFY(teacher.openWithoutCheck());
+    ClassRoster roster(teacher.database());
+    QVERIFY(roster.addPlayers({QStringLiteral("Eve")}));
+    {
+        ServerConnection eve(urlOf(m_cluster.socketUrl(QStringLiteral("eve"), database)));
+        QVERIFY2(eve.openWithoutCheck(), qPrintable(database));
+        QSqlQuery query(eve.database());
+        QVERIFY2(query.exec(QStringLiteral("SELECT lo_from_bytea(0, 'kept')")),
+                 qPrintable(query.lastError().text()));
+    }
+    if (!reachable)
+        QVERIFY(m_cluster.psql(
+                QStringLiteral("postgres"),
+                QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(database)));
+    const QString objects = QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata");
+    const QString login = QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'eve'");
+    const auto removed = roster.removePlayer(
+            QStringLiteral("Eve"), ClassRoster::sameLoginElsewhere(urlOf(
+                                           m_cluster.socketUrl(owner, QStringLiteral("class")))));
+    if (reachable) {
+        QVERIFY2(removed && *removed, qPrintable(removed.message()));
+        QCOMPARE(m_cluster.value(QStringLiteral("class"), login), QStringLiteral("0"));
+        QCOMPARE(m_cluster.value(database, objects), QStringLiteral("0"));
+        return;
+    }
+    // Refused, saying where and what to run; nothing removed.
+    QVERIFY(!removed);
+    QVERIFY2(removed.message().contains(QStringLiteral("database \"%1\"").arg(database))
+                     && removed.message().contains(QStringLiteral("DROP OWNED BY \"eve\"")),
+             qPrintable(removed.message()));
+    QCOMPARE(m_cluster.value(QStringLiteral("class"), login), QStringLiteral("1"));
+    QCOMPARE(
+            m_cluster.value(QStringLiteral("class"),
+                            QStringLiteral("SELECT login FROM velmora.players WHERE name = 'Eve'")),
+            QStringLiteral("eve"));
+    // Done as told, the removal goes through.
+    QVERIFY(m_cluster.psql(
+            QStringLiteral("postgres"),
+            QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database)));
+    QVERIFY(m_cluster.psql(database, QStringLiteral("DROP OWNED BY eve")));
+    const auto again = roster.removePlayer(QStringLiteral("Eve"));
+    QVERIFY2(again && *again, qPrintable(again.message()));
 }
 
 void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()

@@ -14,12 +14,14 @@
 #include "servercommands.h"
 #include "serverconnection.h"
 #include "serverlink.h"
+#include "serverschema.h"
 #include "serversection.h"
 #include "signindialog.h"
 #include "statisticsfactory.h"
 #include "statisticswindow.h"
 #include "store.h"
 #include "storemaker.h"
+#include "uploader.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -28,6 +30,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -71,6 +75,7 @@ private slots:
     void teacherCommandsManageTheClassLogins();
     void namesArePrintedSafelyAndKeptWhole();
     void signInAsksOnceAndKeepsThePasswordInA0600File();
+    void unreadableRowsAreCountedInEveryView();
 
 private:
     Run run(const QStringList &arguments, const QStringList &environment = {});
@@ -899,6 +904,80 @@ void ServerProgramTest::signInAsksOnceAndKeepsThePasswordInA0600File()
     QVERIFY(other.url.isEmpty());
     QVERIFY(!QFile::exists(emptyFile));
     qunsetenv("PGPASSFILE");
+}
+
+void ServerProgramTest::unreadableRowsAreCountedInEveryView()
+{
+    // Rows that the server's owner (or an older server) could hold and
+    // that no player could send: a text that is not built in, none at all,
+    // a position past any text, a letter outside the alphabet.
+    QVERIFY2(m_cluster.psql(
+                     QStringLiteral("class"),
+                     QStringLiteral(
+                             "INSERT INTO velmora.games (game, player, started, text_index) VALUES"
+                             " ('00000000-0000-0000-0000-0000000000b1', 'x', now(), 7),"
+                             " ('00000000-0000-0000-0000-0000000000b2', 'x', now(), NULL),"
+                             " ('00000000-0000-0000-0000-0000000000b3', 'x', now(), 0);"
+                             " INSERT INTO velmora.guesses VALUES"
+                             " ('00000000-0000-0000-0000-0000000000b1', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000b2', 0, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000b3', 2147483647, 'Α', 1),"
+                             " ('00000000-0000-0000-0000-0000000000b3', 1, 'Z', 1)")),
+             qPrintable(m_cluster.error()));
+    const auto cleanUp = qScopeGuard([&] {
+        m_cluster.psql(QStringLiteral("class"),
+                       QStringLiteral("DELETE FROM velmora.guesses WHERE game::text LIKE "
+                                      "'00000000%'; DELETE FROM velmora.games WHERE game::text "
+                                      "LIKE '00000000%'"));
+    });
+    const QRegularExpression unreadable(
+            QStringLiteral("\\d+ rows? on the server could not be read\\."));
+    const QString server = QStringLiteral("VELMORA_SERVER=") + playerUrl(kPlayerPassword);
+    const Run report = run({QStringLiteral("--report")}, {server});
+    QCOMPARE(report.code, 0);
+    const QString line = unreadable.match(report.out).captured();
+    QVERIFY2(!line.isEmpty(), qPrintable(report.out));
+    const Run exported = run({QStringLiteral("--export"), QStringLiteral("-")}, {server});
+    QCOMPARE(exported.code, 0);
+    QVERIFY2(unreadable.match(exported.err).hasMatch(), qPrintable(exported.err));
+
+    // The statistics window's class section says the same as the report,
+    // while the program holds no more connections than its login may.
+    const QString login = QStringLiteral("άννα");
+    const auto connections = [&] {
+        return m_cluster
+                .value(QStringLiteral("postgres"),
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'")
+                               .arg(login))
+                .toInt();
+    };
+    qputenv("PGPASSWORD", kPlayerPassword.toUtf8());
+    auto session
+            = startSession(m_files.filePath(QStringLiteral("anna.sqlite")), playerUrl({}), login);
+    QVERIFY(session->link);
+    ui::StatisticsWindow *statistics = test::statisticsWindow(*session->program);
+    statistics->showStatistics();
+    ui::ServerSection *section = statistics->serverSection();
+    QVERIFY(section);
+    section->setRefreshInterval(100);
+    auto *label = section->findChild<QLabel *>(QStringLiteral("serverUnreadableRows"));
+    QVERIFY(label);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), line, 20000);
+    QVERIFY(label->isVisible());
+    int shown = 0;
+    connect(section, &ui::ServerSection::figuresShown, this, [&] { ++shown; });
+    QTRY_VERIFY_WITH_TIMEOUT(shown >= 3, 20000);
+    QVERIFY2(connections() <= server::schema::kPlayerConnections,
+             qPrintable(QString::number(connections())));
+    // Closed, the window reads nothing more; the program gives its
+    // connection back once it has had nothing to do for a while.
+    statistics->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!session->link->status().connected,
+                             20000 + int(server::kIdleConnectionTime.count()));
+    QTRY_COMPARE_WITH_TIMEOUT(connections(), 0, 20000);
+    QVERIFY(session->errors.isEmpty());
+    session->link->stop();
+    qunsetenv("PGPASSWORD");
 }
 
 QTEST_MAIN(ServerProgramTest)

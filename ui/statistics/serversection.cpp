@@ -135,6 +135,12 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setMinimumHeight(110);
     layout->addWidget(m_table);
+    m_unreadable = new QLabel(this);
+    m_unreadable->setObjectName(QStringLiteral("serverUnreadableRows"));
+    m_unreadable->setTextFormat(Qt::PlainText);
+    m_unreadable->setWordWrap(true);
+    m_unreadable->hide();
+    layout->addWidget(m_unreadable);
 
     m_timer->setInterval(3000);
     connect(m_timer, &QTimer::timeout, m_link, &server::ServerLink::refreshCounts);
@@ -262,6 +268,7 @@ ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts
     figures.bounds = bounds(figures.total);
     figures.interval = upperInterval(all);
     figures.shortfall = intervalShortfallText(all);
+    figures.unreadable = counts.unreadable;
     for (const auto &[name, games] : byPlayer)
         figures.perPlayer.push_back({name, games.size(), bounds(pooled(games)),
                                      upperInterval(games), intervalShortfallText(games)});
@@ -342,6 +349,10 @@ void ServerSection::showFigures(const Figures &figures)
             m_table->setItem(int(r), c, item);
         }
     }
+    // The same line as the class's report prints, shown escaped.
+    const QString unreadable = server::unreadableRowsLine(figures.unreadable);
+    m_unreadable->setText(store::displayName(unreadable));
+    m_unreadable->setVisible(!unreadable.isEmpty());
     emit classCountsChanged(figures.total);
     emit figuresShown();
 }

@@ -72,6 +72,7 @@ private:
         std::optional<Interval> interval;
         QString shortfall; // why there is no interval
         std::vector<PlayerFigures> perPlayer;
+        qint64 unreadable = 0; // rows of the server left out
     };
     static Figures compute(const server::ServerCounts &counts);
 
@@ -89,6 +90,8 @@ private:
     QLabel *m_status;
     std::map<QString, QLabel *> m_figures;
     QTableWidget *m_table;
+    // How many rows of the server could not be read; hidden when none.
+    QLabel *m_unreadable;
     bool m_computing = false;
 };
 

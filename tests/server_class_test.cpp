@@ -179,8 +179,10 @@ void ServerClassTest::init()
 {
     m_files = std::make_unique<QTemporaryDir>();
     QVERIFY(m_cluster.start());
-    m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games"));
 }
 
 void ServerClassTest::thirtyClientsAtOnce_data()

@@ -149,6 +149,7 @@ struct UploadGame
     QString passageText; // that text, when the record holds it
     QString outcome;
     int lastPosition = -1;
+    bool betting = false; // a game of the betting game: its letters are bets
 };
 
 // One recorded bet of a betting game, as the export writes it.
@@ -192,6 +193,7 @@ struct UploadBacklog
 {
     std::vector<UploadGame> games;
     std::vector<ExportRow> guesses;
+    std::vector<BetRow> bets; // game, position, letter and chips set
 };
 
 // The local record of play: one SQLite file, reached through Qt SQL.
@@ -227,7 +229,9 @@ struct UploadBacklog
 // upload_refused (why the server refused the game as malformed; NULL for a
 // game that goes or went to the server): such a game is never offered
 // again; and uploaded_by (the server's login that first sent the game);
-// version 5 adds bet_games and bets.
+// version 5 adds bet_games and bets; version 6 adds to bet_games the
+// columns of version 3 and 4 (uploaded_through, uploaded_outcome,
+// upload_refused, uploaded_by), so that bets go to the server as guesses do.
 // Each migration (storemigrations.cpp, kMigrations) takes the schema from version i to
 // i + 1 in one transaction. Migrations only go forward; a file of a newer
 // version is refused and left as it is.
@@ -262,7 +266,7 @@ struct UploadBacklog
 class Store
 {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -380,6 +384,10 @@ private:
     Result<> checkIntegrity();
     Result<> configure();
     Result<> migrate();
+    // The bets and betting games that wait for the server, at most
+    // `maxBets` bets, added to `backlog`; inside the backlog's read
+    // transaction. `without` leaves games out as uploadBacklog does.
+    Result<> betBacklog(int maxBets, const QString &without, UploadBacklog &backlog);
 
     QString m_path;
     Options m_options;

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <set>
 
 namespace velmora::server {
@@ -78,17 +79,23 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
     for (const GuessRecord &guess : batch.guesses)
         check(guess.game, guess.letter,
               guess.attempts >= -kLargestSmallint && guess.attempts <= kLargestSmallint);
+    for (const BetRecord &bet : batch.bets)
+        check(bet.game, bet.letter, std::all_of(bet.chips.begin(), bet.chips.end(), [](int c) {
+                  return c >= 0 && c <= kLargestSmallint;
+              }));
     const auto sendable = [&](const QUuid &game) {
         return !unsendable.count(game);
     };
 
     // The player is not sent: the server takes the login.
     const auto n = qsizetype(batch.games.size());
-    ArrayLiteral games(n), started(n), texts(n), passages(n), passageTexts(n);
+    ArrayLiteral games(n), started(n), texts(n), passages(n), passageTexts(n), betting(n);
     for (const GameRecord &game : batch.games) {
         if (!sendable(game.game))
             continue;
         games.addPlain(uuidText(game.game));
+        if (game.betting)
+            betting.addPlain(uuidText(game.game));
         started.addQuoted(game.started.toUTC().toString(Qt::ISODateWithMs));
         texts.addPlain(game.textIndex < 0 ? QStringLiteral("NULL")
                                           : QString::number(game.textIndex));
@@ -119,6 +126,17 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
         letters.addQuoted(guess.letter);
         attempts.addPlain(QString::number(guess.attempts));
     }
+    const auto b = qsizetype(batch.bets.size());
+    ArrayLiteral betGames(b), betPositions(b), betLetters(b), chips(25 * b);
+    for (const BetRecord &bet : batch.bets) {
+        if (!sendable(bet.game))
+            continue;
+        betGames.addPlain(uuidText(bet.game));
+        betPositions.addPlain(QString::number(bet.position));
+        betLetters.addQuoted(bet.letter);
+        for (int c : bet.chips)
+            chips.addPlain(QString::number(c));
+    }
     // One plain statement: one round trip, nothing prepared that a lost
     // connection would leave behind, and the server's answer for each game
     // it did not take.
@@ -134,6 +152,11 @@ Result<std::vector<RefusedGame>> BatchSender::send(const UploadBatch &batch)
             QStringLiteral("CAST(%1 AS text[])").arg(literal(letters.text())),
             QStringLiteral("CAST(%1 AS smallint[])").arg(literal(attempts.text())),
             QStringLiteral("CAST(%1 AS text[])").arg(literal(passageTexts.text())),
+            QStringLiteral("CAST(%1 AS uuid[])").arg(literal(betting.text())),
+            QStringLiteral("CAST(%1 AS uuid[])").arg(literal(betGames.text())),
+            QStringLiteral("CAST(%1 AS integer[])").arg(literal(betPositions.text())),
+            QStringLiteral("CAST(%1 AS text[])").arg(literal(betLetters.text())),
+            QStringLiteral("CAST(%1 AS smallint[])").arg(literal(chips.text())),
     };
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);

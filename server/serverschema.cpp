@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "velmora/bettinggame.h"
 #include "velmora/texts.h"
 
 namespace velmora::server {
@@ -29,6 +30,14 @@ const QString kLargeObjectFunctions
         = QStringLiteral("pg_catalog.lo_create(oid), pg_catalog.lo_creat(integer), "
                          "pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_import(text), "
                          "pg_catalog.lo_import(text, oid)");
+
+// The bets of an upload as rows, each with its 25 chips (the chips come as
+// one array, 25 a bet, in the bets' order).
+const QString kBetRows
+        = QStringLiteral("(SELECT b.game, b.position, b.letter,"
+                         " p_bet_chips[(b.n - 1) * 25 + 1 : b.n * 25] AS chips"
+                         " FROM unnest(p_bet_games, p_bet_positions, p_bet_letters) WITH ORDINALITY"
+                         " AS b(game, position, letter, n))");
 
 // The tables and the players' one way in. Every statement can run again on
 // a server that has them ("already exists, skipping" is the expected answer
@@ -75,6 +84,23 @@ const QStringList kCreateStatements = {
                        " key text PRIMARY KEY,"
                        " body text NOT NULL,"
                        " received timestamptz NOT NULL DEFAULT now())"),
+        // A game of the betting game: a row of the games, so that its owner,
+        // its text and the day's limit are checked as for any game.
+        QStringLiteral("ALTER TABLE velmora.games ADD COLUMN IF NOT EXISTS betting boolean"
+                       " NOT NULL DEFAULT false"),
+        // One bet: the chips on each of the 25 symbols, in the alphabet's
+        // order, before the letter at this position was shown.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS velmora.bets ("
+                       " game uuid NOT NULL REFERENCES velmora.games (game),"
+                       " position integer NOT NULL CHECK (position >= 0),"
+                       " letter text NOT NULL CHECK (char_length(letter) = 1),"
+                       " chips smallint[] NOT NULL CHECK (array_ndims(chips) = 1"
+                       "  AND cardinality(chips) = 25 AND array_position(chips, NULL) IS NULL"
+                       "  AND 0 <= ALL (chips) AND $maxChips >= ALL (chips)),"
+                       " PRIMARY KEY (game, position))"),
+        // The upload of version 3 took no bets.
+        QStringLiteral("DROP FUNCTION IF EXISTS velmora.upload(uuid[], timestamptz[], smallint[],"
+                       " text[], uuid[], text[], uuid[], integer[], text[], smallint[], text[])"),
         // The upload of version 2 took no passages' texts.
         QStringLiteral("DROP FUNCTION IF EXISTS velmora.upload(uuid[], timestamptz[], smallint[],"
                        " text[], uuid[], text[], uuid[], integer[], text[], smallint[])"),
@@ -107,7 +133,10 @@ CREATE OR REPLACE FUNCTION velmora.upload(
     p_games uuid[], p_started timestamptz[], p_text_indexes smallint[], p_passages text[],
     p_end_games uuid[], p_outcomes text[],
     p_guess_games uuid[], p_positions integer[], p_letters text[], p_attempts smallint[],
-    p_passage_texts text[] DEFAULT '{}')
+    p_passage_texts text[] DEFAULT '{}',
+    p_betting uuid[] DEFAULT '{}',
+    p_bet_games uuid[] DEFAULT '{}', p_bet_positions integer[] DEFAULT '{}',
+    p_bet_letters text[] DEFAULT '{}', p_bet_chips smallint[] DEFAULT '{}')
 RETURNS TABLE (game uuid, problem text)
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
@@ -137,7 +166,13 @@ BEGIN
     IF p_games IS NULL OR p_started IS NULL OR p_text_indexes IS NULL OR p_passages IS NULL
        OR p_end_games IS NULL OR p_outcomes IS NULL OR p_guess_games IS NULL
        OR p_positions IS NULL OR p_letters IS NULL OR p_attempts IS NULL
-       OR p_passage_texts IS NULL
+       OR p_passage_texts IS NULL OR p_betting IS NULL OR p_bet_games IS NULL
+       OR p_bet_positions IS NULL OR p_bet_letters IS NULL OR p_bet_chips IS NULL
+       OR array_ndims(p_bet_games) > 1 OR array_ndims(p_bet_chips) > 1
+       OR cardinality(p_bet_games) <> cardinality(p_bet_positions)
+       OR cardinality(p_bet_games) <> cardinality(p_bet_letters)
+       OR cardinality(p_bet_chips) <> 25 * cardinality(p_bet_games)
+       OR array_position(p_bet_games, NULL) IS NOT NULL
        OR cardinality(p_passage_texts) NOT IN (0, cardinality(p_games))
        OR array_ndims(p_games) > 1 OR array_ndims(p_end_games) > 1
        OR array_ndims(p_guess_games) > 1
@@ -157,7 +192,7 @@ BEGIN
     SELECT s.value INTO batch_cap FROM velmora.settings s WHERE s.name = 'batch_rows';
     SELECT s.value INTO day_cap FROM velmora.settings s WHERE s.name = 'games_per_day';
     IF cardinality(p_games) + cardinality(p_end_games) + cardinality(p_guess_games)
-       > coalesce(batch_cap, 50000) THEN
+       + cardinality(p_bet_games) > coalesce(batch_cap, 50000) THEN
         RAISE EXCEPTION 'velmora.upload: more than % rows in one upload', coalesce(batch_cap, 50000)
             USING ERRCODE = '54000';
     END IF;
@@ -211,7 +246,30 @@ BEGIN
         UNION ALL
         SELECT s.game FROM unnest(p_guess_games, p_positions, p_letters, p_attempts)
                            AS s(game, position, letter, attempts)
-         GROUP BY s.game, s.position HAVING count(DISTINCT (s.letter, s.attempts)) > 1) m;
+         GROUP BY s.game, s.position HAVING count(DISTINCT (s.letter, s.attempts)) > 1
+        UNION ALL
+        -- A betting game takes bets and no guesses, and the other way round.
+        SELECT s.game FROM unnest(p_guess_games) AS s(game) WHERE s.game = ANY (p_betting)
+        UNION ALL
+        SELECT b.game FROM unnest(p_bet_games) AS b(game) WHERE b.game <> ALL (p_betting)
+        UNION ALL
+        SELECT b.game FROM unnest(p_betting) AS b(game) WHERE b.game <> ALL (p_games)
+        UNION ALL
+        -- Each bet: its text's letter at its position, and 25 chips from 0
+        -- to the program's cap.
+        SELECT s.game FROM $bets s
+          LEFT JOIN (SELECT DISTINCT ON (g.game) g.game, g.body
+                       FROM unnest(p_games, bodies) AS g(game, body)) b
+                 ON b.game = s.game
+         WHERE b.game IS NULL OR b.body IS NULL OR s.position IS NULL OR s.position < 0
+            OR s.letter IS NULL OR char_length(s.letter) <> 1
+            OR s.position >= char_length(b.body) - 1
+            OR substr(b.body, s.position + 1, 1) <> s.letter
+            OR array_position(s.chips, NULL) IS NOT NULL
+            OR NOT (0 <= ALL (s.chips) AND $maxChips >= ALL (s.chips))
+        UNION ALL
+        SELECT s.game FROM $bets s
+         GROUP BY s.game, s.position HAVING count(DISTINCT (s.letter, s.chips)) > 1) m;
 
     -- New games beyond the day's limit of this login, in the batch's order.
     SELECT count(*) INTO today FROM velmora.games t
@@ -228,8 +286,8 @@ BEGIN
      WHERE g.text_index IS NULL AND g.game <> ALL (malformed) AND g.game <> ALL (over_limit)
     ON CONFLICT (key) DO NOTHING;
 
-    INSERT INTO velmora.games (game, player, started, text_index, passage)
-    SELECT g.game, me, g.started, g.text_index, g.passage
+    INSERT INTO velmora.games (game, player, started, text_index, passage, betting)
+    SELECT g.game, me, g.started, g.text_index, g.passage, g.game = ANY (p_betting)
       FROM unnest(p_games, p_started, p_text_indexes, p_passages)
            AS g(game, started, text_index, passage)
      WHERE g.game <> ALL (malformed) AND g.game <> ALL (over_limit)
@@ -239,7 +297,8 @@ BEGIN
            coalesce(array_agg(DISTINCT g.game) FILTER (
                WHERE t.player = me AND (t.started <> g.started
                    OR t.text_index IS DISTINCT FROM g.text_index
-                   OR t.passage IS DISTINCT FROM g.passage)), '{}')
+                   OR t.passage IS DISTINCT FROM g.passage
+                   OR t.betting <> (g.game = ANY (p_betting)))), '{}')
       INTO foreign_games, changed
       FROM unnest(p_games, p_started, p_text_indexes, p_passages)
            AS g(game, started, text_index, passage)
@@ -282,6 +341,23 @@ BEGIN
                  WHERE s.game <> ALL (refused)
                    AND (t.letter <> s.letter OR t.attempts <> s.attempts));
         END IF;
+        WITH offered_rows AS (
+            SELECT s.game, s.position, s.letter, s.chips FROM $bets s
+             WHERE s.game <> ALL (refused)),
+        added_rows AS (
+            INSERT INTO velmora.bets (game, position, letter, chips)
+            SELECT * FROM offered_rows
+            ON CONFLICT (game, position) DO NOTHING
+            RETURNING 1)
+        SELECT (SELECT count(*) FROM offered_rows), (SELECT count(*) FROM added_rows)
+          INTO offered, added;
+        IF added < offered THEN
+            late := late || ARRAY(
+                SELECT DISTINCT s.game FROM $bets s
+                  JOIN velmora.bets t ON t.game = s.game AND t.position = s.position
+                 WHERE s.game <> ALL (refused)
+                   AND (t.letter <> s.letter OR t.chips <> s.chips));
+        END IF;
         IF cardinality(late) > 0 THEN
             RAISE EXCEPTION 'velmora.upload: conflicting rows' USING ERRCODE = 'P0001';
         END IF;
@@ -298,6 +374,10 @@ BEGIN
                AS s(game, position, letter, attempts)
          WHERE s.game <> ALL (refused)
         ON CONFLICT (game, position) DO NOTHING;
+        INSERT INTO velmora.bets (game, position, letter, chips)
+        SELECT s.game, s.position, s.letter, s.chips FROM $bets s
+         WHERE s.game <> ALL (refused)
+        ON CONFLICT (game, position) DO NOTHING;
     END;
 
     RETURN QUERY
@@ -309,7 +389,8 @@ BEGIN
         UNION ALL
         SELECT DISTINCT u.game, 'conflict' FROM unnest(changed) AS u(game);
 END
-$body$)sql"),
+$body$)sql")
+                .replace(QStringLiteral("$bets"), kBetRows),
         // Nobody but the owner writes to the tables; the players' group
         // reads them and calls the function. Version 1 let a shared players'
         // login insert: a role that was granted more than SELECT on a table
@@ -352,7 +433,8 @@ const QStringList kGroupStatements = {
         QStringLiteral("REVOKE ALL ON velmora.players FROM $group"),
         QStringLiteral("GRANT EXECUTE ON FUNCTION velmora.upload(uuid[], timestamptz[], "
                        "smallint[], text[], uuid[], text[], uuid[], integer[], text[], "
-                       "smallint[], text[]) TO $group"),
+                       "smallint[], text[], uuid[], uuid[], integer[], text[], smallint[])"
+                       " TO $group"),
 };
 
 QString driverText(const QSqlError &error)
@@ -529,8 +611,9 @@ Result<> initServerSchema(QSqlDatabase &database)
     };
     if (!query.exec(QStringLiteral("SET LOCAL lock_timeout = '%1'").arg(kSetUpLockWait)))
         return fail(driverText(query.lastError()));
-    for (const QString &statement : kCreateStatements) {
-        if (!query.exec(statement))
+    const QString maxChips = QString::number(kMaxChipsPerSymbol);
+    for (QString statement : kCreateStatements) {
+        if (!query.exec(statement.replace(QStringLiteral("$maxChips"), maxChips)))
             return failedStatement();
     }
     if (const Result<> filled = fillTexts(query); !filled)

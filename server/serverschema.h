@@ -17,7 +17,7 @@ namespace velmora::server {
 // their login as the player; creating or changing the tables and the
 // players' logins is the owner's work (--init-server, --add-players).
 namespace schema {
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 inline const QString kName = QStringLiteral("velmora");
 // Set on the players' group and on every player's login (PostgreSQL does not
 // pass role settings on to members): nobody holds a lock, a statement or an

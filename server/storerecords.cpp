@@ -37,13 +37,20 @@ Result<UploadBatch> StoreRecords::next(int maxGuesses)
     for (const store::UploadGame &game : m_last.games) {
         batch.games.push_back({game.start.id, game.start.player, game.start.started,
                                game.start.textIndex, game.passage,
-                               game.start.textIndex < 0 ? game.passageText : QString()});
+                               game.start.textIndex < 0 ? game.passageText : QString(),
+                               game.betting});
         if (game.outcome != store::outcomeName(store::Outcome::Playing))
             batch.ends.push_back({game.start.id, game.outcome});
     }
     batch.guesses.reserve(m_last.guesses.size());
     for (const store::ExportRow &row : m_last.guesses)
         batch.guesses.push_back({row.game, row.position, row.letter, row.attempts});
+    batch.bets.reserve(m_last.bets.size());
+    for (const store::BetRow &row : m_last.bets) {
+        BetRecord bet{row.game, row.position, row.letter, {}};
+        std::copy(row.chips.begin(), row.chips.end(), bet.chips.begin());
+        batch.bets.push_back(bet);
+    }
     return batch;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <vector>
 
 namespace velmora::server {
@@ -20,6 +21,7 @@ struct GameRecord
     // A passage's whole text (its full stop included), which the server
     // keeps to check the game's letters; empty for a built-in text.
     QString passageText;
+    bool betting = false; // a game of the betting game: it has bets, no guesses
 };
 
 // How a game ended: "finished", "reset" or "closed".
@@ -39,6 +41,16 @@ struct GuessRecord
     int attempts = 1;
 };
 
+// One bet of a betting game: the chips on each of the 25 symbols, in the
+// alphabet's order, before the letter at this position (from 0) was shown.
+struct BetRecord
+{
+    QUuid game;
+    int position = 0;
+    QString letter;
+    std::array<int, 25> chips{};
+};
+
 // What one upload sends in one transaction. Every game that a guess or an
 // end refers to is among the games, so that a batch stands on its own even
 // on a server that has lost earlier ones.
@@ -47,8 +59,12 @@ struct UploadBatch
     std::vector<GameRecord> games;
     std::vector<GameEndRecord> ends;
     std::vector<GuessRecord> guesses;
+    std::vector<BetRecord> bets;
 
-    bool isEmpty() const { return games.empty() && ends.empty() && guesses.empty(); }
+    bool isEmpty() const
+    {
+        return games.empty() && ends.empty() && guesses.empty() && bets.empty();
+    }
 };
 
 // A game of a batch that the server did not take, and why: "malformed"

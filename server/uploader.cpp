@@ -265,6 +265,10 @@ void Uploader::tryNow()
         held += std::none_of(refused.begin(), refused.end(),
                              [&](const RefusedGame &r) { return r.game == guess.game; });
     }
+    for (const BetRecord &bet : batch.bets) {
+        held += std::none_of(refused.begin(), refused.end(),
+                             [&](const RefusedGame &r) { return r.game == bet.game; });
+    }
     m_status.sentGuesses += held;
     if (!refused.empty()) {
         QStringList games;

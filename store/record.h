@@ -147,6 +147,7 @@ struct UploadGame
     QString passageText; // that text, when the record holds it
     QString outcome;
     int lastPosition = -1;
+    bool betting = false; // a game of the betting game: its letters are bets
 };
 
 // One recorded bet of a betting game, as the export writes it.
@@ -190,6 +191,7 @@ struct UploadBacklog
 {
     std::vector<UploadGame> games;
     std::vector<ExportRow> guesses;
+    std::vector<BetRow> bets; // game, position, letter and chips set
 };
 
 // What the program asks of the record of play. The program holds no

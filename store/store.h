@@ -8,7 +8,7 @@ namespace velmora::store {
 
 // The local record of play: one SQLite file, reached through Qt SQL.
 //
-// Schema (PRAGMA user_version 5, PRAGMA application_id kApplicationId):
+// Schema (PRAGMA user_version 6, PRAGMA application_id kApplicationId):
 //   games(id INTEGER PRIMARY KEY, uuid TEXT UNIQUE, player TEXT,
 //         started TEXT (ISO 8601 UTC with milliseconds), text_index INTEGER
 //         (NULL for a passage of the player's), outcome TEXT: playing |
@@ -39,7 +39,9 @@ namespace velmora::store {
 // upload_refused (why the server refused the game as malformed; NULL for a
 // game that goes or went to the server): such a game is never offered
 // again; and uploaded_by (the server's login that first sent the game);
-// version 5 adds bet_games and bets.
+// version 5 adds bet_games and bets; version 6 adds to bet_games the
+// columns of version 3 and 4 (uploaded_through, uploaded_outcome,
+// upload_refused, uploaded_by), so that bets go to the server as guesses do.
 // Each migration (storemigrations.cpp, kMigrations) takes the schema from version i to
 // i + 1 in one transaction. Migrations only go forward; a file of a newer
 // version is refused and left as it is.
@@ -72,7 +74,7 @@ namespace velmora::store {
 class Store final : public Record
 {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     // "VLMR": marks a database as this program's record of play.
     static constexpr int kApplicationId = 0x564C4D52;
 
@@ -129,6 +131,10 @@ private:
     Result<> checkIntegrity();
     Result<> configure();
     Result<> migrate();
+    // The bets and betting games that wait for the server, at most
+    // `maxBets` bets, added to `backlog`; inside the backlog's read
+    // transaction. `without` leaves games out as uploadBacklog does.
+    Result<> betBacklog(int maxBets, const QString &without, UploadBacklog &backlog);
 
     QString m_path;
     Options m_options;

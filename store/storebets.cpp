@@ -7,11 +7,16 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 namespace velmora::store {
 
 namespace {
 
 constexpr int kFirstVersionWithBets = 5;
+constexpr int kFirstVersionWithUploadedBets = 6;
 
 QString chipsText(const Chips &chips)
 {
@@ -171,6 +176,89 @@ Result<> Store::forEachBet(const std::function<void(const BetRow &)> &row)
     }
     if (query.lastError().isValid())
         return failFromSql(query.lastError(), QStringLiteral("reading the bets"));
+    return {};
+}
+
+Result<> Store::betBacklog(int maxBets, const QString &without, UploadBacklog &backlog)
+{
+    if (m_connection->version < kFirstVersionWithUploadedBets)
+        return {};
+    const auto failed = [&](const QSqlQuery &query) {
+        return failFromSql(query.lastError(), QStringLiteral("reading what waits for the server"));
+    };
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT g.id, g.uuid, b.position, b.letter, b.chips"
+                                 " FROM bet_games g JOIN bets b"
+                                 "  ON b.game = g.id AND b.position > g.uploaded_through"
+                                 " WHERE g.upload_refused IS NULL")
+                  + without + QStringLiteral(" ORDER BY g.id, b.position LIMIT ?"));
+    query.bindValue(0, std::max(maxBets, 0));
+    if (!query.exec())
+        return failed(query);
+    // The highest position handed on of each game; a game stops at a bet
+    // that cannot be read, so that the server is never told it holds it.
+    std::map<qint64, int> lastPositions;
+    std::set<qint64> stopped;
+    while (query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        if (stopped.count(id))
+            continue;
+        const std::optional<Chips> chips = readChips(query.value(4).toString());
+        BetRow row;
+        row.letter = query.value(3).toString();
+        if (!chips || row.letter.size() != 1) {
+            stopped.insert(id);
+            continue;
+        }
+        row.game = QUuid::fromString(query.value(1).toString());
+        row.position = query.value(2).toInt();
+        row.chips = *chips;
+        backlog.bets.push_back(row);
+        lastPositions[id] = row.position;
+    }
+    if (query.lastError().isValid())
+        return failed(query);
+
+    const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
+                                           " passage, (SELECT p.text FROM passages p WHERE"
+                                           " p.key = passage) FROM bet_games ");
+    std::map<qint64, UploadGame> games;
+    const auto readGame = [&](QSqlQuery &from) {
+        UploadGame game;
+        game.betting = true;
+        game.rowId = from.value(0).toLongLong();
+        game.start.id = QUuid::fromString(from.value(1).toString());
+        game.start.player = from.value(2).toString();
+        game.start.started = QDateTime::fromString(from.value(3).toString(), Qt::ISODateWithMs);
+        game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
+        game.outcome = from.value(5).toString();
+        game.passage = from.value(6).toString();
+        game.passageText = from.value(7).toString();
+        games.emplace(game.rowId, game);
+    };
+    if (!query.exec(columns
+                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
+                                     "outcome) AND upload_refused IS NULL")
+                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
+        return failed(query);
+    while (query.next())
+        readGame(query);
+    QSqlQuery one(m_connection->db);
+    one.prepare(columns + QStringLiteral("WHERE id = ?"));
+    for (const auto &[id, last] : lastPositions) {
+        if (!games.count(id)) {
+            one.bindValue(0, id);
+            if (!one.exec())
+                return failed(one);
+            if (one.next())
+                readGame(one);
+            one.finish();
+        }
+        games[id].lastPosition = last;
+    }
+    for (auto &entry : games)
+        backlog.games.push_back(std::move(entry.second));
     return {};
 }
 

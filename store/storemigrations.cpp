@@ -104,6 +104,15 @@ const std::array<QStringList, Store::kSchemaVersion> kMigrations{{
                                " share REAL NOT NULL CHECK (share > 0 AND share <= 1),"
                                " PRIMARY KEY (game, position)) WITHOUT ROWID"),
         },
+        // Version 6: what the shared server holds of the betting games, as
+        // versions 3 and 4 keep it for the guessing games.
+        {
+                QStringLiteral("ALTER TABLE bet_games ADD COLUMN uploaded_through INTEGER NOT NULL"
+                               " DEFAULT -1"),
+                QStringLiteral("ALTER TABLE bet_games ADD COLUMN uploaded_outcome TEXT"),
+                QStringLiteral("ALTER TABLE bet_games ADD COLUMN upload_refused TEXT"),
+                QStringLiteral("ALTER TABLE bet_games ADD COLUMN uploaded_by TEXT"),
+        },
 }};
 
 } // namespace

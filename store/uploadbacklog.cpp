@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 
+#include <algorithm>
 #include <map>
 
 namespace velmora::store {
@@ -97,11 +98,16 @@ Result<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &le
         }
         games[gameIds[i]].lastPosition = lastPositions[i];
     }
+    for (const auto &entry : games)
+        backlog.games.push_back(entry.second);
+    // The bets share the batch's budget of letters.
+    if (const Result<> bets
+        = betBacklog(maxGuesses - int(backlog.guesses.size()), without, backlog);
+        !bets)
+        return bets.error();
     transaction.commit(control, QStringLiteral("COMMIT"));
 
     std::map<QUuid, const UploadGame *> byUuid;
-    for (const auto &entry : games)
-        backlog.games.push_back(entry.second);
     for (const UploadGame &game : backlog.games)
         byUuid.emplace(game.start.id, &game);
     for (ExportRow &row : backlog.guesses) {
@@ -123,11 +129,17 @@ Result<> Store::markUploaded(const UploadBacklog &backlog, const QString &login)
     if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failFromSql(control.lastError(), QStringLiteral("noting what the server holds"));
     Transaction transaction(m_connection);
-    QSqlQuery query(m_connection->db);
-    query.prepare(QStringLiteral("UPDATE games SET uploaded_through = max(uploaded_through, ?),"
-                                 " uploaded_outcome = ?, uploaded_by = coalesce(uploaded_by, ?)"
-                                 " WHERE id = ?"));
+    const QString update = QStringLiteral(
+            "UPDATE %1 SET uploaded_through = max(uploaded_through, ?),"
+            " uploaded_outcome = ?, uploaded_by = coalesce(uploaded_by, ?) WHERE id = ?");
+    QSqlQuery guessing(m_connection->db);
+    guessing.prepare(update.arg(QStringLiteral("games")));
+    QSqlQuery betting(m_connection->db);
+    if (std::any_of(backlog.games.begin(), backlog.games.end(),
+                    [](const UploadGame &game) { return game.betting; }))
+        betting.prepare(update.arg(QStringLiteral("bet_games")));
     for (const UploadGame &game : backlog.games) {
+        QSqlQuery &query = game.betting ? betting : guessing;
         query.bindValue(0, game.lastPosition);
         query.bindValue(1, game.outcome);
         query.bindValue(2, login.isEmpty() ? QVariant() : QVariant(login));
@@ -147,9 +159,16 @@ Result<qint64> Store::pendingUploadCount()
     if (m_connection->empty)
         return 0;
     QSqlQuery query(m_connection->db);
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM games g JOIN guesses s"
+    const QString bets = m_connection->version >= 6
+                                 ? QStringLiteral(" + (SELECT count(*) FROM bet_games g JOIN bets b"
+                                                  " ON b.game = g.id AND b.position >"
+                                                  " g.uploaded_through WHERE g.upload_refused IS"
+                                                  " NULL)")
+                                 : QString();
+    if (!query.exec(QStringLiteral("SELECT (SELECT count(*) FROM games g JOIN guesses s"
                                    " ON s.game = g.id AND s.position > g.uploaded_through"
-                                   " WHERE g.upload_refused IS NULL"))
+                                   " WHERE g.upload_refused IS NULL)")
+                    + bets)
         || !query.next())
         return failFromSql(query.lastError(), QStringLiteral("counting what waits for the server"));
     return query.value(0).toLongLong();
@@ -161,12 +180,18 @@ Result<> Store::setAsideUpload(const QUuid &game, const QString &reason)
         return opened.error();
     if (m_options.mode == Mode::ReadOnly)
         return fail(Failure::ReadOnly);
-    QSqlQuery query(m_connection->db);
-    query.prepare(QStringLiteral("UPDATE games SET upload_refused = ? WHERE uuid = ?"));
-    query.addBindValue(reason);
-    query.addBindValue(game.toString(QUuid::WithoutBraces));
-    if (!query.exec())
-        return failFromSql(query.lastError(), QStringLiteral("setting a game aside"));
+    // The game is a guessing game or a betting game; the other table has
+    // no row of that UUID.
+    for (const QString &table : {QStringLiteral("games"), QStringLiteral("bet_games")}) {
+        if (table == QLatin1String("bet_games") && m_connection->version < 6)
+            continue;
+        QSqlQuery query(m_connection->db);
+        query.prepare(QStringLiteral("UPDATE %1 SET upload_refused = ? WHERE uuid = ?").arg(table));
+        query.addBindValue(reason);
+        query.addBindValue(game.toString(QUuid::WithoutBraces));
+        if (!query.exec())
+            return failFromSql(query.lastError(), QStringLiteral("setting a game aside"));
+    }
     return {};
 }
 

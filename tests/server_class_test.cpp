@@ -152,6 +152,7 @@ private slots:
     void serverStoppedAndStartedDuringPlay();
     void pendingGuessesGoInALaterRun();
     void olderRecordIsMigratedWithEverythingPending();
+    void betsOfTheRecordGoOnceAndAreMarkedSent();
     void malformedGameIsSetAsideForGood();
     void idleConnectionIsGivenBack();
     void stopBreaksOffAnUploadTheServerHolds();
@@ -213,8 +214,10 @@ void ServerClassTest::init()
 {
     m_files = std::make_unique<QTemporaryDir>();
     QVERIFY(m_cluster.start());
-    m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games"));
 }
 
 void ServerClassTest::thirtyClientsAtOnce_data()
@@ -393,7 +396,8 @@ void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
              {"DROP INDEX games_upload_pending", "ALTER TABLE games DROP COLUMN uploaded_through",
               "ALTER TABLE games DROP COLUMN uploaded_outcome",
               "ALTER TABLE games DROP COLUMN upload_refused",
-              "ALTER TABLE games DROP COLUMN uploaded_by", "PRAGMA user_version = 2"})
+              "ALTER TABLE games DROP COLUMN uploaded_by", "DROP TABLE bets",
+              "DROP TABLE bet_games", "PRAGMA user_version = 2"})
             QVERIFY2(query.exec(QLatin1String(sql)), qPrintable(query.lastError().text()));
         raw.close();
     }
@@ -407,6 +411,80 @@ void ServerClassTest::olderRecordIsMigratedWithEverythingPending()
     QStringList expected = localLines(path);
     expected.sort();
     QCOMPARE(serverLines(), expected);
+}
+
+void ServerClassTest::betsOfTheRecordGoOnceAndAreMarkedSent()
+{
+    // A record with a guessing game and two betting games, one of a built-in
+    // text that was reset, one of a passage still open; batches smaller than
+    // a game, so that games are marked sent in parts.
+    const QString path = m_files->filePath(QStringLiteral("bets.sqlite"));
+    play(path, QStringLiteral("nikos"), 1, 6, 4, nullptr);
+    const std::u32string passage = U"ΤΟ ΦΩΣ ΤΗΣ ΑΥΓΗΣ.";
+    QStringList expected;
+    {
+        store::Store record(path);
+        store::GameStart text;
+        text.player = QStringLiteral("nikos");
+        text.textIndex = 1;
+        store::GameStart own;
+        own.player = QStringLiteral("nikos");
+        own.textIndex = -1;
+        own.text = passage;
+        own.passageSet = QStringLiteral("mine.txt");
+        for (const auto &[game, letters] : {std::pair{&text, 12}, std::pair{&own, 5}}) {
+            for (int position = 0; position < letters; ++position) {
+                const QString letter = game->text.empty()
+                                               ? textLetter(1, position)
+                                               : QString::fromStdU32String(
+                                                       passage.substr(std::size_t(position), 1));
+                Chips chips{};
+                for (std::size_t symbol = 0; symbol < chips.size(); ++symbol)
+                    chips[symbol] = std::int32_t((symbol * 11 + std::size_t(position)) % 100);
+                QVERIFY(record.recordBet(*game, position, letter, chips));
+            }
+        }
+        QVERIFY(record.setBetOutcome(text.id, store::Outcome::Reset));
+        QVERIFY(record.forEachBet([&](const store::BetRow &row) {
+            QStringList chips;
+            for (std::int32_t c : row.chips)
+                chips << QString::number(c);
+            expected << QStringLiteral("%1|%2|%3|{%4}")
+                                .arg(row.game.toString(QUuid::WithoutBraces))
+                                .arg(row.position)
+                                .arg(row.letter, chips.join(u','));
+        }));
+    }
+    expected.sort();
+    QCOMPARE(expected.size(), qsizetype(17));
+    QCOMPARE(pendingIn(path), qint64(6 + 17));
+
+    UploaderTiming timing = quickTiming();
+    timing.batchGuesses = 7;
+    ServerLink link(urlOf(playerUrl()), StoreRecords::factory(path), timing);
+    link.start();
+    QTRY_COMPARE_WITH_TIMEOUT(link.status().pendingGuesses, qint64(0), 30000);
+    QVERIFY(link.stop());
+    QVERIFY(link.status().refused.empty());
+    QString output;
+    QVERIFY(m_cluster.psql(QStringLiteral("class"),
+                           QStringLiteral("SELECT game, position, letter, chips FROM velmora.bets"),
+                           &output));
+    QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QCOMPARE(lines, expected);
+    QCOMPARE(serverLines().size(), qsizetype(6));
+    QCOMPARE(serverValue(QStringLiteral("SELECT string_agg(k, ',' ORDER BY k) FROM (SELECT"
+                                        " g.betting::text || ':' || coalesce(e.outcome, '-') AS k"
+                                        " FROM velmora.games g LEFT JOIN velmora.game_ends e"
+                                        " ON e.game = g.game) s")),
+             QStringLiteral("false:reset,true:-,true:reset"));
+
+    // The next run finds nothing to send.
+    StoreRecords again(path);
+    const server::Result<UploadBatch> next = again.next(100);
+    QVERIFY2(next, qPrintable(next.message()));
+    QVERIFY(next->isEmpty());
 }
 
 void ServerClassTest::malformedGameIsSetAsideForGood()

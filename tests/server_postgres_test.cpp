@@ -101,6 +101,7 @@ private slots:
     void uploaderSendsEverythingAcrossARestart();
     void unreadableLocalRecordWaits();
     void countsAndGuessesOfTheClass();
+    void betsArriveExactlyOnce();
 
 private:
     QStringList serverLines(const QString &database);
@@ -187,7 +188,7 @@ void ServerPostgresTest::initServerIsIdempotent()
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT count(*) || ':' || max(version) FROM "
                                             "velmora.schema_version")),
-             QStringLiteral("1:3"));
+             QStringLiteral("1:4"));
     QCOMPARE(m_cluster.value(QStringLiteral("class"),
                              QStringLiteral("SELECT player FROM velmora.games WHERE game = "
                                             "'00000000-0000-0000-0000-000000000001'")),
@@ -202,7 +203,7 @@ void ServerPostgresTest::initServerRefusesNewerTables()
     QVERIFY(owner.openWithoutCheck());
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QVERIFY(m_cluster.psql(QStringLiteral("newer"),
-                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (4)")));
+                           QStringLiteral("INSERT INTO velmora.schema_version VALUES (5)")));
     const Result<> refused = initServerSchema(owner.database());
     QCOMPARE(refused.failure(), Failure::Server);
     QVERIFY2(refused.message().contains(QStringLiteral("newer")), qPrintable(refused.message()));
@@ -257,7 +258,7 @@ void ServerPostgresTest::initServerTakesAVersionOneServerOver()
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
                                                    "velmora.schema_version")),
-             QStringLiteral("3"));
+             QStringLiteral("4"));
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT player FROM velmora.games")),
              QStringLiteral("άννα"));
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT has_table_privilege('shared_player',"
@@ -338,6 +339,7 @@ QString ServerPostgresTest::classSnapshot()
                     " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.games t),"
                     " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.game_ends t),"
                     " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.guesses t),"
+                    " (SELECT string_agg(t::text, ',' ORDER BY t::text) FROM velmora.bets t),"
                     " (SELECT string_agg(t::text, ',' ORDER BY t::text)"
                     "    FROM velmora.schema_version t),"
                     " (SELECT string_agg(p.prosrc || p.prosecdef::text || p.proowner::text, ',')"
@@ -427,7 +429,7 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
             "   FROM generate_series(10, 30) p),"
             " ARRAY(SELECT 1::smallint FROM generate_series(10, 30)))");
     QTest::newRow("block the class: a newer schema version")
-            << "INSERT INTO velmora.schema_version VALUES (4)" << denied;
+            << "INSERT INTO velmora.schema_version VALUES (5)" << denied;
     QTest::newRow("impersonate: a game under another name")
             << "INSERT INTO velmora.games (game, player, started) VALUES (gen_random_uuid(), "
                "'velmora_player', now())"
@@ -507,6 +509,63 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
                  std::pair{"26 presses", ownGame(now, "0", "NULL", "0", "'Α'", "26")},
          })
         QTest::newRow(name) << statement << "refused:malformed";
+    // A betting game $N of rival's own (or $G, alice's), with the bets named:
+    // positions, letters and each bet's 25 chips as one array.
+    const auto bettingGame = [](const QString &game, const QString &positions,
+                                const QString &letters, const QString &chips) {
+        return QStringLiteral("SELECT game, problem FROM velmora.upload(ARRAY['%1']::uuid[],"
+                              " ARRAY[now()]::timestamptz[], ARRAY[2]::smallint[],"
+                              " ARRAY[NULL]::text[], '{}', '{}', '{}', '{}', '{}', '{}', '{}',"
+                              " ARRAY['%1']::uuid[], ARRAY(SELECT '%1'::uuid FROM"
+                              " unnest(ARRAY[%2])), ARRAY[%2]::integer[], ARRAY[%3]::text[], %4)")
+                .arg(game, positions, letters, chips);
+    };
+    // Text 2's letter at a position, and 25 chips with the first one named.
+    const auto letterAt = [](int position) {
+        return QStringLiteral("(SELECT substr(body, %1, 1) FROM velmora.texts WHERE"
+                              " text_index = 2)")
+                .arg(position + 1);
+    };
+    const auto chips = [](const QString &first) {
+        return QStringLiteral("ARRAY[%1, 0,0,0,0,0, 0,0,0,0,0, 0,0,0,0,0, 0,0,0,0,0, 0,0,0,3]"
+                              "::smallint[]")
+                .arg(first);
+    };
+    QTest::newRow("bets on another login's game")
+            << bettingGame("$G", "0", letterAt(0), chips("1")) << "refused:another login's game";
+    for (const auto &[name, statement] : {
+                 std::pair{"a bet on a letter that is not its text's",
+                           bettingGame("$N", "0", "'Ω'", chips("1"))},
+                 std::pair{"a bet past the text's end",
+                           bettingGame("$N", "100000", "'Α'", chips("1"))},
+                 std::pair{"a bet at a negative position",
+                           bettingGame("$N", "-1", "'Α'", chips("1"))},
+                 std::pair{"a negative chip", bettingGame("$N", "0", letterAt(0), chips("-1"))},
+                 std::pair{"more chips than the program allows",
+                           bettingGame("$N", "0", letterAt(0), chips("100"))},
+                 std::pair{"a NULL chip", bettingGame("$N", "0", letterAt(0), chips("NULL"))},
+                 std::pair{"one position bet twice with other chips",
+                           bettingGame("$N", "0, 0", letterAt(0) + ", " + letterAt(0),
+                                       chips("1") + " || " + chips("2"))},
+         })
+        QTest::newRow(name) << statement << "refused:malformed";
+    QTest::newRow("24 chips to a bet") << bettingGame(
+            "$N", "0", letterAt(0), "ARRAY(SELECT 1::smallint FROM generate_series(1, 24))")
+                                       << "22023";
+    QTest::newRow("bets of a game not in the batch")
+            << "SELECT game, problem FROM velmora.upload('{}', '{}', '{}', '{}', '{}', '{}',"
+               " '{}', '{}', '{}', '{}', '{}', '{}', ARRAY['$N']::uuid[], ARRAY[0], ARRAY['Α'],"
+               " ARRAY(SELECT 1::smallint FROM generate_series(1, 25)))"
+            << "refused:malformed";
+    QTest::newRow("bets of a guessing game")
+            << "SELECT game, problem FROM velmora.upload(ARRAY['$N']::uuid[],"
+               " ARRAY[now()]::timestamptz[], ARRAY[2]::smallint[], ARRAY[NULL]::text[], '{}',"
+               " '{}', '{}', '{}', '{}', '{}', '{}', '{}', ARRAY['$N']::uuid[], ARRAY[0],"
+               " ARRAY["
+                       + letterAt(0) + "], ARRAY(SELECT 1::smallint FROM generate_series(1, 25)))"
+            << "refused:malformed";
+    QTest::newRow("a bet directly")
+            << "INSERT INTO velmora.bets VALUES ('$G', 10, 'Α', '{}')" << denied;
     // $F: a game of rival's own that ended on the server with letters 0-4.
     QTest::newRow("another end for an ended game")
             << "SELECT game, problem FROM velmora.upload(ARRAY['$F']::uuid[], ARRAY['$S']::"
@@ -533,16 +592,19 @@ void ServerPostgresTest::playersCannotForgeBlockOrRead_data()
             << denied;
     QTest::newRow("make the upload run as the caller")
             << "ALTER FUNCTION velmora.upload(uuid[], timestamptz[], smallint[], text[], uuid[], "
-               "text[], uuid[], integer[], text[], smallint[], text[]) SECURITY INVOKER"
+               "text[], uuid[], integer[], text[], smallint[], text[], uuid[], uuid[], integer[], "
+               "text[], "
+               "smallint[]) SECURITY INVOKER"
             << denied;
     QTest::newRow("a temporary table") << "CREATE TEMP TABLE scratch (x int)" << denied;
     QTest::newRow("a schema of one's own") << "CREATE SCHEMA mine" << denied;
     QTest::newRow("a table in public") << "CREATE TABLE public.mine (x int)" << denied;
     QTest::newRow("a table in the class's schema") << "CREATE TABLE velmora.mine (x int)" << denied;
-    for (const char *table : {"games", "game_ends", "guesses", "schema_version"}) {
+    for (const char *table : {"games", "game_ends", "guesses", "bets", "schema_version"}) {
         const QString name = QString::fromLatin1(table);
         const QString column = name == QLatin1String("schema_version") ? QStringLiteral("version")
                                : name == QLatin1String("guesses")      ? QStringLiteral("attempts")
+                               : name == QLatin1String("bets")         ? QStringLiteral("position")
                                                                        : QStringLiteral("received");
         const QString value = column == QLatin1String("received") ? QStringLiteral("now()")
                                                                   : QStringLiteral("1");
@@ -703,8 +765,10 @@ void ServerPostgresTest::playersHaveTimeLimitsAndNoPublicRights()
                                             " WHERE game = '%1' AND position = 10")
                                      .arg(uuid)),
              QStringLiteral("Ε3"));
-    m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games"));
 }
 
 void ServerPostgresTest::initServerGivesWayToAHeldTable()
@@ -734,7 +798,7 @@ void ServerPostgresTest::initServerGivesWayToAHeldTable()
     QCOMPARE(initServerSchema(owner.database()).message(), QString());
     QCOMPARE(m_cluster.value(spare, QStringLiteral("SELECT max(version) FROM "
                                                    "velmora.schema_version")),
-             QStringLiteral("3"));
+             QStringLiteral("4"));
 }
 
 void ServerPostgresTest::rosterFindsLoginsByTheirExactNames()
@@ -967,8 +1031,10 @@ void ServerPostgresTest::twoPlayersUploadAndAConflictStaysUnsent()
                             QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
                                     .arg(b.toString(QUuid::WithoutBraces))),
             QStringLiteral("8"));
-    m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games"));
 }
 
 void ServerPostgresTest::resendingAddsNothing()
@@ -1056,9 +1122,11 @@ void ServerPostgresTest::resendingAddsNothing()
     const Result<std::vector<RefusedGame>> mismatched = sender.send(otherText);
     QVERIFY(mismatched.ok());
     QCOMPARE(mismatched->size(), std::size_t(1));
-    m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games,"
-                                  " velmora.passages"));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games,"
+                    " velmora.passages"));
 }
 
 void ServerPostgresTest::refusalsAreToldOnceAndLoseNothing_data()
@@ -1188,8 +1256,10 @@ void ServerPostgresTest::uploaderSendsEverythingAcrossARestart()
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
     QCOMPARE(notices.size(), qsizetype(1));
     QVERIFY(notices.first().contains(QStringLiteral("cannot be reached")));
-    m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games"));
 }
 
 void ServerPostgresTest::unreadableLocalRecordWaits()
@@ -1210,8 +1280,10 @@ void ServerPostgresTest::unreadableLocalRecordWaits()
     QVERIFY(link.stop());
     QVERIFY(messages.contains(QStringLiteral("the record is locked")));
     QCOMPARE(serverLines(QStringLiteral("class")), expectedLines(*records));
-    m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games"));
 }
 
 void ServerPostgresTest::countsAndGuessesOfTheClass()
@@ -1318,8 +1390,91 @@ void ServerPostgresTest::countsAndGuessesOfTheClass()
     QVERIFY(played);
     QCOMPARE(played->size(), std::size_t(3));
     QCOMPARE(unplayed, qint64(6));
+    m_cluster.psql(
+            QStringLiteral("class"),
+            QStringLiteral(
+                    "TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, velmora.games"));
+}
+
+void ServerPostgresTest::betsArriveExactlyOnce()
+{
+    // A player's betting game of text 1, with the chips of each bet, and a
+    // guessing game beside it in one batch.
+    UploadBatch batch;
+    GameRecord game{QUuid::createUuid(),
+                    QStringLiteral("alice"),
+                    QDateTime(QDate(2024, 5, 2), QTime(11, 0), Qt::UTC),
+                    1,
+                    {},
+                    {},
+                    true};
+    batch.games.push_back(game);
+    batch.ends.push_back({game.game, QStringLiteral("reset")});
+    QStringList expected;
+    for (int position = 0; position < 12; ++position) {
+        BetRecord bet{game.game, position, textLetter(1, position), {}};
+        // Zeros, the program's cap and everything between.
+        for (std::size_t symbol = 0; symbol < bet.chips.size(); ++symbol)
+            bet.chips[symbol] = int((symbol * 7 + std::size_t(position) * 13) % 100);
+        batch.bets.push_back(bet);
+        QStringList chips;
+        for (int c : bet.chips)
+            chips << QString::number(c);
+        expected << QStringLiteral("%1|%2|%3|{%4}")
+                            .arg(game.game.toString(QUuid::WithoutBraces))
+                            .arg(position)
+                            .arg(bet.letter, chips.join(u','));
+    }
+    auto records = std::make_shared<MemoryRecords>();
+    const QUuid guessing = addGame(*records, QStringLiteral("alice"), 4, 11);
+    const UploadBatch guesses = records->factory(records)()->next(100).value_or({});
+    batch.games.insert(batch.games.end(), guesses.games.begin(), guesses.games.end());
+    batch.guesses = guesses.guesses;
+
+    const QString bets = QStringLiteral("SELECT game, position, letter, chips FROM velmora.bets"
+                                        " ORDER BY 1, 2");
+    const auto serverBets = [&] {
+        QString output;
+        m_cluster.psql(QStringLiteral("class"), bets, &output);
+        return output.split(u'\n', Qt::SkipEmptyParts);
+    };
+    ServerConnection alice(urlOf(m_cluster.tcpUrl(QStringLiteral("velmora_player"), kPlayerPassword,
+                                                  QStringLiteral("class"))));
+    QCOMPARE(alice.open(), ServerState::Reachable);
+    BatchSender sender(alice);
+    for (int round = 0; round < 2; ++round) { // sent again: nothing added, nothing refused
+        const Result<std::vector<RefusedGame>> sent = sender.send(batch);
+        QVERIFY2(sent, qPrintable(sent.message()));
+        QVERIFY(sent->empty());
+        QCOMPARE(serverBets(), expected);
+    }
+    QCOMPARE(m_cluster.value(QStringLiteral("class"),
+                             QStringLiteral("SELECT string_agg(g.betting::text || ':' ||"
+                                            " g.player || ':' || coalesce(e.outcome, '-'), ','"
+                                            " ORDER BY g.betting) FROM velmora.games g LEFT JOIN"
+                                            " velmora.game_ends e ON e.game = g.game WHERE g.game"
+                                            " IN ('%1', '%2')")
+                                     .arg(game.game.toString(QUuid::WithoutBraces),
+                                          guessing.toString(QUuid::WithoutBraces))),
+             QStringLiteral("false:velmora_player:-,true:velmora_player:reset"));
+    QCOMPARE(
+            m_cluster.value(QStringLiteral("class"),
+                            QStringLiteral("SELECT count(*) FROM velmora.guesses WHERE game = '%1'")
+                                    .arg(guessing.toString(QUuid::WithoutBraces))),
+            QStringLiteral("4"));
+
+    // The same bet with other chips: the game is refused, the guessing game
+    // and the server's bets stay as they were.
+    batch.bets[3].chips[0] = (batch.bets[3].chips[0] + 1) % 100;
+    const Result<std::vector<RefusedGame>> changed = sender.send(batch);
+    QVERIFY2(changed, qPrintable(changed.message()));
+    QCOMPARE(changed->size(), std::size_t(1));
+    QCOMPARE(changed->front().game, game.game);
+    QCOMPARE(changed->front().problem, QStringLiteral("conflict"));
+    QCOMPARE(serverBets(), expected);
     m_cluster.psql(QStringLiteral("class"),
-                   QStringLiteral("TRUNCATE velmora.guesses, velmora.game_ends, velmora.games"));
+                   QStringLiteral("TRUNCATE velmora.bets, velmora.guesses, velmora.game_ends, "
+                                  "velmora.games"));
 }
 
 QTEST_GUILESS_MAIN(ServerPostgresTest)

@@ -307,7 +307,7 @@ void BettingTest::statisticsAndReportShowBettingBesidePeopleOnTheSameLetters()
     guessing.player = QStringLiteral("maria");
     guessing.textIndex = -1;
     guessing.text = U"ΑΒΓ.";
-    QVERIFY(f.recorder->withStore([&](store::Store &record) {
+    QVERIFY(f.recorder->withStore([&](store::Record &record) {
         QVERIFY(record.recordGuess(guessing, 0, QStringLiteral("Α"), 2));
         QVERIFY(record.recordGuess(guessing, 1, QStringLiteral("Β"), 1));
         QVERIFY(record.recordGuess(guessing, 2, QStringLiteral("Γ"), 25));
@@ -331,6 +331,12 @@ void BettingTest::statisticsAndReportShowBettingBesidePeopleOnTheSameLetters()
     QCOMPARE(betting->figure(QStringLiteral("bettingAllPeopleLower")), QStringLiteral("1,000"));
     QCOMPARE(betting->figure(QStringLiteral("bettingAllInterval")), QStringLiteral("—"));
     QCOMPARE(betting->figure(QStringLiteral("bettingText0Games")), QStringLiteral("0"));
+    // The machine's bits on the same letters, once its model is trained and
+    // the texts scored on the background pool.
+    QTRY_VERIFY_WITH_TIMEOUT(betting->figure(QStringLiteral("bettingAllMachine"))
+                                     != QString::fromUtf16(u"—"),
+                             60000);
+    const QString machine = betting->figure(QStringLiteral("bettingAllMachine"));
     panel.reset();
     QVERIFY(f.recorder->flush());
     f.program.reset();
@@ -350,10 +356,12 @@ void BettingTest::statisticsAndReportShowBettingBesidePeopleOnTheSameLetters()
                           QStringLiteral("2"), QStringLiteral("0.071"), QStringLiteral("-"),
                           QStringLiteral("1.000"), QStringLiteral("1.000"), QStringLiteral("2")})
                      << all.value(9));
-    // The machine scored the same two letters.
+    // The machine scored the same two letters, in the window as in the
+    // report.
     bool isNumber = false;
     all.value(9).toDouble(&isNumber);
     QVERIFY2(isNumber, qPrintable(report));
+    QCOMPARE(machine, QString(all.value(9)).replace(u'.', u','));
 }
 
 void BettingTest::importPoolsTheBetsOfAnotherRecordOnce()

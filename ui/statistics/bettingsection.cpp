@@ -1,7 +1,12 @@
 #include "bettingsection.h"
+#include "backgroundpool.h"
 #include "bettingrecord.h"
 #include "figuretext.h"
+#include "machinetrainer.h"
 #include "recorder.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -24,6 +29,7 @@ constexpr Column kColumns[] = {
         {"Interval", u"Διάστημα 95%"},
         {"PeopleUpper", u"Άνθρωποι U"},
         {"PeopleLower", u"Άνθρωποι L"},
+        {"Machine", u"Μηχανή (bit/γράμμα)"},
 };
 
 // The rows' names in the figures' object names, and as shown.
@@ -71,21 +77,62 @@ void BettingSection::refresh()
     }
     m_reading = true;
     m_readAgain = false;
-    m_recorder->read(this, [this](store::Record *record) -> store::Recorder::ReadResult {
-        // On the record's thread: the bets are read and grouped here.
-        auto rows = std::make_shared<std::vector<store::BettingRow>>();
-        if (record) {
-            if (const auto betting = store::readBettingRecord(*record);
-                betting && !betting->games.empty())
-                *rows = store::bettingRows(*betting);
-        }
-        return [this, rows] {
-            m_reading = false;
-            show(*rows);
-            if (m_readAgain)
-                refresh();
-        };
-    });
+    const bool withMachine = m_trainer != nullptr;
+    m_recorder->read(
+            this, [this, withMachine](store::Record *record) -> store::Recorder::ReadResult {
+                // On the record's thread: the bets are read and grouped here, with
+                // the texts the machine scores when there is one.
+                auto rows = std::make_shared<std::vector<store::BettingRow>>();
+                auto betting = std::make_shared<store::BettingRecord>();
+                auto played = std::make_shared<std::map<QString, std::u32string>>();
+                if (record) {
+                    if (auto read = store::readBettingRecord(*record);
+                        read && !read->games.empty()) {
+                        *rows = store::bettingRows(*read);
+                        *betting = std::move(*read);
+                        if (withMachine) {
+                            if (auto texts = record->playedTexts())
+                                *played = std::move(*texts);
+                        }
+                    }
+                }
+                return [this, rows, betting, played] {
+                    show(*rows);
+                    if (!m_trainer || betting->games.empty()) {
+                        m_reading = false;
+                        if (m_readAgain)
+                            refresh();
+                        return;
+                    }
+                    // The machine's bits on the texts bet on, as --report scores
+                    // them: a model for those texts, off the windows' thread.
+                    auto *watcher = new QFutureWatcher<std::vector<store::BettingRow>>(this);
+                    connect(watcher, &QFutureWatcher<std::vector<store::BettingRow>>::finished,
+                            this, [this, watcher] {
+                                watcher->deleteLater();
+                                m_reading = false;
+                                show(watcher->result());
+                                if (m_readAgain)
+                                    refresh();
+                            });
+                    watcher->setFuture(QtConcurrent::run(
+                            backgroundPool(),
+                            [trainer = m_trainer, builtIn = m_builtInTexts, betting, played] {
+                                std::map<QString, std::u32string> whole = *builtIn;
+                                whole.insert(played->begin(), played->end());
+                                std::map<QString, std::u32string> toScore;
+                                for (const store::BetGame &game : betting->games)
+                                    if (const auto text = whole.find(game.passage);
+                                        text != whole.end())
+                                        toScore.emplace(game.passage, text->second);
+                                std::map<QString, std::vector<ScoredSymbol>> scored;
+                                const auto model = trainer->modelFor(toScore);
+                                for (const auto &[key, text] : toScore)
+                                    scored.emplace(key, model->score(text));
+                                return store::bettingRows(*betting, &scored);
+                            }));
+                };
+            });
 }
 
 void BettingSection::show(const std::vector<store::BettingRow> &rows)
@@ -114,6 +161,7 @@ void BettingSection::show(const std::vector<store::BettingRow> &rows)
                 intervalText(row.interval, separator),
                 b.letters > 0 ? figureText(b.upper, separator) : none,
                 b.letters > 0 ? lowerText(b, separator) : none,
+                row.machine ? figureText(*row.machine, separator) : none,
         };
         if (!m_figures.contains(key)) {
             auto *name = new QLabel(rowName(row, r), this);
@@ -135,6 +183,15 @@ void BettingSection::show(const std::vector<store::BettingRow> &rows)
         }
     }
     emit figuresChanged();
+}
+
+void BettingSection::setMachine(std::shared_ptr<store::MachineTrainer> trainer,
+                                std::map<QString, std::u32string> builtInTexts)
+{
+    m_trainer = std::move(trainer);
+    m_builtInTexts
+            = std::make_shared<const std::map<QString, std::u32string>>(std::move(builtInTexts));
+    refresh();
 }
 
 QString BettingSection::figure(const QString &name) const

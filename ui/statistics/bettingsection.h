@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
+#include <string>
 
 class QGridLayout;
 class QLabel;
@@ -12,6 +14,7 @@ class QLabel;
 namespace velmora::store {
 class Recorder;
 struct BettingRow;
+class MachineTrainer;
 } // namespace velmora::store
 
 namespace velmora::ui {
@@ -28,6 +31,11 @@ public:
     BettingSection(Environment environment, store::Recorder *recorder, QWidget *parent = nullptr);
 
     void refresh();
+    // The machine's trainer and the built-in texts: from then on each
+    // refresh shows the machine's bits per letter on the letters bet on,
+    // scored on the background pool.
+    void setMachine(std::shared_ptr<store::MachineTrainer> trainer,
+                    std::map<QString, std::u32string> builtInTexts);
     // The text of the figure called `name` (e.g. "bettingAllEstimate").
     QString figure(const QString &name) const;
 
@@ -42,6 +50,8 @@ private:
     store::Recorder *m_recorder;
     QGridLayout *m_grid = nullptr;
     std::map<QString, QLabel *> m_figures;
+    std::shared_ptr<store::MachineTrainer> m_trainer;
+    std::shared_ptr<const std::map<QString, std::u32string>> m_builtInTexts;
     bool m_reading = false;
     bool m_readAgain = false;
 };

@@ -470,6 +470,7 @@ void MachineSection::train()
                 showTrainingSize(m_trained->model->trainingLetters());
                 refresh();
                 scoreClassNow();
+                emit machineTrained();
             });
     watcher->setFuture(QtConcurrent::run(backgroundPool(), [corpusFile,
                                                             progress = progressReporter()] {
@@ -485,6 +486,16 @@ void MachineSection::train()
         trained->model = trained->trainer->model(progress);
         return std::shared_ptr<const Trained>(std::move(trained));
     }));
+}
+
+std::shared_ptr<store::MachineTrainer> MachineSection::trainer() const
+{
+    return m_trained ? m_trained->trainer : nullptr;
+}
+
+std::map<QString, std::u32string> MachineSection::builtInTexts() const
+{
+    return m_trained ? m_trained->texts : std::map<QString, std::u32string>{};
 }
 
 std::function<void(double)> MachineSection::progressReporter() const

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QChartView;
@@ -23,6 +24,7 @@ class QProgressBar;
 namespace velmora {
 class Game;
 namespace store {
+class MachineTrainer;
 class Recorder;
 struct PlayedGame;
 struct MachinePlayed;
@@ -70,8 +72,14 @@ public:
     // over all games, for the window's charts.
     const std::vector<Bounds> &gameSeries() const { return m_gameSeries; }
     const PressCounts &allCounts() const { return m_allCounts; }
+    // The trainer of the machine's models, null until trained, and the
+    // built-in texts by key, for other sections that score texts.
+    std::shared_ptr<store::MachineTrainer> trainer() const;
+    std::map<QString, std::u32string> builtInTexts() const;
 
 signals:
+    // The model is trained: trainer() gives it.
+    void machineTrained();
     // New figures are shown (this game's, or the record's).
     void figuresChanged();
     // The rows of the record's groups have been scored and shown.

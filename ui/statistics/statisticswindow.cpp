@@ -165,6 +165,8 @@ void StatisticsWindow::buildControls()
     // The betting game's figures, when the record holds bets.
     m_betting = new BettingSection(m_environment, m_recorder, this);
     layout->addWidget(m_betting);
+    connect(m_machine, &MachineSection::machineTrained, this,
+            [this] { m_betting->setMachine(m_machine->trainer(), m_machine->builtInTexts()); });
 
     auto *charts = new QHBoxLayout;
     charts->addWidget(buildBoundsChart());

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace velmora;
@@ -563,10 +565,23 @@ void ServerClassTest::idleConnectionIsGivenBack()
     connect(&link, &ServerLink::countsReady, this, [&] { ++countsRead; });
     link.start();
     // While it plays, sends and reads the class's counts, the program holds
-    // no more than the two connections its login is allowed.
+    // no more than the two connections its login is allowed. Each game waits
+    // until the uploader has sent it, so that play and upload interleave.
+    std::mutex sentMutex;
+    std::condition_variable sentChanged;
+    qint64 sent = 0;
+    connect(&link, &ServerLink::statusChanged, this, [&](const server::ServerStatus &status) {
+        const std::lock_guard lock(sentMutex);
+        sent = std::max(sent, status.sentGuesses);
+        sentChanged.notify_all();
+    });
     std::atomic<bool> played = false;
     std::thread client([&] {
-        play(path, QStringLiteral("idle"), 6, 20, 4, &link, [](int) { QThread::msleep(20); });
+        play(path, QStringLiteral("idle"), 6, 20, 4, &link, [&](int game) {
+            std::unique_lock lock(sentMutex);
+            sentChanged.wait_for(lock, std::chrono::seconds(30),
+                                 [&] { return sent >= (game + 1) * 20; });
+        });
         played = true;
     });
     int most = 0;

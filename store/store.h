@@ -135,6 +135,11 @@ private:
     // `maxBets` bets, added to `backlog`; inside the backlog's read
     // transaction. `without` leaves games out as uploadBacklog does.
     Result<> betBacklog(int maxBets, const QString &without, UploadBacklog &backlog);
+    // The games of `table` (games or bet_games) whose row or outcome the
+    // server lacks, and those of `lastPositions` (row id to the highest
+    // position handed on), added to `backlog` by row id.
+    Result<> pendingGames(const QString &table, bool betting, const QString &without,
+                          const std::map<qint64, int> &lastPositions, UploadBacklog &backlog);
 
     QString m_path;
     Options m_options;

@@ -220,46 +220,7 @@ Result<> Store::betBacklog(int maxBets, const QString &without, UploadBacklog &b
     if (query.lastError().isValid())
         return failed(query);
 
-    const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
-                                           " passage, (SELECT p.text FROM passages p WHERE"
-                                           " p.key = passage) FROM bet_games ");
-    std::map<qint64, UploadGame> games;
-    const auto readGame = [&](QSqlQuery &from) {
-        UploadGame game;
-        game.betting = true;
-        game.rowId = from.value(0).toLongLong();
-        game.start.id = QUuid::fromString(from.value(1).toString());
-        game.start.player = from.value(2).toString();
-        game.start.started = QDateTime::fromString(from.value(3).toString(), Qt::ISODateWithMs);
-        game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
-        game.outcome = from.value(5).toString();
-        game.passage = from.value(6).toString();
-        game.passageText = from.value(7).toString();
-        games.emplace(game.rowId, game);
-    };
-    if (!query.exec(columns
-                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
-                                     "outcome) AND upload_refused IS NULL")
-                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
-        return failed(query);
-    while (query.next())
-        readGame(query);
-    QSqlQuery one(m_connection->db);
-    one.prepare(columns + QStringLiteral("WHERE id = ?"));
-    for (const auto &[id, last] : lastPositions) {
-        if (!games.count(id)) {
-            one.bindValue(0, id);
-            if (!one.exec())
-                return failed(one);
-            if (one.next())
-                readGame(one);
-            one.finish();
-        }
-        games[id].lastPosition = last;
-    }
-    for (auto &entry : games)
-        backlog.games.push_back(std::move(entry.second));
-    return {};
+    return pendingGames(QStringLiteral("bet_games"), true, without, lastPositions, backlog);
 }
 
 Result<int> Store::importBetGames(const std::vector<RecordedBetGame> &games)

@@ -9,6 +9,57 @@
 
 namespace velmora::store {
 
+Result<> Store::pendingGames(const QString &table, bool betting, const QString &without,
+                             const std::map<qint64, int> &lastPositions, UploadBacklog &backlog)
+{
+    const auto failed = [&](const QSqlQuery &query) {
+        return failFromSql(query.lastError(), QStringLiteral("reading what waits for the server"));
+    };
+    const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
+                                           " passage, (SELECT p.text FROM passages p WHERE"
+                                           " p.key = passage) FROM ")
+                            + table + u' ';
+    std::map<qint64, UploadGame> games;
+    const auto readGame = [&](QSqlQuery &from) {
+        UploadGame game;
+        game.betting = betting;
+        game.rowId = from.value(0).toLongLong();
+        game.start.id = QUuid::fromString(from.value(1).toString());
+        game.start.player = from.value(2).toString();
+        game.start.started = QDateTime::fromString(from.value(3).toString(), Qt::ISODateWithMs);
+        game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
+        game.outcome = from.value(5).toString();
+        game.passage = from.value(6).toString();
+        game.passageText = from.value(7).toString();
+        games.emplace(game.rowId, game);
+    };
+    QSqlQuery query(m_connection->db);
+    query.setForwardOnly(true);
+    if (!query.exec(columns
+                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
+                                     "outcome) AND upload_refused IS NULL")
+                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
+        return failed(query);
+    while (query.next())
+        readGame(query);
+    QSqlQuery one(m_connection->db);
+    one.prepare(columns + QStringLiteral("WHERE id = ?"));
+    for (const auto &[id, last] : lastPositions) {
+        if (!games.count(id)) {
+            one.bindValue(0, id);
+            if (!one.exec())
+                return failed(one);
+            if (one.next())
+                readGame(one);
+            one.finish();
+        }
+        games[id].lastPosition = last;
+    }
+    for (auto &entry : games)
+        backlog.games.push_back(std::move(entry.second));
+    return {};
+}
+
 Result<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &leaveOut)
 {
     // The games left out, as SQL text: UUIDs made by QUuid hold nothing
@@ -62,44 +113,13 @@ Result<UploadBacklog> Store::uploadBacklog(int maxGuesses, const QSet<QUuid> &le
     if (query.lastError().isValid())
         return failed(query);
 
-    const QString columns = QStringLiteral("SELECT id, uuid, player, started, text_index, outcome,"
-                                           " passage, (SELECT p.text FROM passages p WHERE"
-                                           " p.key = passage) FROM games ");
-    std::map<qint64, UploadGame> games;
-    const auto readGame = [&](QSqlQuery &from) {
-        UploadGame game;
-        game.rowId = from.value(0).toLongLong();
-        game.start.id = QUuid::fromString(from.value(1).toString());
-        game.start.player = from.value(2).toString();
-        game.start.started = QDateTime::fromString(from.value(3).toString(), Qt::ISODateWithMs);
-        game.start.textIndex = from.value(4).isNull() ? -1 : from.value(4).toInt();
-        game.outcome = from.value(5).toString();
-        game.passage = from.value(6).toString();
-        game.passageText = from.value(7).toString();
-        games.emplace(game.rowId, game);
-    };
-    if (!query.exec(columns
-                    + QStringLiteral("g WHERE (uploaded_outcome IS NULL OR uploaded_outcome <> "
-                                     "outcome) AND upload_refused IS NULL")
-                    + without + QStringLiteral(" ORDER BY id LIMIT 1000")))
-        return failed(query);
-    while (query.next())
-        readGame(query);
-    QSqlQuery one(m_connection->db);
-    one.prepare(columns + QStringLiteral("WHERE id = ?"));
-    for (std::size_t i = 0; i < gameIds.size(); ++i) {
-        if (!games.count(gameIds[i])) {
-            one.bindValue(0, gameIds[i]);
-            if (!one.exec())
-                return failed(one);
-            if (one.next())
-                readGame(one);
-            one.finish();
-        }
-        games[gameIds[i]].lastPosition = lastPositions[i];
-    }
-    for (const auto &entry : games)
-        backlog.games.push_back(entry.second);
+    std::map<qint64, int> lastOf;
+    for (std::size_t i = 0; i < gameIds.size(); ++i)
+        lastOf[gameIds[i]] = lastPositions[i];
+    if (const Result<> games
+        = pendingGames(QStringLiteral("games"), false, without, lastOf, backlog);
+        !games)
+        return games.error();
     // The bets share the batch's budget of letters.
     if (const Result<> bets
         = betBacklog(maxGuesses - int(backlog.guesses.size()), without, backlog);

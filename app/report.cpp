@@ -86,9 +86,10 @@ QString setAsideText(const QString &database)
     QString text = QStringLiteral("\nGames the class server refused as malformed, kept on this "
                                   "machine and not sent:\n");
     for (const store::SetAsideGame &game : *games)
-        text += QStringLiteral("  %1  %2  %3  (%4)\n")
+        text += QStringLiteral("  %1  %2  %3  %4(%5)\n")
                         .arg(game.game.toString(QUuid::WithoutBraces),
                              game.started.toString(Qt::ISODate), store::displayName(game.player),
+                             game.betting ? QStringLiteral("betting game  ") : QString(),
                              store::displayName(game.reason));
     return text;
 }

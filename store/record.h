@@ -183,6 +183,7 @@ struct SetAsideGame
     QString player;
     QDateTime started;
     QString reason;
+    bool betting = false; // a betting game, not a guessing game
 };
 
 // What waits to be sent to the shared server, oldest first: the guesses,

@@ -222,14 +222,21 @@ Result<std::vector<SetAsideGame>> Store::setAsideUploads()
     std::vector<SetAsideGame> games;
     if (m_connection->empty)
         return games;
+    // Guessing games and, from the version that can set them aside,
+    // betting games, in the order they were started.
+    QString sql = QStringLiteral("SELECT uuid, player, started, upload_refused, 0 AS betting, id"
+                                 " FROM games WHERE upload_refused IS NOT NULL");
+    if (m_connection->version >= 6)
+        sql += QStringLiteral(" UNION ALL SELECT uuid, player, started, upload_refused, 1, id"
+                              " FROM bet_games WHERE upload_refused IS NOT NULL");
+    sql += QStringLiteral(" ORDER BY started, betting, id");
     QSqlQuery query(m_connection->db);
-    if (!query.exec(QStringLiteral("SELECT uuid, player, started, upload_refused FROM games"
-                                   " WHERE upload_refused IS NOT NULL ORDER BY id")))
+    if (!query.exec(sql))
         return failFromSql(query.lastError(), QStringLiteral("reading the games set aside"));
     while (query.next()) {
         games.push_back({QUuid::fromString(query.value(0).toString()), query.value(1).toString(),
                          QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs),
-                         query.value(3).toString()});
+                         query.value(3).toString(), query.value(4).toInt() != 0});
     }
     return games;
 }

@@ -660,21 +660,31 @@ void ServerProgramTest::namesArePrintedSafelyAndKeptWhole()
                    m_files.filePath(QStringLiteral("never.sqlite"))});
     QCOMPARE(tooLong.code, 2);
     QVERIFY2(tooLong.err.contains(QStringLiteral("64 characters")), qPrintable(tooLong.err));
-    // A game that the server refused as malformed is listed by the report.
+    // A guessing game and a betting game that the server refused as
+    // malformed are both listed by the report, each once.
     const QString damaged = m_files.filePath(QStringLiteral("damaged.sqlite"));
-    store::GameStart game;
+    store::GameStart game, bets;
     game.player = QStringLiteral("dan\x1b");
+    bets.player = QStringLiteral("bea");
     {
         store::Store record(damaged);
         QVERIFY(record.recordGuess(game, 0, QStringLiteral("Α"), 1));
         QVERIFY(record.setAsideUpload(game.id, QStringLiteral("malformed")));
+        Chips chips{};
+        chips[0] = 10;
+        QVERIFY(record.recordBet(bets, 0, QStringLiteral("Α"), chips));
+        QVERIFY(record.setAsideUpload(bets.id, QStringLiteral("malformed")));
     }
     const Run listed = run({QStringLiteral("--report"), QStringLiteral("--local"),
                             QStringLiteral("--database"), damaged});
     QCOMPARE(listed.code, 0);
     QVERIFY2(listed.out.contains(QStringLiteral("refused as malformed")), qPrintable(listed.out));
-    QVERIFY(listed.out.contains(game.id.toString(QUuid::WithoutBraces)));
+    QCOMPARE(listed.out.count(game.id.toString(QUuid::WithoutBraces)), 1);
     QVERIFY(listed.out.contains(QStringLiteral("dan\\x1B")));
+    const QString betLine
+            = listed.out.split(u'\n').filter(bets.id.toString(QUuid::WithoutBraces)).value(0);
+    QVERIFY2(betLine.contains(QStringLiteral("bea  betting game  (malformed)")),
+             qPrintable(listed.out));
 
     m_cluster.psql(QStringLiteral("class"),
                    QStringLiteral("DELETE FROM velmora.guesses WHERE game::text LIKE '00000000%';"

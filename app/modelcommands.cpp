@@ -2,8 +2,10 @@
 #include "commandoutput.h"
 #include "csv.h"
 
-#include "machinerecord.h"
+#include "contexttables.h"
+#include "gamegroups.h"
 #include "poolparallel.h"
+#include "scoredgames.h"
 #include "store.h"
 #include "trainingcorpus.h"
 #include "velmora/groupinterval.h"
@@ -42,7 +44,7 @@ Result<TrainedMachine> trainMachine(const QString &corpusFile)
     if (!training.error.isEmpty())
         return Error{Failure::Invalid, training.error};
     TrainedMachine machine;
-    machine.trainer = std::make_shared<store::MachineTrainer>(std::move(training.text));
+    machine.trainer = std::make_shared<machine::ModelTrainer>(std::move(training.text));
     machine.texts = std::move(training.texts);
     machine.corpus = std::move(training.corpus);
     machine.corpusSha256 = std::move(training.corpusSha256);
@@ -74,7 +76,7 @@ namespace {
 struct MachineScored
 {
     std::shared_ptr<const CharacterModel> model;
-    std::vector<store::MachinePlayed> played;
+    std::vector<machine::ScoredGame> played;
 };
 
 MachineScored scoreGames(const std::vector<store::PlayedGame> &games, const TrainedMachine &machine,
@@ -82,10 +84,10 @@ MachineScored scoreGames(const std::vector<store::PlayedGame> &games, const Trai
 {
     std::map<QString, std::u32string> whole = machine.texts;
     whole.insert(recordTexts.begin(), recordTexts.end());
-    const std::map<QString, std::u32string> texts = store::scoredTexts(games, whole);
+    const std::map<QString, std::u32string> texts = machine::scoredTexts(games, whole);
     MachineScored scored;
     scored.model = machine.trainer->modelFor(texts);
-    scored.played = store::machinePlay(*scored.model, games, texts);
+    scored.played = machine::scoreGames(*scored.model, games, texts);
     return scored;
 }
 
@@ -116,7 +118,7 @@ store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &ga
 {
     store::ReportDocument document;
     const MachineScored scored = scoreGames(games, machine, wholeTexts);
-    const std::vector<store::MachinePlayed> &played = scored.played;
+    const std::vector<machine::ScoredGame> &played = scored.played;
 
     QString text = QStringLiteral("\nThe machine on the same letters: a character model "
                                   "(interpolated Kneser-Ney, contexts of up to %1 letters); each "
@@ -132,7 +134,7 @@ store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &ga
                                     QStringLiteral("bits per letter"),
                                     QStringLiteral("95% interval")}};
     bool marked = false;
-    const std::vector<store::MachineGroup> groups = store::machineGroups(games, played);
+    const std::vector<machine::GameGroup> groups = machine::gameGroups(games, played);
     if (!groups.empty()) {
         PressCounts all{};
         for (const MachineGame &game : groups.front().machine)
@@ -141,10 +143,10 @@ store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &ga
         document.charts.machine = all;
     }
     // The groups' bootstraps, then the ranges', spread over the processors.
-    const ParallelFor parallel = store::parallelOn(QThreadPool::globalInstance());
-    const std::vector<MachineFigures> figures = store::groupFigures(groups, parallel);
+    const ParallelFor parallel = parallelOn(QThreadPool::globalInstance());
+    const std::vector<MachineFigures> figures = machine::groupFigures(groups, parallel);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const store::MachineGroup &group = groups[g];
+        const machine::GameGroup &group = groups[g];
         const MachineFigures &f = figures[g];
         const bool any = f.bounds.letters > 0;
         marked = marked || (any && f.bounds.lower > f.bounds.upper);
@@ -162,7 +164,7 @@ store::ReportDocument machineReportBody(const std::vector<store::PlayedGame> &ga
     document.addText(text);
     document.addTable(std::move(table));
 
-    const store::ContextTables tables = store::contextTables(games, played);
+    const machine::ContextTables tables = machine::contextTables(games, played);
     const auto people = tables.people.rows(parallel);
     const auto machineRows = tables.machine.rows(parallel);
     document.charts.peopleByContext.assign(people.begin(), people.end());
@@ -216,7 +218,7 @@ Result<> runModelExport(const QString &database, const QString &target,
         recordTexts = std::move(*texts);
     }
     const MachineScored scored = scoreGames(list, machine, recordTexts);
-    const std::vector<store::MachinePlayed> &played = scored.played;
+    const std::vector<machine::ScoredGame> &played = scored.played;
     const QByteArray about = (trainingText(machine, *scored.model) + QLatin1Char('\n')).toUtf8();
     if (err)
         writeAll(err, about);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "commandresult.h"
-#include "machinerecord.h"
-#include "machinetrainer.h"
 #include "modeloptions.h"
+#include "modeltrainer.h"
+#include "playedgames.h"
 #include "reportdocument.h"
 #include "velmora/charactermodel.h"
 
@@ -15,10 +15,10 @@
 namespace velmora::app {
 
 // The machine for the record: trained on the built-in texts and the corpus,
-// and on the texts it scores as they are read (see store::MachineTrainer).
+// and on the texts it scores as they are read (see machine::ModelTrainer).
 struct TrainedMachine
 {
-    std::shared_ptr<store::MachineTrainer> trainer;
+    std::shared_ptr<machine::ModelTrainer> trainer;
     std::map<QString, std::u32string> texts; // the built-in texts, by key
     QString corpus; // the corpus file; empty for none
     QString corpusSha256;

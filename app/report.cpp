@@ -110,8 +110,7 @@ store::ReportDocument reportTable(const QString &title, const std::vector<Report
     std::vector<std::span<const PressCounts>> groups;
     for (const ReportRow &row : rows)
         groups.emplace_back(row.games);
-    const auto intervals
-            = groupIntervalsOf(groups, store::parallelOn(QThreadPool::globalInstance()));
+    const auto intervals = groupIntervalsOf(groups, parallelOn(QThreadPool::globalInstance()));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const ReportRow &row = rows[r];
         const Bounds b = bounds(pooled(row.games));

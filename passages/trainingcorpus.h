@@ -47,7 +47,7 @@ struct MachineTraining
 
 // The built-in texts and the corpus `corpusFile` (none when empty). The
 // texts of the record or the class are added as they are scored (see
-// store::MachineTrainer), so that a passage file named or not changes
+// machine::ModelTrainer), so that a passage file named or not changes
 // nothing.
 MachineTraining machineTraining(const QString &corpusFile);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machinerecord.h"
+#include "playedgames.h"
 #include "serverresult.h"
 
 #include <vector>

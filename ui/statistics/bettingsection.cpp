@@ -2,7 +2,7 @@
 #include "backgroundpool.h"
 #include "bettingrecord.h"
 #include "figuretext.h"
-#include "machinetrainer.h"
+#include "modeltrainer.h"
 #include "recorder.h"
 
 #include <QFutureWatcher>
@@ -185,7 +185,7 @@ void BettingSection::show(const std::vector<store::BettingRow> &rows)
     emit figuresChanged();
 }
 
-void BettingSection::setMachine(std::shared_ptr<store::MachineTrainer> trainer,
+void BettingSection::setMachine(std::shared_ptr<machine::ModelTrainer> trainer,
                                 std::map<QString, std::u32string> builtInTexts)
 {
     m_trainer = std::move(trainer);

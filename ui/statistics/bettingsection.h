@@ -14,8 +14,11 @@ class QLabel;
 namespace velmora::store {
 class Recorder;
 struct BettingRow;
-class MachineTrainer;
 } // namespace velmora::store
+
+namespace velmora::machine {
+class ModelTrainer;
+} // namespace velmora::machine
 
 namespace velmora::ui {
 
@@ -34,7 +37,7 @@ public:
     // The machine's trainer and the built-in texts: from then on each
     // refresh shows the machine's bits per letter on the letters bet on,
     // scored on the background pool.
-    void setMachine(std::shared_ptr<store::MachineTrainer> trainer,
+    void setMachine(std::shared_ptr<machine::ModelTrainer> trainer,
                     std::map<QString, std::u32string> builtInTexts);
     // The text of the figure called `name` (e.g. "bettingAllEstimate").
     QString figure(const QString &name) const;
@@ -50,7 +53,7 @@ private:
     store::Recorder *m_recorder;
     QGridLayout *m_grid = nullptr;
     std::map<QString, QLabel *> m_figures;
-    std::shared_ptr<store::MachineTrainer> m_trainer;
+    std::shared_ptr<machine::ModelTrainer> m_trainer;
     std::shared_ptr<const std::map<QString, std::u32string>> m_builtInTexts;
     bool m_reading = false;
     bool m_readAgain = false;

@@ -1,13 +1,16 @@
 #include "machinesection.h"
 
 #include "backgroundpool.h"
+#include "contexttables.h"
 #include "displayname.h"
 #include "figurelabel.h"
 #include "figuretext.h"
-#include "machinerecord.h"
-#include "machinetrainer.h"
+#include "gamegroups.h"
+#include "modeltrainer.h"
+#include "playedgames.h"
 #include "poolparallel.h"
 #include "recorder.h"
+#include "scoredgames.h"
 #include "trainingcorpus.h"
 #include "velmora/game.h"
 #include "velmora/groupinterval.h"
@@ -143,7 +146,7 @@ QString setPrefix(std::size_t n)
 // text that holding out of the training changes.
 struct MachineSection::Trained
 {
-    std::shared_ptr<store::MachineTrainer> trainer;
+    std::shared_ptr<machine::ModelTrainer> trainer;
     std::shared_ptr<const CharacterModel> model; // the first
     std::map<QString, std::u32string> texts;
     QString corpus; // the corpus file; empty for none
@@ -167,7 +170,7 @@ struct MachineSection::Scored
     std::int64_t trainingLetters = 0; // of the model that scored them
     // What the second stage reads.
     std::shared_ptr<const std::vector<store::PlayedGame>> games;
-    std::shared_ptr<const std::vector<store::MachinePlayed>> machine;
+    std::shared_ptr<const std::vector<machine::ScoredGame>> machine;
 };
 
 namespace {
@@ -482,13 +485,13 @@ void MachineSection::train()
         trained->texts = std::move(training.texts);
         trained->corpus = training.corpus;
         trained->corpusSha256 = training.corpusSha256;
-        trained->trainer = std::make_shared<store::MachineTrainer>(std::move(training.text));
+        trained->trainer = std::make_shared<machine::ModelTrainer>(std::move(training.text));
         trained->model = trained->trainer->model(progress);
         return std::shared_ptr<const Trained>(std::move(trained));
     }));
 }
 
-std::shared_ptr<store::MachineTrainer> MachineSection::trainer() const
+std::shared_ptr<machine::ModelTrainer> MachineSection::trainer() const
 {
     return m_trained ? m_trained->trainer : nullptr;
 }
@@ -660,13 +663,13 @@ void MachineSection::readRecord()
                     const auto progressOf = progressReporter();
                     watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games, texts,
                                                                             separator, progressOf] {
-                        const auto scoredTexts = store::scoredTexts(*games, *texts);
+                        const auto scoredTexts = machine::scoredTexts(*games, *texts);
                         const auto model = trained->trainer->modelFor(scoredTexts, progressOf);
-                        auto machine = std::make_shared<std::vector<store::MachinePlayed>>(
-                                store::machinePlay(*model, *games, scoredTexts));
-                        const auto groups = store::machineGroups(*games, *machine);
+                        auto machine = std::make_shared<std::vector<machine::ScoredGame>>(
+                                machine::scoreGames(*model, *games, scoredTexts));
+                        const auto groups = machine::gameGroups(*games, *machine);
                         const auto figures
-                                = store::groupFigures(groups, store::parallelOn(backgroundPool()));
+                                = machine::groupFigures(groups, parallelOn(backgroundPool()));
                         auto scored = std::make_shared<Scored>();
                         // All games, texts 0 to 2, then each passage set.
                         for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -692,9 +695,9 @@ void MachineSection::readRecord()
             });
 }
 
-void MachineSection::scoreByContext(
-        std::shared_ptr<const std::vector<store::PlayedGame>> games,
-        std::shared_ptr<const std::vector<store::MachinePlayed>> machine, int generation)
+void MachineSection::scoreByContext(std::shared_ptr<const std::vector<store::PlayedGame>> games,
+                                    std::shared_ptr<const std::vector<machine::ScoredGame>> machine,
+                                    int generation)
 {
     ++m_scoring;
     auto *watcher = new QFutureWatcher<std::shared_ptr<const Scored>>(this);
@@ -711,8 +714,8 @@ void MachineSection::scoreByContext(
     watcher->setFuture(QtConcurrent::run(backgroundPool(), [games, machine, separator] {
         auto scored = std::make_shared<Scored>();
         scored->byContext = true;
-        const store::ContextTables tables = store::contextTables(*games, *machine);
-        const ParallelFor parallel = store::parallelOn(backgroundPool());
+        const machine::ContextTables tables = machine::contextTables(*games, *machine);
+        const ParallelFor parallel = parallelOn(backgroundPool());
         writeOut(tables.people.rows(parallel), tables.machine.rows(parallel), separator,
                  scored->figures, scored->contextPoints, scored->contextTop);
         return std::shared_ptr<const Scored>(std::move(scored));
@@ -755,10 +758,10 @@ void MachineSection::scoreClassNow()
     // The class's texts whole where the record holds them too.
     std::shared_ptr<const std::map<QString, std::u32string>> whole = m_wholeTexts;
     watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games, whole] {
-        const auto texts = store::scoredTexts(*games, whole ? *whole : trained->texts);
+        const auto texts = machine::scoredTexts(*games, whole ? *whole : trained->texts);
         const auto model = trained->trainer->modelFor(texts);
-        const auto machine = store::machinePlay(*model, *games, texts);
-        const auto groups = store::machineGroups(*games, machine);
+        const auto machine = machine::scoreGames(*model, *games, texts);
+        const auto groups = machine::gameGroups(*games, machine);
         return ClassScored{machineFigures(groups[0].machine, groups[0].machineBits),
                            model->trainingLetters()};
     }));

@@ -24,11 +24,13 @@ class QProgressBar;
 namespace velmora {
 class Game;
 namespace store {
-class MachineTrainer;
 class Recorder;
 struct PlayedGame;
-struct MachinePlayed;
 } // namespace store
+namespace machine {
+class ModelTrainer;
+struct ScoredGame;
+} // namespace machine
 } // namespace velmora
 
 namespace velmora::ui {
@@ -74,7 +76,7 @@ public:
     const PressCounts &allCounts() const { return m_allCounts; }
     // The trainer of the machine's models, null until trained, and the
     // built-in texts by key, for other sections that score texts.
-    std::shared_ptr<store::MachineTrainer> trainer() const;
+    std::shared_ptr<machine::ModelTrainer> trainer() const;
     std::map<QString, std::u32string> builtInTexts() const;
 
 signals:
@@ -105,7 +107,7 @@ private:
     void showStep(int generation);
     // The second stage: the table and the chart by letters known.
     void scoreByContext(std::shared_ptr<const std::vector<store::PlayedGame>> games,
-                        std::shared_ptr<const std::vector<store::MachinePlayed>> machine,
+                        std::shared_ptr<const std::vector<machine::ScoredGame>> machine,
                         int generation);
     void scoreClassNow();
     void setFigure(const QString &name, const QString &text, const QString &tip = {});

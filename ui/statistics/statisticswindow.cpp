@@ -593,8 +593,7 @@ void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
             backgroundPool(),
             [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
                 std::vector<std::span<const PressCounts>> spans(groups.begin(), groups.end());
-                for (const auto &intervals :
-                     groupIntervalsOf(spans, store::parallelOn(backgroundPool())))
+                for (const auto &intervals : groupIntervalsOf(spans, parallelOn(backgroundPool())))
                     promise.addResult(intervals ? std::optional(intervals->upper) : std::nullopt);
             }));
 }

@@ -4,7 +4,7 @@
 
 class QThreadPool;
 
-namespace velmora::store {
+namespace velmora {
 
 // Spreads the engine's tasks over the threads of `pool`, the calling thread
 // taking its share: helpers that the pool has not started when the caller
@@ -12,4 +12,4 @@ namespace velmora::store {
 // the pool's threads never waits for a thread the pool cannot give.
 ParallelFor parallelOn(QThreadPool *pool);
 
-} // namespace velmora::store
+} // namespace velmora

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-namespace velmora::store {
+namespace velmora::machine {
 
 // The machine's model, trained on a training text and on every text it is
 // asked to score (TrainingText::addScorable), so that the model depends on
@@ -23,10 +23,10 @@ namespace velmora::store {
 // record's, a class's): a model is trained anew when a text is new to it,
 // and is then used for all of them. Any number of threads may ask at once;
 // a training holds the others up until it ends.
-class MachineTrainer
+class ModelTrainer
 {
 public:
-    explicit MachineTrainer(TrainingText training, Smoothing smoothing = Smoothing::KneserNey);
+    explicit ModelTrainer(TrainingText training, Smoothing smoothing = Smoothing::KneserNey);
 
     // The latest model; the first is trained on the training text alone.
     // `progress` hears the share done of a training, 0..1.
@@ -44,4 +44,4 @@ private:
     std::shared_ptr<const CharacterModel> m_model;
 };
 
-} // namespace velmora::store
+} // namespace velmora::machine

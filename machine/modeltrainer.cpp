@@ -1,13 +1,13 @@
-#include "machinetrainer.h"
+#include "modeltrainer.h"
 
-namespace velmora::store {
+namespace velmora::machine {
 
-MachineTrainer::MachineTrainer(TrainingText training, Smoothing smoothing)
+ModelTrainer::ModelTrainer(TrainingText training, Smoothing smoothing)
     : m_training(std::move(training)), m_smoothing(smoothing)
 { }
 
 std::shared_ptr<const CharacterModel>
-MachineTrainer::model(const std::function<void(double)> &progress)
+ModelTrainer::model(const std::function<void(double)> &progress)
 {
     const std::lock_guard lock(m_mutex);
     if (!m_model)
@@ -17,8 +17,8 @@ MachineTrainer::model(const std::function<void(double)> &progress)
 }
 
 std::shared_ptr<const CharacterModel>
-MachineTrainer::modelFor(const std::map<QString, std::u32string> &texts,
-                         const std::function<void(double)> &progress)
+ModelTrainer::modelFor(const std::map<QString, std::u32string> &texts,
+                       const std::function<void(double)> &progress)
 {
     const std::lock_guard lock(m_mutex);
     bool added = false;
@@ -41,4 +41,4 @@ MachineTrainer::modelFor(const std::map<QString, std::u32string> &texts,
     return m_model;
 }
 
-} // namespace velmora::store
+} // namespace velmora::machine

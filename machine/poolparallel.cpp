@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmora::store {
+namespace velmora {
 
 namespace {
 
@@ -60,4 +60,4 @@ ParallelFor parallelOn(QThreadPool *pool)
     };
 }
 
-} // namespace velmora::store
+} // namespace velmora

@@ -18,12 +18,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -128,6 +128,39 @@ public:
 private:
     std::unique_ptr<PendingRecords> m_records;
     std::shared_ptr<std::atomic<int>> m_tries;
+};
+
+// How many games the clients of a test may play: after each game a client
+// waits until the test allows one more, so that what the test does between
+// two allowances (stop or start the server) falls between known games.
+class GameGate
+{
+public:
+    void allow(int games)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_allowed = games;
+        m_changed.notify_all();
+    }
+    void allowAll() { allow(std::numeric_limits<int>::max()); }
+    // Called by a client after each game.
+    void played()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_played;
+        m_changed.wait(lock, [&] { return m_played < m_allowed; });
+    }
+    int gamesPlayed()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_played;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = 0;
+    int m_played = 0;
 };
 
 UploaderTiming quickTiming()
@@ -307,34 +340,46 @@ void ServerClassTest::serverStoppedAndStartedDuringPlay()
         links.back()->start();
     }
     // The clients play on through a stop, an immediate (crash-like) stop
-    // and two starts of the server, made by the test's own thread.
-    std::atomic<int> gamesPlayed = 0;
+    // and two starts of the server, made by the test's own thread: a number
+    // of games is played in each of these states.
+    GameGate gate;
+    gate.allow(20);
     std::atomic<int> finished = 0;
     std::vector<std::thread> clients;
+    // A failed step lets the clients play to the end, so that they can be
+    // joined.
+    const auto joinClients = qScopeGuard([&] {
+        gate.allowAll();
+        for (std::thread &client : clients)
+            if (client.joinable())
+                client.join();
+    });
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             play(paths[c], QStringLiteral("p%1").arg(c), 40, 30, c, links[std::size_t(c)].get(),
-                 [&](int) {
-                     ++gamesPlayed;
-                     QThread::msleep(15);
-                 });
+                 [&](int) { gate.played(); });
             ++finished;
         });
     }
-    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 20, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 20, 60000);
     QVERIFY(m_cluster.stop());
-    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 60, 60000);
+    gate.allow(60);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 60, 60000);
     for (auto &link : links)
         QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Unreachable, 30000);
     QVERIFY(m_cluster.start());
-    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 100, 60000);
+    gate.allow(100);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 100, 60000);
     for (auto &link : links)
         QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Reachable, 30000);
     QVERIFY(m_cluster.stop(true));
+    gate.allow(130);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 130, 60000);
     // Every client has found the server gone before it comes back.
     for (auto &link : links)
         QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Unreachable, 30000);
     QVERIFY(m_cluster.start());
+    gate.allowAll();
     QTRY_COMPARE_WITH_TIMEOUT(finished.load(), kClients, 120000);
     for (std::thread &client : clients)
         client.join();

@@ -199,6 +199,11 @@ private:
         return m_cluster.tcpUrl(QStringLiteral("player%1").arg(client), kPlayerPassword,
                                 QStringLiteral("class"));
     }
+    // The uploaders of `count` clients, each with a record of its own
+    // (its path added to `paths`), started.
+    std::vector<std::unique_ptr<ServerLink>>
+    startClients(int count, QStringList &paths,
+                 const std::function<void(const QString &)> &notices);
     QStringList serverLines();
     QString serverValue(const QString &sql)
     {
@@ -217,6 +222,21 @@ private:
     PostgresCluster m_cluster;
     std::unique_ptr<QTemporaryDir> m_files;
 };
+
+std::vector<std::unique_ptr<ServerLink>>
+ServerClassTest::startClients(int count, QStringList &paths,
+                              const std::function<void(const QString &)> &notices)
+{
+    std::vector<std::unique_ptr<ServerLink>> links;
+    for (int c = 0; c < count; ++c) {
+        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
+        links.push_back(std::make_unique<ServerLink>(
+                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
+        links.back()->setNoticeReporter(notices);
+        links.back()->start();
+    }
+    return links;
+}
 
 QStringList ServerClassTest::serverLines()
 {
@@ -282,16 +302,9 @@ void ServerClassTest::thirtyClientsAtOnce()
     constexpr int kClients = 30;
     constexpr int kGames = 50;
     constexpr int kLettersPerGame = 24;
-    std::vector<std::unique_ptr<ServerLink>> links;
     QStringList paths;
-    for (int c = 0; c < kClients; ++c) {
-        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
-        links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
-        links.back()->setNoticeReporter(
-                [](const QString &line) { qWarning("%s", qPrintable(line)); });
-        links.back()->start();
-    }
+    const std::vector<std::unique_ptr<ServerLink>> links = startClients(
+            kClients, paths, [](const QString &line) { qWarning("%s", qPrintable(line)); });
     std::atomic<int> finished = 0;
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
@@ -330,15 +343,9 @@ void ServerClassTest::thirtyClientsAtOnce()
 void ServerClassTest::serverStoppedAndStartedDuringPlay()
 {
     constexpr int kClients = 4;
-    std::vector<std::unique_ptr<ServerLink>> links;
     QStringList paths;
-    for (int c = 0; c < kClients; ++c) {
-        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
-        links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
-        links.back()->setNoticeReporter([](const QString &) {});
-        links.back()->start();
-    }
+    const std::vector<std::unique_ptr<ServerLink>> links
+            = startClients(kClients, paths, [](const QString &) {});
     // The clients play on through a stop, an immediate (crash-like) stop
     // and two starts of the server, made by the test's own thread: a number
     // of games is played in each of these states.

@@ -18,7 +18,7 @@ build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 accepted="$here/lintian-accepted"
 
-# shellcheck source=package-for-check.sh
+# shellcheck source=SCRIPTDIR/package-for-check.sh
 . "$here/package-for-check.sh"
 need_tools "lintian check" cpack lintian dpkg-shlibdeps file
 make_work_folder

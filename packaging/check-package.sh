@@ -25,7 +25,7 @@ keychain_module="$5"
 record_module="$6"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-# shellcheck source=package-for-check.sh
+# shellcheck source=SCRIPTDIR/package-for-check.sh
 . "$here/package-for-check.sh"
 need_tools "package check" cpack dpkg-deb dpkg-shlibdeps file
 make_work_folder

@@ -6,6 +6,7 @@
 // their ratio and difference (what the PDF adds to the figures), then the
 // writer's own time from the figures to the finished file, in this
 // process.
+#include "benchrecord.h"
 #include "options.h"
 #include "recordcommands.h"
 #include "reportpdf.h"
@@ -16,8 +17,6 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -31,56 +30,6 @@ namespace {
 constexpr int kGames = 10000;
 constexpr int kLetters = 120;
 constexpr int kRuns = 5;
-
-// Games whose presses follow a fixed generator: mostly first tries, a long
-// tail; written in one transaction, as the program would have recorded them.
-void fillRecord(const QString &path)
-{
-    {
-        store::Store record(path);
-        if (const auto opened = record.open(); !opened)
-            qFatal("report_pdf_bench: %s", qPrintable(opened.message()));
-    }
-    {
-        QSqlDatabase db
-                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("BEGIN"));
-        QSqlQuery game(db), guess(db);
-        game.prepare(
-                QStringLiteral("INSERT INTO games (id, uuid, player, started, text_index, "
-                               "outcome, passage) VALUES (?, ?, 'bench', ?, ?, 'playing', ?)"));
-        guess.prepare(QStringLiteral("INSERT INTO guesses VALUES (?, ?, 'Α', ?)"));
-        Xoshiro256 random(7);
-        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-        for (int g = 1; g <= kGames; ++g) {
-            game.bindValue(0, g);
-            game.bindValue(1, QUuid::createUuid().toString(QUuid::WithoutBraces));
-            game.bindValue(2, start.addSecs(g * 600).toString(Qt::ISODateWithMs));
-            game.bindValue(3, g % 3);
-            game.bindValue(4, store::builtInTextKey(g % 3));
-            game.exec();
-            for (int p = 0; p < kLetters; ++p) {
-                int presses = 1;
-                while (presses < 25 && random.below(100) < 45)
-                    ++presses;
-                guess.bindValue(0, g);
-                guess.bindValue(1, p);
-                guess.bindValue(2, presses);
-                guess.exec();
-            }
-        }
-        query.exec(QStringLiteral("COMMIT"));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    store::Store record(path);
-    (void)record.open();
-    const auto games = record.gameCounts();
-    for (const store::GameCounts &g : *games)
-        (void)record.setOutcome(g.game, store::Outcome::Finished);
-}
 
 double runMs(const QStringList &arguments)
 {
@@ -115,7 +64,7 @@ int main(int argc, char *argv[])
     const QString record = dir.filePath(QStringLiteral("record.sqlite"));
     std::printf("report_pdf_bench: filling a record of %d games of %d letters...\n", kGames,
                 kLetters);
-    fillRecord(record);
+    bench::fillBenchRecord("report_pdf_bench", record, kGames, kLetters);
 
     std::vector<double> text, pdf;
     for (int run = 0; run < kRuns; ++run) {

@@ -14,6 +14,7 @@
 // record.
 #include "application.h"
 #include "benchenvironment.h"
+#include "benchrecord.h"
 #include "errorbox.h"
 #include "machinesection.h"
 #include "mainwindow.h"
@@ -53,60 +54,6 @@ ui::Environment benchEnvironment()
     ui::Environment environment = bench::benchEnvironment("statistics_bench");
     environment.createStatistics = ui::createStatisticsWindow;
     return environment;
-}
-
-// Fills the record with games whose presses follow a fixed generator:
-// mostly first tries, a long tail.
-void fillRecord(const QString &path)
-{
-    {
-        store::Store record(path);
-        if (const auto opened = record.open(); !opened)
-            qFatal("statistics_bench: %s", qPrintable(opened.message()));
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-    db.setDatabaseName(path);
-    db.open();
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("BEGIN"));
-    QSqlQuery game(db), guess(db), counts(db);
-    // As the program records them: the text's key with every game.
-    game.prepare(QStringLiteral("INSERT INTO games (id, uuid, player, started, text_index, outcome,"
-                                " passage) VALUES (?, ?, 'bench', ?, ?, 'playing', ?)"));
-    guess.prepare(QStringLiteral("INSERT INTO guesses VALUES (?, ?, 'Α', ?)"));
-    Xoshiro256 random(7);
-    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int g = 1; g <= kGames; ++g) {
-        game.bindValue(0, g);
-        game.bindValue(1, QUuid::createUuid().toString(QUuid::WithoutBraces));
-        game.bindValue(2, start.addSecs(g * 600).toString(Qt::ISODateWithMs));
-        game.bindValue(3, g % 3);
-        game.bindValue(4, store::builtInTextKey(g % 3));
-        game.exec();
-        for (int p = 0; p < kLetters; ++p) {
-            int presses = 1;
-            while (presses < 25 && random.below(100) < 45)
-                ++presses;
-            guess.bindValue(0, g);
-            guess.bindValue(1, p);
-            guess.bindValue(2, presses);
-            guess.exec();
-        }
-    }
-    query.exec(QStringLiteral("COMMIT"));
-    query = QSqlQuery();
-    game = QSqlQuery();
-    guess = QSqlQuery();
-    counts = QSqlQuery();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    // Each game ends as in play, which stores its counts with its outcome.
-    store::Store record(path);
-    (void)record.open();
-    const auto games = record.gameCounts();
-    for (const store::GameCounts &g : *games)
-        (void)record.setOutcome(g.game, store::Outcome::Finished);
 }
 
 // The gaps between the ticks of a 1 ms timer on the windows' thread.
@@ -262,7 +209,7 @@ int main(int argc, char **argv)
     const QString large = dir.filePath(QStringLiteral("large.sqlite"));
     QElapsedTimer fill;
     fill.start();
-    fillRecord(large);
+    bench::fillBenchRecord("statistics_bench", large, kGames, kLetters);
     std::printf("Record of %d games of %d letters built in %.1f s\n", kGames, kLetters,
                 fill.nsecsElapsed() / 1e9);
 

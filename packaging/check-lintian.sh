@@ -18,19 +18,11 @@ build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 accepted="$here/lintian-accepted"
 
-for tool in cpack lintian dpkg-shlibdeps file; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed; skipping the lintian check"
-        exit 77
-    fi
-done
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || {
-    cat "$work/cpack.log" >&2
-    exit 1
-}
+# shellcheck source=SCRIPTDIR/package-for-check.sh
+. "$here/package-for-check.sh"
+need_tools "lintian check" cpack lintian dpkg-shlibdeps file
+make_work_folder
+make_package "$build" "$work"
 deb="$(ls "$work"/velmora_*.deb)"
 
 # Every tag, informational and pedantic ones too; lintian's own exit status

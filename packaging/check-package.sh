@@ -25,15 +25,10 @@ keychain_module="$5"
 record_module="$6"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed; skipping the package check"
-        exit 77
-    fi
-done
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=SCRIPTDIR/package-for-check.sh
+. "$here/package-for-check.sh"
+need_tools "package check" cpack dpkg-deb dpkg-shlibdeps file
+make_work_folder
 
 echo "== Refused where its tools are missing"
 # A PATH with cpack and the basic commands but neither dpkg-shlibdeps nor
@@ -60,10 +55,7 @@ fi
 echo "refused, naming dpkg-shlibdeps and file"
 
 echo "== Building the package"
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || {
-    cat "$work/cpack.log" >&2
-    exit 1
-}
+make_package "$build" "$work/out"
 deb="$work/out/velmora_${version}_$(dpkg --print-architecture).deb"
 if [ ! -f "$deb" ]; then
     echo "FAIL: cpack made no $deb; it made:" >&2

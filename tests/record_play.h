@@ -4,6 +4,8 @@
 // some wrong keys, then the right one, through the window driver's solve().
 #include "ui_test_support.h"
 
+#include <QProcess>
+
 namespace velmora::test {
 
 // How many presses the letter at `position` takes.
@@ -21,6 +23,37 @@ namespace velmora::test {
 inline int chipsFor(int position)
 {
     return position % 4;
+}
+
+} // namespace velmora::test
+
+namespace velmora::test {
+
+// Starts a driver program (`binary`) on the offscreen platform with
+// `arguments`, then "close" when it is to close its window at the end.
+inline QProcess *startDriverProgram(const QString &binary, QStringList arguments, bool close,
+                                    QObject *parent)
+{
+    auto *process = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(env);
+    if (close)
+        arguments << QStringLiteral("close");
+    process->start(binary, arguments);
+    return process;
+}
+
+// Reads a driver's standard output into `out` until it holds `wanted`;
+// false when the driver says nothing more for `milliseconds`.
+inline bool readUntil(QProcess *driver, QByteArray &out, const QByteArray &wanted, int milliseconds)
+{
+    while (!out.contains(wanted)) {
+        if (!driver->waitForReadyRead(milliseconds))
+            return false;
+        out += driver->readAllStandardOutput();
+    }
+    return true;
 }
 
 } // namespace velmora::test

@@ -18,12 +18,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -130,6 +130,39 @@ private:
     std::shared_ptr<std::atomic<int>> m_tries;
 };
 
+// How many games the clients of a test may play: after each game a client
+// waits until the test allows one more, so that what the test does between
+// two allowances (stop or start the server) falls between known games.
+class GameGate
+{
+public:
+    void allow(int games)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_allowed = games;
+        m_changed.notify_all();
+    }
+    void allowAll() { allow(std::numeric_limits<int>::max()); }
+    // Called by a client after each game.
+    void played()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_played;
+        m_changed.wait(lock, [&] { return m_played < m_allowed; });
+    }
+    int gamesPlayed()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_played;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = 0;
+    int m_played = 0;
+};
+
 UploaderTiming quickTiming()
 {
     UploaderTiming timing;
@@ -166,6 +199,11 @@ private:
         return m_cluster.tcpUrl(QStringLiteral("player%1").arg(client), kPlayerPassword,
                                 QStringLiteral("class"));
     }
+    // The uploaders of `count` clients, each with a record of its own
+    // (its path added to `paths`), started.
+    std::vector<std::unique_ptr<ServerLink>>
+    startClients(int count, QStringList &paths,
+                 const std::function<void(const QString &)> &notices);
     QStringList serverLines();
     QString serverValue(const QString &sql)
     {
@@ -184,6 +222,21 @@ private:
     PostgresCluster m_cluster;
     std::unique_ptr<QTemporaryDir> m_files;
 };
+
+std::vector<std::unique_ptr<ServerLink>>
+ServerClassTest::startClients(int count, QStringList &paths,
+                              const std::function<void(const QString &)> &notices)
+{
+    std::vector<std::unique_ptr<ServerLink>> links;
+    for (int c = 0; c < count; ++c) {
+        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
+        links.push_back(std::make_unique<ServerLink>(
+                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
+        links.back()->setNoticeReporter(notices);
+        links.back()->start();
+    }
+    return links;
+}
 
 QStringList ServerClassTest::serverLines()
 {
@@ -249,16 +302,9 @@ void ServerClassTest::thirtyClientsAtOnce()
     constexpr int kClients = 30;
     constexpr int kGames = 50;
     constexpr int kLettersPerGame = 24;
-    std::vector<std::unique_ptr<ServerLink>> links;
     QStringList paths;
-    for (int c = 0; c < kClients; ++c) {
-        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
-        links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
-        links.back()->setNoticeReporter(
-                [](const QString &line) { qWarning("%s", qPrintable(line)); });
-        links.back()->start();
-    }
+    const std::vector<std::unique_ptr<ServerLink>> links = startClients(
+            kClients, paths, [](const QString &line) { qWarning("%s", qPrintable(line)); });
     std::atomic<int> finished = 0;
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
@@ -297,44 +343,50 @@ void ServerClassTest::thirtyClientsAtOnce()
 void ServerClassTest::serverStoppedAndStartedDuringPlay()
 {
     constexpr int kClients = 4;
-    std::vector<std::unique_ptr<ServerLink>> links;
     QStringList paths;
-    for (int c = 0; c < kClients; ++c) {
-        paths << m_files->filePath(QStringLiteral("client%1.sqlite").arg(c));
-        links.push_back(std::make_unique<ServerLink>(
-                urlOf(playerUrl(c)), StoreRecords::factory(paths.last()), quickTiming()));
-        links.back()->setNoticeReporter([](const QString &) {});
-        links.back()->start();
-    }
+    const std::vector<std::unique_ptr<ServerLink>> links
+            = startClients(kClients, paths, [](const QString &) {});
     // The clients play on through a stop, an immediate (crash-like) stop
-    // and two starts of the server, made by the test's own thread.
-    std::atomic<int> gamesPlayed = 0;
+    // and two starts of the server, made by the test's own thread: a number
+    // of games is played in each of these states.
+    GameGate gate;
+    gate.allow(20);
     std::atomic<int> finished = 0;
     std::vector<std::thread> clients;
+    // A failed step lets the clients play to the end, so that they can be
+    // joined.
+    const auto joinClients = qScopeGuard([&] {
+        gate.allowAll();
+        for (std::thread &client : clients)
+            if (client.joinable())
+                client.join();
+    });
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             play(paths[c], QStringLiteral("p%1").arg(c), 40, 30, c, links[std::size_t(c)].get(),
-                 [&](int) {
-                     ++gamesPlayed;
-                     QThread::msleep(15);
-                 });
+                 [&](int) { gate.played(); });
             ++finished;
         });
     }
-    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 20, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 20, 60000);
     QVERIFY(m_cluster.stop());
-    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 60, 60000);
+    gate.allow(60);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 60, 60000);
     for (auto &link : links)
         QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Unreachable, 30000);
     QVERIFY(m_cluster.start());
-    QTRY_VERIFY_WITH_TIMEOUT(gamesPlayed >= 100, 60000);
+    gate.allow(100);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 100, 60000);
     for (auto &link : links)
         QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Reachable, 30000);
     QVERIFY(m_cluster.stop(true));
+    gate.allow(130);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.gamesPlayed() >= 130, 60000);
     // Every client has found the server gone before it comes back.
     for (auto &link : links)
         QTRY_COMPARE_WITH_TIMEOUT(link->status().state, ServerState::Unreachable, 30000);
     QVERIFY(m_cluster.start());
+    gate.allowAll();
     QTRY_COMPARE_WITH_TIMEOUT(finished.load(), kClients, 120000);
     for (std::thread &client : clients)
         client.join();

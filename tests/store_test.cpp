@@ -1,5 +1,6 @@
 // The record of play on real SQLite files in temporary folders.
 #include "csv.h"
+#include "other_program_lock.h"
 #include "recorder.h"
 #include "recordthread.h"
 #include "small_disk.h"
@@ -112,44 +113,6 @@ public:
 private:
     static inline std::atomic<int> s_count = 0;
     QString m_name;
-};
-
-// Another program that holds an exclusive lock on a record: python3's own
-// SQLite, in a process of its own, until release() or for `seconds`.
-class OtherProgramLock
-{
-public:
-    OtherProgramLock(const QString &path, int seconds = 120)
-    {
-        m_process.start(QStringLiteral("python3"),
-                        {QStringLiteral("-c"),
-                         QStringLiteral("import sqlite3, sys, select\n"
-                                        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                        "c.execute('BEGIN EXCLUSIVE')\n"
-                                        "print('locked', flush=True)\n"
-                                        "select.select([sys.stdin], [], [], float(sys.argv[2]))\n"
-                                        "c.execute('ROLLBACK')\n"),
-                         path, QString::number(seconds)});
-    }
-    ~OtherProgramLock() { release(); }
-    // Whether the lock is held, once the other program says so.
-    bool held()
-    {
-        while (m_process.state() != QProcess::NotRunning && !m_process.canReadLine())
-            m_process.waitForReadyRead(10000);
-        return m_process.readLine() == "locked\n";
-    }
-    QString error() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-    void release()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
 };
 
 // Runs `function` of this test in a child without the superuser's

@@ -7,6 +7,7 @@
 #include "bettingwindow.h"
 #include "csv.h"
 #include "keybutton.h"
+#include "other_program_lock.h"
 #include "record_play.h"
 #include "recorder.h"
 #include "resultwindow.h"
@@ -95,16 +96,10 @@ QString accessible(QWidget *widget, QAccessible::Text text)
 
 QProcess *startDriver(const QString &database, int text, int letters, bool close, QObject *parent)
 {
-    auto *process = new QProcess(parent);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process->setProcessEnvironment(env);
-    QStringList arguments{database, QStringLiteral("driver"), QString::number(text),
-                          QString::number(letters)};
-    if (close)
-        arguments << QStringLiteral("close");
-    process->start(QStringLiteral(BET_DRIVER_BINARY), arguments);
-    return process;
+    return startDriverProgram(
+            QStringLiteral(BET_DRIVER_BINARY),
+            {database, QStringLiteral("driver"), QString::number(text), QString::number(letters)},
+            close, parent);
 }
 
 // The driver's bets as the record should hold them: position, letter and
@@ -410,10 +405,7 @@ void BettingTest::killedMidGameKeepsEveryPlacedBet()
     QProcess *driver = startDriver(path, 2, 57, false, this);
     QVERIFY(driver->waitForStarted());
     QByteArray out;
-    while (!out.contains("ready\n")) {
-        QVERIFY2(driver->waitForReadyRead(60000), driver->readAllStandardError().constData());
-        out += driver->readAllStandardOutput();
-    }
+    QVERIFY2(readUntil(driver, out, "ready\n", 60000), driver->readAllStandardError().constData());
     driver->kill(); // SIGKILL: no clean-up of any kind
     QVERIFY(driver->waitForFinished());
     QCOMPARE(driver->exitStatus(), QProcess::CrashExit);
@@ -428,30 +420,16 @@ void BettingTest::closedWhileAnotherProgramHoldsTheLockLosesNoBet()
         store::Store record(path);
         QVERIFY(record.open());
     }
-    // Another program holds the record until a line reaches it.
-    QProcess other;
-    other.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sqlite3, sys\n"
-                                "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                "c.execute('BEGIN EXCLUSIVE')\n"
-                                "print('locked', flush=True)\n"
-                                "sys.stdin.readline()\n"
-                                "c.execute('ROLLBACK')\n"),
-                 path});
-    QVERIFY2(other.waitForReadyRead(30000), other.readAllStandardError().constData());
-    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    // Another program holds the record until it is released.
+    OtherProgramLock other(path, 600);
+    QVERIFY2(other.held(), qPrintable(other.error()));
 
     QProcess *driver = startDriver(path, 1, 20, true, this);
     QByteArray out;
-    while (!out.contains("closing\n")) {
-        QVERIFY2(driver->waitForReadyRead(120000), driver->readAllStandardError().constData());
-        out += driver->readAllStandardOutput();
-    }
+    QVERIFY2(readUntil(driver, out, "closing\n", 120000),
+             driver->readAllStandardError().constData());
     QVERIFY(out.contains("bet 20\nready\n"));
-    other.write("release\n");
-    QVERIFY(other.waitForBytesWritten(30000));
-    other.closeWriteChannel();
+    other.release();
     QVERIFY(driver->waitForFinished(60000));
     const QString err = QString::fromUtf8(driver->readAllStandardError());
     QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
@@ -462,7 +440,6 @@ void BettingTest::closedWhileAnotherProgramHoldsTheLockLosesNoBet()
     QVERIFY2(err.isEmpty() || err.contains(QStringLiteral("is locked by another program")),
              qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("could not be written")), qPrintable(err));
-    QVERIFY(other.waitForFinished(30000));
     QCOMPARE(recordedBets(path), driverBets(1, 20));
     // The window's close ended the game.
     store::Store record(path, {store::Store::Mode::ReadOnly, 5000});

@@ -5,6 +5,7 @@
 #include "figurelabel.h"
 #include "machinesection.h"
 #include "mainwindow.h"
+#include "other_program_lock.h"
 #include "program.h"
 #include "record_play.h"
 #include "recorder.h"
@@ -1170,15 +1171,9 @@ namespace {
 QProcess *startDriver(const QString &database, const QString &player, int text, int letters,
                       bool close, QObject *parent)
 {
-    auto *process = new QProcess(parent);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process->setProcessEnvironment(env);
-    QStringList arguments{database, player, QString::number(text), QString::number(letters)};
-    if (close)
-        arguments << QStringLiteral("close");
-    process->start(QStringLiteral(DRIVER_BINARY), arguments);
-    return process;
+    return startDriverProgram(QStringLiteral(DRIVER_BINARY),
+                              {database, player, QString::number(text), QString::number(letters)},
+                              close, parent);
 }
 
 // The expected export lines of a driver's game, from "text," on.
@@ -1206,10 +1201,7 @@ void RecordTest::killedMidGameKeepsEverySolvedLetter()
     QProcess *driver = startDriver(path, QStringLiteral("killed"), 2, 57, false, this);
     QVERIFY(driver->waitForStarted());
     QByteArray out;
-    while (!out.contains("ready\n")) {
-        QVERIFY2(driver->waitForReadyRead(60000), driver->readAllStandardError().constData());
-        out += driver->readAllStandardOutput();
-    }
+    QVERIFY2(readUntil(driver, out, "ready\n", 60000), driver->readAllStandardError().constData());
     driver->kill(); // SIGKILL: no clean-up of any kind
     QVERIFY(driver->waitForFinished());
     QCOMPARE(driver->exitStatus(), QProcess::CrashExit);
@@ -1253,10 +1245,8 @@ void RecordTest::killedRightAfterAClickKeepsAGapFreePrefix()
     QProcess *driver = startDriver(path, QStringLiteral("killed"), 0, 200, false, this);
     QVERIFY(driver->waitForStarted());
     QByteArray out;
-    while (!out.contains("solved 30\n")) {
-        QVERIFY2(driver->waitForReadyRead(60000), driver->readAllStandardError().constData());
-        out += driver->readAllStandardOutput();
-    }
+    QVERIFY2(readUntil(driver, out, "solved 30\n", 60000),
+             driver->readAllStandardError().constData());
     driver->kill(); // at once after a click, commits still on their way
     QVERIFY(driver->waitForFinished());
 
@@ -1280,33 +1270,18 @@ void RecordTest::windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter()
         store::Store record(path);
         QVERIFY(record.open());
     }
-    // Another program (python3's SQLite) holds the record until a line
-    // reaches it on its standard input: through the first commit and its
-    // busy timeout, released once the program is closing.
-    QProcess other;
-    other.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sqlite3, sys\n"
-                                "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                "c.execute('BEGIN EXCLUSIVE')\n"
-                                "print('locked', flush=True)\n"
-                                "sys.stdin.readline()\n"
-                                "c.execute('ROLLBACK')\n"),
-                 path});
-    QVERIFY2(other.waitForReadyRead(30000), other.readAllStandardError().constData());
-    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    // Another program holds the record through the first commit and its
+    // busy timeout, until it is released once the program is closing.
+    OtherProgramLock other(path, 600);
+    QVERIFY2(other.held(), qPrintable(other.error()));
 
     QProcess *driver = startDriver(path, QStringLiteral("closed"), 1, 20, true, this);
     QByteArray out;
-    while (!out.contains("closing\n")) {
-        QVERIFY2(driver->waitForReadyRead(120000), driver->readAllStandardError().constData());
-        out += driver->readAllStandardOutput();
-    }
+    QVERIFY2(readUntil(driver, out, "closing\n", 120000),
+             driver->readAllStandardError().constData());
     // Every letter was played and the record waited for before closing.
     QVERIFY(out.contains("solved 20\nready\n"));
-    other.write("release\n");
-    QVERIFY(other.waitForBytesWritten(30000));
-    other.closeWriteChannel();
+    other.release();
     QVERIFY(driver->waitForFinished(60000));
     const QString err = QString::fromUtf8(driver->readAllStandardError());
     QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
@@ -1317,7 +1292,6 @@ void RecordTest::windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter()
                                   .arg(path)),
              qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("could not be written")), qPrintable(err));
-    QVERIFY(other.waitForFinished(30000));
     QCOMPARE(tails(exportOf(path)), driverTails(1, 20));
 }
 

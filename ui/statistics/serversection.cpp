@@ -1,5 +1,6 @@
 #include "serversection.h"
 #include "backgroundpool.h"
+#include "detailstoggle.h"
 #include "displayname.h"
 #include "figuretext.h"
 #include "serverlink.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -60,20 +60,8 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);
     // The server's own words, in its language, only on request.
-    m_showDetails = new QToolButton(this);
-    m_showDetails->setObjectName(QStringLiteral("serverShowDetails"));
-    m_showDetails->setText(QStringLiteral("Λεπτομέρειες"));
-    m_showDetails->setCheckable(true);
-    m_showDetails->hide();
-    layout->addWidget(m_showDetails);
-    m_details = new QLabel(this);
-    m_details->setObjectName(QStringLiteral("serverDetails"));
-    m_details->setTextFormat(Qt::PlainText);
-    m_details->setWordWrap(true);
-    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_details->hide();
+    m_details = new DetailsToggle(QStringLiteral("server"), this);
     layout->addWidget(m_details);
-    connect(m_showDetails, &QToolButton::toggled, m_details, &QWidget::setVisible);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
@@ -249,10 +237,7 @@ void ServerSection::showStatus(const server::ServerStatus &status)
                         .arg(games.join(QStringLiteral(", ")));
     }
     m_status->setText(text + waiting(status.pendingGuesses));
-    m_details->setText(store::displayName(status.message));
-    if (status.message.isEmpty())
-        m_showDetails->setChecked(false);
-    m_showDetails->setVisible(!status.message.isEmpty());
+    m_details->setDetails(status.message);
 }
 
 ServerSection::Figures ServerSection::compute(const server::ServerCounts &counts)

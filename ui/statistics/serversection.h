@@ -14,7 +14,6 @@
 #include <vector>
 
 class QLabel;
-class QToolButton;
 class QTableWidget;
 class QTimer;
 
@@ -23,6 +22,8 @@ class ServerLink;
 }
 
 namespace velmora::ui {
+
+class DetailsToggle;
 
 // The class on the shared server, in the statistics window: how things
 // stand with the server and how many guesses wait, then players, games,
@@ -83,8 +84,7 @@ private:
     QString interval(const std::optional<Interval> &interval) const;
 
     Environment m_environment;
-    QToolButton *m_showDetails = nullptr;
-    QLabel *m_details = nullptr; // the server's words, escaped
+    DetailsToggle *m_details = nullptr; // the server's words
     server::ServerLink *m_link;
     QTimer *m_timer;
     QLabel *m_status;

@@ -2,6 +2,7 @@
 #include "captionlabel.h"
 #include "descriptions.h"
 #include "design.h"
+#include "focusorder.h"
 #include "keybutton.h"
 #include "keyplaces.h"
 #include "unicodetext.h"
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 
-#include <algorithm>
 #include <cmath>
 
 namespace velmora::ui {
@@ -362,19 +362,7 @@ void BettingWindow::closeEvent(QCloseEvent *event)
 
 void BettingWindow::moveFocus(QWidget *from, bool forward)
 {
-    const auto &order = m_keyboardOrder;
-    const auto count = static_cast<std::ptrdiff_t>(order.size());
-    const auto it = std::find(order.begin(), order.end(), from);
-    const std::ptrdiff_t start
-            = it == order.end() ? (forward ? -1 : count) : std::distance(order.begin(), it);
-    for (std::ptrdiff_t step = 1; step <= count; ++step) {
-        const std::ptrdiff_t i = ((start + (forward ? step : -step)) % count + count) % count;
-        QWidget *candidate = order[static_cast<std::size_t>(i)];
-        if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
-            candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return;
-        }
-    }
+    moveFocusInOrder(m_keyboardOrder, from, forward, this);
 }
 
 void BettingWindow::focusFirstControl()

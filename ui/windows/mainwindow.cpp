@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "descriptions.h"
 #include "design.h"
+#include "focusorder.h"
 #include "historybox.h"
 #include "keyplaces.h"
 #include "unicodetext.h"
@@ -296,19 +297,9 @@ void MainWindow::refreshHistory()
 
 void MainWindow::moveFocus(QWidget *from, bool forward, bool keysOnly)
 {
-    const auto &order = m_keyboardOrder;
-    const auto count = static_cast<std::ptrdiff_t>(keysOnly ? order.size() - 1 : order.size());
-    auto it = std::find(order.begin(), order.begin() + count, from);
-    std::ptrdiff_t start = it == order.begin() + count ? (forward ? -1 : count)
-                                                       : std::distance(order.begin(), it);
-    for (std::ptrdiff_t step = 1; step <= count; ++step) {
-        const std::ptrdiff_t i = ((start + (forward ? step : -step)) % count + count) % count;
-        QWidget *candidate = order[static_cast<std::size_t>(i)];
-        if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
-            candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return;
-        }
-    }
+    // The reset button, last in the order, is left out of the keys' ring.
+    const std::span<QWidget *const> order(m_keyboardOrder);
+    moveFocusInOrder(keysOnly ? order.first(order.size() - 1) : order, from, forward, this);
 }
 
 void MainWindow::focusFirstControl()

@@ -1,4 +1,5 @@
 #include "signindialog.h"
+#include "detailstoggle.h"
 #include "displayname.h"
 #include "errorbox.h"
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora::ui {
@@ -56,20 +56,8 @@ SignInDialog::SignInDialog(const QString &host, const QString &database, const Q
     m_refusal->setWordWrap(true);
     m_refusal->hide();
     layout->addWidget(m_refusal);
-    m_showDetails = new QToolButton(this);
-    m_showDetails->setObjectName(QStringLiteral("signInShowDetails"));
-    m_showDetails->setText(QStringLiteral("Λεπτομέρειες"));
-    m_showDetails->setCheckable(true);
-    m_showDetails->hide();
-    layout->addWidget(m_showDetails);
-    m_details = new QLabel(this);
-    m_details->setObjectName(QStringLiteral("signInDetails"));
-    m_details->setTextFormat(Qt::PlainText);
-    m_details->setWordWrap(true);
-    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_details->hide();
+    m_details = new DetailsToggle(QStringLiteral("signIn"), this);
     layout->addWidget(m_details);
-    connect(m_showDetails, &QToolButton::toggled, m_details, &QWidget::setVisible);
 
     auto *buttons = new QDialogButtonBox(this);
     m_accept = buttons->addButton(QStringLiteral("Σύνδεση"), QDialogButtonBox::AcceptRole);
@@ -89,10 +77,8 @@ void SignInDialog::showRefusal(const QString &refusal, const QString &details)
 {
     m_refusal->setText(refusal);
     m_refusal->show();
-    // The server's words, with any control characters escaped.
-    m_details->setText(store::displayName(details));
-    m_showDetails->setVisible(!details.isEmpty());
-    m_showDetails->setChecked(false);
+    m_details->setDetails(details);
+    m_details->fold();
     m_password->clear();
     m_password->setFocus();
 }

@@ -5,9 +5,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace velmora::ui {
+
+class DetailsToggle;
 
 // The small window that asks a player for their login and password on the
 // class server, when a server is configured and no password is at hand.
@@ -39,8 +40,7 @@ private:
     QLineEdit *m_password = nullptr;
     QPushButton *m_accept = nullptr;
     QLabel *m_refusal = nullptr;
-    QToolButton *m_showDetails = nullptr;
-    QLabel *m_details = nullptr;
+    DetailsToggle *m_details = nullptr;
 };
 
 } // namespace velmora::ui

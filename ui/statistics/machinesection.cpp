@@ -130,8 +130,19 @@ void MachineSection::buildControls()
     m_progress->setObjectName(QStringLiteral("trainingProgress"));
     m_progress->setRange(0, 100);
     m_progress->setAccessibleName(QStringLiteral("Η μηχανή εκπαιδεύεται και παίζει"));
+    // Shown and hidden as the work comes and goes, in a place of its own
+    // kept for it: only that place is laid out again, not the section and
+    // the window, whose charts would be resized and drawn anew each time.
+    QSizePolicy policy = m_progress->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(policy);
     m_progress->hide();
-    training->addWidget(m_progress);
+    auto *progressPlace = new QWidget(this);
+    progressPlace->setObjectName(QStringLiteral("trainingProgressPlace"));
+    auto *place = new QHBoxLayout(progressPlace);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(m_progress);
+    training->addWidget(progressPlace);
     training->addStretch();
     layout->addLayout(training);
     m_littleRead = new QLabel(this);

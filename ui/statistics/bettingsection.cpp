@@ -22,7 +22,7 @@ struct Column
     const char16_t *heading;
 };
 
-constexpr Column kColumns[] = {
+constexpr Column kColumns[BettingSection::kColumnCount] = {
         {"Games", u"Παιχνίδια"},
         {"Letters", u"Γράμματα"},
         {"Estimate", u"Στοιχήματα (bit/γράμμα)"},
@@ -45,6 +45,40 @@ QString rowName(const store::BettingRow &row, std::size_t index)
     static const char16_t *const kNames[]
             = {u"Όλα τα κείμενα", u"Κείμενο 0", u"Κείμενο 1", u"Κείμενο 2"};
     return index < std::size(kNames) ? QString::fromUtf16(kNames[index]) : row.name;
+}
+
+} // namespace
+
+// A row of the table as shown: its name and a text a column.
+struct BettingSection::RowTexts
+{
+    QString name;
+    std::array<QString, kColumnCount> values;
+};
+
+namespace {
+
+// The rows written out as the section shows them, off the windows' thread.
+std::vector<BettingSection::RowTexts> rowTexts(const std::vector<store::BettingRow> &rows,
+                                               char32_t separator)
+{
+    const QString none = QString::fromUtf16(kNoFigure);
+    std::vector<BettingSection::RowTexts> texts;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const store::BettingRow &row = rows[r];
+        const Bounds &b = row.people;
+        texts.push_back({rowName(row, r),
+                         {
+                                 QString::number(row.games),
+                                 QString::number(row.letters),
+                                 row.letters > 0 ? figureText(row.estimate, separator) : none,
+                                 intervalText(row.interval, separator),
+                                 b.letters > 0 ? figureText(b.upper, separator) : none,
+                                 b.letters > 0 ? lowerText(b, separator) : none,
+                                 row.machine ? figureText(*row.machine, separator) : none,
+                         }});
+    }
+    return texts;
 }
 
 } // namespace
@@ -78,17 +112,19 @@ void BettingSection::refresh()
     m_reading = true;
     m_readAgain = false;
     const bool withMachine = m_trainer != nullptr;
+    const char32_t separator = m_environment.decimalSeparator();
     m_recorder->read(
-            this, [this, withMachine](store::Record *record) -> store::Recorder::ReadResult {
+            this,
+            [this, withMachine, separator](store::Record *record) -> store::Recorder::ReadResult {
                 // On the record's thread: the bets are read and grouped here, with
                 // the texts the machine scores when there is one.
-                auto rows = std::make_shared<std::vector<store::BettingRow>>();
+                auto rows = std::make_shared<std::vector<RowTexts>>();
                 auto betting = std::make_shared<store::BettingRecord>();
                 auto played = std::make_shared<std::map<QString, std::u32string>>();
                 if (record) {
                     if (auto read = store::readBettingRecord(*record);
                         read && !read->games.empty()) {
-                        *rows = store::bettingRows(*read);
+                        *rows = rowTexts(store::bettingRows(*read), separator);
                         *betting = std::move(*read);
                         if (withMachine) {
                             if (auto texts = record->playedTexts())
@@ -96,7 +132,7 @@ void BettingSection::refresh()
                         }
                     }
                 }
-                return [this, rows, betting, played] {
+                return [this, rows, betting, played, separator] {
                     show(*rows);
                     if (!m_trainer || betting->games.empty()) {
                         m_reading = false;
@@ -106,9 +142,9 @@ void BettingSection::refresh()
                     }
                     // The machine's bits on the texts bet on, as --report scores
                     // them: a model for those texts, off the windows' thread.
-                    auto *watcher = new QFutureWatcher<std::vector<store::BettingRow>>(this);
-                    connect(watcher, &QFutureWatcher<std::vector<store::BettingRow>>::finished,
-                            this, [this, watcher] {
+                    auto *watcher = new QFutureWatcher<std::vector<RowTexts>>(this);
+                    connect(watcher, &QFutureWatcher<std::vector<RowTexts>>::finished, this,
+                            [this, watcher] {
                                 watcher->deleteLater();
                                 m_reading = false;
                                 show(watcher->result());
@@ -116,8 +152,8 @@ void BettingSection::refresh()
                                     refresh();
                             });
                     watcher->setFuture(QtConcurrent::run(
-                            backgroundPool(),
-                            [trainer = m_trainer, builtIn = m_builtInTexts, betting, played] {
+                            backgroundPool(), [trainer = m_trainer, builtIn = m_builtInTexts,
+                                               betting, played, separator] {
                                 std::map<QString, std::u32string> whole = *builtIn;
                                 whole.insert(played->begin(), played->end());
                                 std::map<QString, std::u32string> toScore;
@@ -129,58 +165,42 @@ void BettingSection::refresh()
                                 const auto model = trainer->modelFor(toScore);
                                 for (const auto &[key, text] : toScore)
                                     scored.emplace(key, model->score(text));
-                                return store::bettingRows(*betting, &scored);
+                                return rowTexts(store::bettingRows(*betting, &scored), separator);
                             }));
                 };
             });
 }
 
-void BettingSection::show(const std::vector<store::BettingRow> &rows)
+void BettingSection::show(const std::vector<RowTexts> &rows)
 {
     setVisible(!rows.empty());
-    const char32_t separator = m_environment.decimalSeparator();
-    const QString none = QString::fromUtf16(kNoFigure);
-    for (std::size_t c = 0; c < std::size(kColumns); ++c) {
-        const QString name
-                = QStringLiteral("bettingHeading") + QString::fromLatin1(kColumns[c].suffix);
-        if (m_figures.contains(name))
-            continue;
-        auto *heading = new QLabel(QString::fromUtf16(kColumns[c].heading), this);
-        heading->setObjectName(name);
-        m_grid->addWidget(heading, 0, static_cast<int>(c) + 1);
-        m_figures.emplace(name, heading);
+    if (m_headings.empty()) {
+        for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+            auto *heading = new QLabel(QString::fromUtf16(kColumns[c].heading), this);
+            heading->setObjectName(QStringLiteral("bettingHeading")
+                                   + QString::fromLatin1(kColumns[c].suffix));
+            m_grid->addWidget(heading, 0, static_cast<int>(c) + 1);
+            m_headings.push_back(heading);
+        }
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const store::BettingRow &row = rows[r];
-        const QString key = QStringLiteral("betting") + rowKey(r);
-        const Bounds &b = row.people;
-        const QString values[] = {
-                QString::number(row.games),
-                QString::number(row.letters),
-                row.letters > 0 ? figureText(row.estimate, separator) : none,
-                intervalText(row.interval, separator),
-                b.letters > 0 ? figureText(b.upper, separator) : none,
-                b.letters > 0 ? lowerText(b, separator) : none,
-                row.machine ? figureText(*row.machine, separator) : none,
-        };
-        if (!m_figures.contains(key)) {
-            auto *name = new QLabel(rowName(row, r), this);
-            name->setObjectName(key);
-            m_grid->addWidget(name, static_cast<int>(r) + 1, 0);
-            m_figures.emplace(key, name);
-        }
-        for (std::size_t c = 0; c < std::size(kColumns); ++c) {
-            const QString name = key + QString::fromLatin1(kColumns[c].suffix);
-            auto it = m_figures.find(name);
-            if (it == m_figures.end()) {
+        // A row's labels are made as it first comes, and kept.
+        if (r == m_rows.size()) {
+            const QString key = QStringLiteral("betting") + rowKey(r);
+            RowLabels &labels = m_rows.emplace_back();
+            labels.name = new QLabel(rows[r].name, this);
+            labels.name->setObjectName(key);
+            m_grid->addWidget(labels.name, static_cast<int>(r) + 1, 0);
+            for (std::size_t c = 0; c < std::size(kColumns); ++c) {
                 auto *label = new QLabel(this);
-                label->setObjectName(name);
+                label->setObjectName(key + QString::fromLatin1(kColumns[c].suffix));
                 label->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 m_grid->addWidget(label, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
-                it = m_figures.emplace(name, label).first;
+                labels.values[c] = label;
             }
-            it->second->setText(values[c]);
         }
+        for (std::size_t c = 0; c < std::size(kColumns); ++c)
+            m_rows[r].values[c]->setText(rows[r].values[c]);
     }
     emit figuresChanged();
 }
@@ -196,8 +216,8 @@ void BettingSection::setMachine(std::shared_ptr<machine::ModelTrainer> trainer,
 
 QString BettingSection::figure(const QString &name) const
 {
-    const auto it = m_figures.find(name);
-    return it == m_figures.end() ? QString() : it->second->text();
+    const auto *label = findChild<QLabel *>(name);
+    return label ? label->text() : QString();
 }
 
 } // namespace velmora::ui

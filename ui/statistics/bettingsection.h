@@ -4,9 +4,11 @@
 
 #include <QWidget>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -31,6 +33,9 @@ class BettingSection : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr std::size_t kColumnCount = 7;
+    struct RowTexts;
+
     BettingSection(Environment environment, store::Recorder *recorder, QWidget *parent = nullptr);
 
     void refresh();
@@ -39,7 +44,8 @@ public:
     // scored on the background pool.
     void setMachine(std::shared_ptr<machine::ModelTrainer> trainer,
                     std::map<QString, std::u32string> builtInTexts);
-    // The text of the figure called `name` (e.g. "bettingAllEstimate").
+    // The text of the figure called `name` (e.g. "bettingAllEstimate"), for
+    // tests.
     QString figure(const QString &name) const;
 
 signals:
@@ -47,12 +53,19 @@ signals:
     void figuresChanged();
 
 private:
-    void show(const std::vector<store::BettingRow> &rows);
+    void show(const std::vector<RowTexts> &rows);
 
     Environment m_environment;
     store::Recorder *m_recorder;
     QGridLayout *m_grid = nullptr;
-    std::map<QString, QLabel *> m_figures;
+    // The headings, made with the first rows; a row's name and figures.
+    std::vector<QLabel *> m_headings;
+    struct RowLabels
+    {
+        QLabel *name = nullptr;
+        std::array<QLabel *, kColumnCount> values{};
+    };
+    std::vector<RowLabels> m_rows;
     std::shared_ptr<machine::ModelTrainer> m_trainer;
     std::shared_ptr<const std::map<QString, std::u32string>> m_builtInTexts;
     bool m_reading = false;

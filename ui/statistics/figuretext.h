@@ -5,8 +5,17 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 namespace velmora::ui {
+
+// One figure as shown: its text and its tooltip (why a dash, what a mark
+// means); empty for none.
+struct FigureText
+{
+    QString text;
+    QString tip;
+};
 
 // What the statistics show where there is no figure yet.
 inline constexpr char16_t kNoFigure[] = u"—";

@@ -3,9 +3,10 @@
 #include "backgroundpool.h"
 #include "contexttables.h"
 #include "displayname.h"
-#include "figurelabel.h"
+#include "figuregrid.h"
 #include "figuretext.h"
 #include "gamegroups.h"
+#include "machinerows.h"
 #include "modeltrainer.h"
 #include "playedgames.h"
 #include "poolparallel.h"
@@ -49,13 +50,7 @@ constexpr std::array<Row, 5> kRows{{
         {u"Μηχανή: κείμενο 1", "machineText1"},
         {u"Μηχανή: κείμενο 2", "machineText2"},
 }};
-struct Column
-{
-    const char16_t *caption;
-    const char *suffix;
-    const char16_t *widest;
-};
-constexpr std::array<Column, 6> kColumns{{
+constexpr std::array<FigureColumn, 6> kColumns{{
         {u"Γράμματα", "Letters", kWidestCount},
         {u"Άνω όριο U", "Upper", kWidestFigure},
         {u"Κάτω όριο L", "Lower", kWidestFigure},
@@ -63,7 +58,7 @@ constexpr std::array<Column, 6> kColumns{{
         {u"bit ανά γράμμα", "Bits", kWidestFigure},
         {u"Διάστημα 95% των bit", "BitsInterval", kWidestInterval},
 }};
-constexpr std::array<Column, 7> kContextColumns{{
+constexpr std::array<FigureColumn, 7> kContextColumns{{
         {u"Γράμματα", "Letters", kWidestCount},
         {u"Άνθρωποι U", "PeopleUpper", kWidestFigure},
         {u"Άνθρωποι L", "PeopleLower", kWidestFigure},
@@ -72,60 +67,10 @@ constexpr std::array<Column, 7> kContextColumns{{
         {u"Μηχανή L", "MachineLower", kWidestFigure},
         {u"Διάστημα 95% του U της μηχανής", "MachineInterval", kWidestInterval},
 }};
+constexpr std::size_t kGameRow = 0;
 
-// One figure of the section, its text and its tooltip (why a dash).
-struct Figure
-{
-    QString name;
-    QString text;
-    QString tip;
-};
-
-// A row's figures by its prefix, the machine's figures of its group and,
-// where it has no interval, why.
-struct GroupFigures
-{
-    QString prefix;
-    MachineFigures figures;
-    QString why;
-};
-
-void rowFigures(const QString &prefix, const MachineFigures &f, const QString &why,
-                char32_t separator, std::vector<Figure> &figures)
-{
-    const QString none = QString::fromUtf16(kNoFigure);
-    const bool any = f.bounds.letters > 0;
-    const auto number = [separator](long double value) {
-        return figureText(value, separator);
-    };
-    const QString intervalWhy = f.intervals ? QString() : why;
-    figures.push_back({prefix + QStringLiteral("Letters"), QString::number(f.bounds.letters), {}});
-    figures.push_back({prefix + QStringLiteral("Upper"), any ? number(f.bounds.upper) : none, {}});
-    figures.push_back({prefix + QStringLiteral("Lower"),
-                       any ? lowerText(f.bounds, separator) : none, lowerNote(f.bounds)});
-    figures.push_back({prefix + QStringLiteral("Interval"),
-                       intervalText(f.intervals ? std::optional(f.intervals->upper) : std::nullopt,
-                                    separator),
-                       intervalWhy});
-    figures.push_back({prefix + QStringLiteral("Bits"), any ? number(f.crossEntropy) : none, {}});
-    figures.push_back({prefix + QStringLiteral("BitsInterval"),
-                       intervalText(f.crossEntropyInterval, separator),
-                       f.crossEntropyInterval ? QString() : intervalWhy});
-}
-
-// Why a group of the machine's games has no interval: as people's.
-QString shortfallOf(const std::vector<MachineGame> &games)
-{
-    std::vector<PressCounts> counts;
-    counts.reserve(games.size());
-    for (const MachineGame &game : games)
-        counts.push_back(game.counts);
-    return intervalShortfallText(counts);
-}
-
-// The record's figures are shown this many at a time, a few milliseconds
+// The record's figures are shown a row at a time, a few milliseconds
 // apart, so that each turn of the event loop sets and paints only a few.
-constexpr std::size_t kFiguresPerStep = 6;
 constexpr int kStepGapMs = 4;
 
 QString contextPrefix(std::size_t range)
@@ -154,73 +99,6 @@ struct MachineSection::Trained
     QString error;
 };
 
-// What the record's games gave, computed and written out off the windows'
-// thread, in two stages: first the rows of the groups (with the games
-// scored, for the second), then the table and the chart by letters known,
-// whose many bootstraps take longer. Each figure's text by its label's
-// name, the points of the chart and the top of its axis.
-struct MachineSection::Scored
-{
-    std::vector<Figure> figures;
-    std::vector<QString> setNames; // the passage sets' rows, in order
-    bool byContext = false; // the second stage
-    std::array<QList<QPointF>, 4> contextPoints;
-    double contextTop = 0;
-    PressCounts allCounts{};
-    std::int64_t trainingLetters = 0; // of the model that scored them
-    // What the second stage reads.
-    std::shared_ptr<const std::vector<store::PlayedGame>> games;
-    std::shared_ptr<const std::vector<machine::ScoredGame>> machine;
-};
-
-namespace {
-
-// The figures of every range of letters known, as the section shows them,
-// and the chart's points.
-void writeOut(const std::array<ContextRow, kContextRanges.size()> &people,
-              const std::array<ContextRow, kContextRanges.size()> &machine, char32_t separator,
-              std::vector<Figure> &figures, std::array<QList<QPointF>, 4> &points, double &top)
-{
-    const QString none = QString::fromUtf16(kNoFigure);
-    const auto number = [separator](long double value) {
-        return figureText(value, separator);
-    };
-    const auto add = [&figures](const QString &name, QString text, QString tip = {}) {
-        figures.push_back({name, std::move(text), std::move(tip)});
-    };
-    for (std::size_t r = 0; r < kContextRanges.size(); ++r) {
-        const QString prefix = contextPrefix(r);
-        const ContextRow &p = people[r];
-        const ContextRow &m = machine[r];
-        add(prefix + QStringLiteral("Letters"), QString::number(p.bounds.letters));
-        add(prefix + QStringLiteral("PeopleUpper"), p.shown ? number(p.bounds.upper) : none);
-        add(prefix + QStringLiteral("PeopleLower"),
-            p.shown ? lowerText(p.bounds, separator) : none);
-        add(prefix + QStringLiteral("PeopleInterval"), intervalText(p.upperInterval, separator));
-        add(prefix + QStringLiteral("MachineUpper"), m.shown ? number(m.bounds.upper) : none);
-        add(prefix + QStringLiteral("MachineLower"),
-            m.shown ? lowerText(m.bounds, separator) : none);
-        add(prefix + QStringLiteral("MachineInterval"), intervalText(m.upperInterval, separator));
-        const double x = static_cast<double>(r);
-        if (p.shown) {
-            points[0].append(QPointF(x, static_cast<double>(p.bounds.upper)));
-            points[1].append(QPointF(x, static_cast<double>(p.bounds.lower)));
-        }
-        if (m.shown) {
-            points[2].append(QPointF(x, static_cast<double>(m.bounds.upper)));
-            points[3].append(QPointF(x, static_cast<double>(m.bounds.lower)));
-        }
-    }
-    // The axis keeps log2 25 at its top unless a point lies above it.
-    top = std::log2(25.0);
-    for (const QList<QPointF> &series : points)
-        for (const QPointF &point : series)
-            if (point.y() > top)
-                top = std::ceil(point.y());
-}
-
-} // namespace
-
 MachineSection::MachineSection(Environment environment, const Game &game, store::Recorder *recorder,
                                QWidget *parent)
     : QWidget(parent), m_environment(std::move(environment)), m_game(game), m_recorder(recorder)
@@ -235,42 +113,13 @@ void MachineSection::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto addTable = [this](QGridLayout *table, const auto &rows, const auto &columns,
-                                 const auto &prefixOf, const auto &captionOf) {
-        table->setHorizontalSpacing(18);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            auto *header = new QLabel(QString::fromUtf16(columns[c].caption), this);
-            header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            QFont bold = header->font();
-            bold.setBold(true);
-            header->setFont(bold);
-            table->addWidget(header, 0, static_cast<int>(c) + 1);
-        }
-        for (std::size_t r = 0; r < rows; ++r) {
-            auto *caption = new QLabel(captionOf(r), this);
-            table->addWidget(caption, static_cast<int>(r) + 1, 0);
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                auto *value = new FigureLabel(QString::fromUtf16(kNoFigure), columns[c].widest,
-                                              caption->text() + QStringLiteral(", ")
-                                                      + QString::fromUtf16(columns[c].caption),
-                                              this);
-                const QString name = prefixOf(r) + QString::fromLatin1(columns[c].suffix);
-                value->setObjectName(name);
-                m_figures[name] = value;
-                table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
-            }
-        }
-    };
-
     auto *rows = new QGridLayout;
-    addTable(
-            rows, kRows.size(), kColumns,
-            [](std::size_t r) { return QString::fromLatin1(kRows[r].prefix); },
-            [](std::size_t r) { return QString::fromUtf16(kRows[r].caption); });
+    m_rows = std::make_unique<FigureGrid>(rows, kColumns, this);
+    for (const Row &row : kRows)
+        m_rows->addRow(QString::fromUtf16(row.caption), QString::fromLatin1(row.prefix));
     layout->addLayout(rows);
     // A row per passage set of the record joins this grid when the record
     // is read (showSetRows()).
-    m_rows = rows;
 
     auto *training = new QHBoxLayout;
     m_trainingSize = new QLabel(QStringLiteral("εκπαίδευση: …"), this);
@@ -284,8 +133,19 @@ void MachineSection::buildControls()
     m_progress->setObjectName(QStringLiteral("trainingProgress"));
     m_progress->setRange(0, 100);
     m_progress->setAccessibleName(QStringLiteral("Η μηχανή εκπαιδεύεται και παίζει"));
+    // Shown and hidden as the work comes and goes, in a place of its own
+    // kept for it: only that place is laid out again, not the section and
+    // the window, whose charts would be resized and drawn anew each time.
+    QSizePolicy policy = m_progress->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(policy);
     m_progress->hide();
-    training->addWidget(m_progress);
+    auto *progressPlace = new QWidget(this);
+    progressPlace->setObjectName(QStringLiteral("trainingProgressPlace"));
+    auto *place = new QHBoxLayout(progressPlace);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(m_progress);
+    training->addWidget(progressPlace);
     training->addStretch();
     layout->addLayout(training);
     m_littleRead = new QLabel(this);
@@ -312,12 +172,11 @@ void MachineSection::buildControls()
     layout->addWidget(contextTitle);
     auto *context = new QGridLayout;
     context->setObjectName(QStringLiteral("contextTable"));
-    addTable(
-            context, kContextRanges.size(), kContextColumns,
-            [](std::size_t r) { return contextPrefix(r); },
-            [](std::size_t r) {
-                return QStringLiteral("Γνωστά %1").arg(QString::fromStdString(contextRangeName(r)));
-            });
+    m_context = std::make_unique<FigureGrid>(context, kContextColumns, this);
+    for (std::size_t r = 0; r < kContextRanges.size(); ++r)
+        m_context->addRow(
+                QStringLiteral("Γνωστά %1").arg(QString::fromStdString(contextRangeName(r))),
+                contextPrefix(r));
     layout->addLayout(context);
 
     auto *chart = new QChart;
@@ -361,8 +220,8 @@ void MachineSection::buildControls()
 
 QString MachineSection::figure(const QString &name) const
 {
-    const auto it = m_figures.find(name);
-    return it == m_figures.end() ? QString() : it->second->text();
+    const auto *label = findChild<QLabel *>(name);
+    return label ? label->text() : QString();
 }
 
 void MachineSection::showTrainingSize(std::int64_t letters)
@@ -393,49 +252,20 @@ void MachineSection::showTrainingSize(std::int64_t letters)
 
 void MachineSection::showSetRows(const std::vector<QString> &names)
 {
-    for (std::size_t n = m_setRows; n < names.size(); ++n) {
+    // The grid's rows: this game, the four groups, then the sets.
+    const std::size_t first = kRows.size();
+    for (std::size_t n = m_rows->rowCount() - first; n < names.size(); ++n) {
         const QString caption
                 = names[n].isEmpty()
                           ? QStringLiteral("Μηχανή: ενσωματωμένα κείμενα")
                           : QStringLiteral("Μηχανή: %1").arg(store::displayName(names[n]));
-        const int row = m_rows->rowCount();
-        auto *label = new QLabel(caption, this);
+        QLabel *label = m_rows->addRow(caption, setPrefix(n));
         label->setObjectName(setPrefix(n) + QStringLiteral("Caption"));
         label->setTextFormat(Qt::PlainText);
-        m_rows->addWidget(label, row, 0);
-        for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            auto *value = new FigureLabel(
-                    QString::fromUtf16(kNoFigure), kColumns[c].widest,
-                    caption + QStringLiteral(", ") + QString::fromUtf16(kColumns[c].caption), this);
-            const QString name = setPrefix(n) + QString::fromLatin1(kColumns[c].suffix);
-            value->setObjectName(name);
-            m_figures[name] = value;
-            m_rows->addWidget(value, row, static_cast<int>(c) + 1);
-        }
     }
-    m_setRows = std::max(m_setRows, names.size());
     // A set no longer in the record (a record read anew) keeps no figures.
-    for (std::size_t n = names.size(); n < m_setRows; ++n)
-        for (const Column &column : kColumns)
-            setFigure(setPrefix(n) + QString::fromLatin1(column.suffix),
-                      QString::fromUtf16(kNoFigure));
-}
-
-void MachineSection::setFigure(const QString &name, const QString &text, const QString &tip)
-{
-    const auto it = m_figures.find(name);
-    if (it == m_figures.end())
-        return;
-    it->second->showFigure(text);
-    // A marked L (figuretext.h) explains its mark.
-    it->second->setToolTip(tip.isEmpty() && text.endsWith(QString::fromUtf16(kLowerAboveUpperMark))
-                                   ? lowerAboveUpperNote()
-                                   : tip);
-}
-
-QString MachineSection::number(long double value) const
-{
-    return figureText(value, m_environment.decimalSeparator());
+    for (std::size_t row = first + names.size(); row < m_rows->rowCount(); ++row)
+        m_rows->clearRow(row);
 }
 
 void MachineSection::refresh()
@@ -534,14 +364,6 @@ void MachineSection::updateProgress()
     m_progress->show();
 }
 
-// This game's figures, computed off the windows' thread.
-struct MachineSection::GameScored
-{
-    MachineFigures figures;
-    QString why; // no interval: why
-    std::vector<Bounds> series;
-};
-
 void MachineSection::showGame()
 {
     // Scoring a text of a few thousand symbols and resampling its letters
@@ -554,8 +376,8 @@ void MachineSection::showGame()
     m_gameScoring = true;
     m_gameAgain = false;
     std::shared_ptr<const Trained> trained = m_trained;
-    auto *watcher = new QFutureWatcher<std::shared_ptr<const GameScored>>(this);
-    connect(watcher, &QFutureWatcher<std::shared_ptr<const GameScored>>::finished, this,
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const MachineGameRow>>(this);
+    connect(watcher, &QFutureWatcher<std::shared_ptr<const MachineGameRow>>::finished, this,
             [this, watcher] {
                 m_gameScoring = false;
                 watcher->deleteLater();
@@ -563,59 +385,23 @@ void MachineSection::showGame()
                     showGame();
                     return;
                 }
-                showGameScored(*watcher->result());
+                showGameRow(*watcher->result());
             });
-    watcher->setFuture(
-            QtConcurrent::run(backgroundPool(), [trained, presses = m_game.solvedPresses(),
-                                                 text = m_game.text().whole()] {
-                // The model for this text: trained on it too, and scoring it
-                // without any run of it, as the record's rows do.
-                const std::map<QString, std::u32string> own{{QStringLiteral("this game"), text}};
-                const auto scored = trained->trainer->modelFor(own)->score(text);
-                const MachineGame game = machineGame(scored, presses.size());
-                std::vector<int> ranks;
-                std::vector<double> bits;
-                for (std::size_t i = 0; i < std::min(presses.size(), scored.size()); ++i) {
-                    ranks.push_back(scored[i].rank);
-                    bits.push_back(scored[i].bits);
-                }
-                auto result = std::make_shared<GameScored>();
-                result->series = boundsAfterEachLetter(ranks);
-                const std::vector<MachineGame> games{game};
-                const std::vector<std::vector<double>> gameBits{bits};
-                result->figures = machineFigures(games, gameBits);
-                result->why = intervalShortfallText(std::vector<PressCounts>{game.counts});
-                return std::shared_ptr<const GameScored>(std::move(result));
+    watcher->setFuture(QtConcurrent::run(
+            backgroundPool(),
+            [trained, presses = m_game.solvedPresses(), text = m_game.text().whole(),
+             finished = m_game.finished(), separator = m_environment.decimalSeparator()] {
+                return std::make_shared<const MachineGameRow>(
+                        MachineGameRow::of(*trained->trainer, presses, text, finished, separator));
             }));
 }
 
-void MachineSection::showGameScored(const GameScored &scored)
+void MachineSection::showGameRow(const MachineGameRow &scored)
 {
-    const std::vector<int> &presses = m_game.solvedPresses();
     m_gameSeries = scored.series;
-    const MachineFigures &f = scored.figures;
-    const bool any = f.bounds.letters > 0;
-    std::vector<Figure> figures;
-    rowFigures(QStringLiteral("machineGame"), f, scored.why, m_environment.decimalSeparator(),
-               figures);
-    for (const Figure &figure : figures)
-        setFigure(figure.name, figure.text, figure.tip);
-
-    // After a finished game: the player against the machine on its letters.
-    if (m_game.finished() && any) {
-        const char32_t separator = m_environment.decimalSeparator();
-        const Bounds people = bounds(countsOf(presses));
-        m_versus->setText(QStringLiteral("Εσείς εναντίον της μηχανής στα ίδια %1 γράμματα: "
-                                         "εσείς U %2, L %3· η μηχανή U %4, L %5 (%6 bit ανά "
-                                         "γράμμα).")
-                                  .arg(people.letters)
-                                  .arg(number(people.upper), lowerText(people, separator),
-                                       number(f.bounds.upper), lowerText(f.bounds, separator),
-                                       number(f.crossEntropy)));
-        m_versus->show();
-    } else {
-        m_versus->hide();
-    }
+    m_rows->showRow(kGameRow, scored.row);
+    m_versus->setText(scored.versus);
+    m_versus->setVisible(!scored.versus.isEmpty());
     emit figuresChanged();
 }
 
@@ -631,7 +417,8 @@ void MachineSection::readRecord()
     const int generation = ++m_generation;
     std::shared_ptr<const Trained> trained = m_trained;
     m_recorder->read(
-            this, [this, generation, trained](store::Record *record) -> store::Recorder::ReadResult {
+            this,
+            [this, generation, trained](store::Record *record) -> store::Recorder::ReadResult {
                 // On the record's thread: only the games are read here.
                 auto games = std::make_shared<std::vector<store::PlayedGame>>();
                 auto texts = std::make_shared<std::map<QString, std::u32string>>(trained->texts);
@@ -651,9 +438,9 @@ void MachineSection::readRecord()
                     if (generation != m_generation)
                         return;
                     ++m_scoring;
-                    auto *watcher = new QFutureWatcher<std::shared_ptr<const Scored>>(this);
-                    connect(watcher, &QFutureWatcher<std::shared_ptr<const Scored>>::finished, this,
-                            [this, watcher, generation] {
+                    auto *watcher = new QFutureWatcher<std::shared_ptr<const MachineRows>>(this);
+                    connect(watcher, &QFutureWatcher<std::shared_ptr<const MachineRows>>::finished,
+                            this, [this, watcher, generation] {
                                 --m_scoring;
                                 watcher->deleteLater();
                                 if (generation == m_generation)
@@ -661,36 +448,11 @@ void MachineSection::readRecord()
                             });
                     const char32_t separator = m_environment.decimalSeparator();
                     const auto progressOf = progressReporter();
-                    watcher->setFuture(QtConcurrent::run(backgroundPool(), [trained, games, texts,
-                                                                            separator, progressOf] {
-                        const auto scoredTexts = machine::scoredTexts(*games, *texts);
-                        const auto model = trained->trainer->modelFor(scoredTexts, progressOf);
-                        auto machine = std::make_shared<std::vector<machine::ScoredGame>>(
-                                machine::scoreGames(*model, *games, scoredTexts));
-                        const auto groups = machine::gameGroups(*games, *machine);
-                        const auto figures
-                                = machine::groupFigures(groups, parallelOn(backgroundPool()));
-                        auto scored = std::make_shared<Scored>();
-                        // All games, texts 0 to 2, then each passage set.
-                        for (std::size_t g = 0; g < groups.size(); ++g) {
-                            QString prefix;
-                            if (g < 4) {
-                                prefix = QString::fromLatin1(kRows[g + 1].prefix);
-                            } else {
-                                prefix = setPrefix(g - 4);
-                                scored->setNames.push_back(groups[g].name);
-                            }
-                            rowFigures(prefix, figures[g], shortfallOf(groups[g].machine),
-                                       separator, scored->figures);
-                        }
-                        scored->trainingLetters = model->trainingLetters();
-                        for (const MachineGame &game : groups[0].machine)
-                            for (std::size_t k = 0; k < game.counts.size(); ++k)
-                                scored->allCounts[k] += game.counts[k];
-                        scored->games = games;
-                        scored->machine = std::move(machine);
-                        return std::shared_ptr<const Scored>(std::move(scored));
-                    }));
+                    watcher->setFuture(QtConcurrent::run(
+                            backgroundPool(), [trained, games, texts, separator, progressOf] {
+                                return std::make_shared<const MachineRows>(MachineRows::ofRecord(
+                                        *trained->trainer, games, *texts, separator, progressOf));
+                            }));
                 };
             });
 }
@@ -700,8 +462,8 @@ void MachineSection::scoreByContext(std::shared_ptr<const std::vector<store::Pla
                                     int generation)
 {
     ++m_scoring;
-    auto *watcher = new QFutureWatcher<std::shared_ptr<const Scored>>(this);
-    connect(watcher, &QFutureWatcher<std::shared_ptr<const Scored>>::finished, this,
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const MachineRows>>(this);
+    connect(watcher, &QFutureWatcher<std::shared_ptr<const MachineRows>>::finished, this,
             [this, watcher, generation] {
                 --m_scoring;
                 watcher->deleteLater();
@@ -712,13 +474,8 @@ void MachineSection::scoreByContext(std::shared_ptr<const std::vector<store::Pla
             });
     const char32_t separator = m_environment.decimalSeparator();
     watcher->setFuture(QtConcurrent::run(backgroundPool(), [games, machine, separator] {
-        auto scored = std::make_shared<Scored>();
-        scored->byContext = true;
-        const machine::ContextTables tables = machine::contextTables(*games, *machine);
-        const ParallelFor parallel = parallelOn(backgroundPool());
-        writeOut(tables.people.rows(parallel), tables.machine.rows(parallel), separator,
-                 scored->figures, scored->contextPoints, scored->contextTop);
-        return std::shared_ptr<const Scored>(std::move(scored));
+        return std::make_shared<const MachineRows>(
+                MachineRows::byLettersKnown(*games, *machine, separator));
     }));
 }
 
@@ -767,11 +524,11 @@ void MachineSection::scoreClassNow()
     }));
 }
 
-void MachineSection::showScored(std::shared_ptr<const Scored> scored, int generation)
+void MachineSection::showScored(std::shared_ptr<const MachineRows> scored, int generation)
 {
     m_showing = std::move(scored);
     m_showingGeneration = generation;
-    m_shownFigures = 0;
+    m_shownRows = 0;
     showStep(generation);
 }
 
@@ -785,18 +542,20 @@ void MachineSection::showStep(int generation)
         m_showing.reset();
         return;
     }
-    const Scored &scored = *m_showing;
+    const MachineRows &scored = *m_showing;
     const auto next = [this, generation] {
         QTimer::singleShot(kStepGapMs, this, [this, generation] { showStep(generation); });
     };
-    if (m_shownFigures < scored.figures.size()) {
-        const std::size_t end = std::min(scored.figures.size(), m_shownFigures + kFiguresPerStep);
-        if (m_shownFigures == 0 && !scored.byContext)
+    if (m_shownRows < scored.rows.size()) {
+        if (m_shownRows == 0 && !scored.byContext)
             showSetRows(scored.setNames);
-        for (; m_shownFigures < end; ++m_shownFigures) {
-            const Figure &figure = scored.figures[m_shownFigures];
-            setFigure(figure.name, figure.text, figure.tip);
-        }
+        // The groups' rows follow this game's; the ranges' have a grid of
+        // their own.
+        if (scored.byContext)
+            m_context->showRow(m_shownRows, scored.rows[m_shownRows]);
+        else
+            m_rows->showRow(m_shownRows + 1, scored.rows[m_shownRows]);
+        ++m_shownRows;
         next();
         return;
     }
@@ -816,20 +575,20 @@ void MachineSection::showStep(int generation)
     }
     // Then the chart: its axis, then its lines, one a turn, since each
     // makes the chart's scene lay out and draw again.
-    const std::size_t chartStep = m_shownFigures - scored.figures.size();
+    const std::size_t chartStep = m_shownRows - scored.rows.size();
     if (chartStep == 0) {
         // A new range lays the chart out anew: only when it changes.
         if (auto *y
             = qobject_cast<QValueAxis *>(m_contextView->chart()->axes(Qt::Vertical).value(0));
             y && y->max() != scored.contextTop)
             y->setRange(0, scored.contextTop);
-        ++m_shownFigures;
+        ++m_shownRows;
         next();
         return;
     }
     if (chartStep <= scored.contextPoints.size()) {
         m_contextSeries[chartStep - 1]->replace(scored.contextPoints[chartStep - 1]);
-        ++m_shownFigures;
+        ++m_shownRows;
         next();
         return;
     }

@@ -35,6 +35,10 @@ struct ScoredGame;
 
 namespace velmora::ui {
 
+class FigureGrid;
+struct MachineGameRow;
+struct MachineRows;
+
 // The machine's part of the statistics window: a character model trained on
 // the built-in texts, the passages in use and the corpus plays the same
 // letters as the people. Its rows (this game, all games, each text) give U,
@@ -60,6 +64,8 @@ public:
     void refresh();
     void markRecordStale() { m_recordStale = true; }
 
+    // The text of a figure by its object name, e.g. "machineAllUpper", for
+    // tests.
     QString figure(const QString &name) const;
     // Plays the class's games (read from the server) once the model is
     // trained, off the windows' thread; answered by classScored.
@@ -94,23 +100,20 @@ signals:
 
 private:
     struct Trained;
-    struct Scored;
-    struct GameScored;
 
     void buildControls();
     void train();
     void showGame();
-    void showGameScored(const GameScored &scored);
+    void showGameRow(const MachineGameRow &scored);
     void readRecord();
     // Shows the record's figures a few at a time, then the chart.
-    void showScored(std::shared_ptr<const Scored> scored, int generation);
+    void showScored(std::shared_ptr<const MachineRows> scored, int generation);
     void showStep(int generation);
     // The second stage: the table and the chart by letters known.
     void scoreByContext(std::shared_ptr<const std::vector<store::PlayedGame>> games,
                         std::shared_ptr<const std::vector<machine::ScoredGame>> machine,
                         int generation);
     void scoreClassNow();
-    void setFigure(const QString &name, const QString &text, const QString &tip = {});
     // "εκπαίδευση: N γράμματα", of the model that scored what is shown,
     // the corpus it read and, when it read little, a note saying so.
     void showTrainingSize(std::int64_t letters);
@@ -120,18 +123,17 @@ private:
     std::function<void(double)> progressReporter() const;
     void startProgress();
     void updateProgress();
-    QString number(long double value) const;
 
     Environment m_environment;
     const Game &m_game;
     store::Recorder *m_recorder;
     std::shared_ptr<const Trained> m_trained;
-    std::map<QString, class FigureLabel *> m_figures;
+    // This game's row, the record's groups, then its passage sets.
+    std::unique_ptr<FigureGrid> m_rows;
+    std::unique_ptr<FigureGrid> m_context; // by the number of letters known
     QLabel *m_trainingSize = nullptr;
     QLabel *m_trainingSource = nullptr;
     QLabel *m_littleRead = nullptr;
-    QGridLayout *m_rows = nullptr;
-    std::size_t m_setRows = 0;
     QTimer *m_progressTimer = nullptr;
     std::shared_ptr<std::atomic<int>> m_progressShare = std::make_shared<std::atomic<int>>(0);
     std::int64_t m_trainingLetters = -1;
@@ -141,9 +143,9 @@ private:
     std::array<QLineSeries *, 4> m_contextSeries{};
     std::vector<Bounds> m_gameSeries;
     PressCounts m_allCounts{};
-    std::shared_ptr<const Scored> m_showing; // the record's figures being shown
+    std::shared_ptr<const MachineRows> m_showing; // the record's figures being shown
     int m_showingGeneration = 0;
-    std::size_t m_shownFigures = 0;
+    std::size_t m_shownRows = 0;
     std::shared_ptr<const std::vector<store::PlayedGame>> m_classGames; // waiting to be scored
     // The texts known whole: those trained on and the record's, once read.
     std::shared_ptr<const std::map<QString, std::u32string>> m_wholeTexts;

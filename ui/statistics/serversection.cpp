@@ -23,7 +23,7 @@ struct Column
     const char16_t *caption;
     const char *name;
 };
-constexpr std::array<Column, 6> kColumns{{
+constexpr std::array<Column, ServerSection::kClassColumns> kColumns{{
         {u"Παίκτες", "classPlayers"},
         {u"Παιχνίδια", "classGames"},
         {u"Γράμματα", "classLetters"},
@@ -77,7 +77,7 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setAccessibleName(QStringLiteral("Τάξη, ") + header->text());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_figures[value->objectName()] = value;
+        m_classFigures[c] = value;
         grid->addWidget(value, 1, int(c));
     }
     // The machine on the class's letters, under the class's figures: its
@@ -90,7 +90,7 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
     bitsHeader->setFont(bold);
     bitsHeader->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(bitsHeader, 0, int(kColumns.size()));
-    const std::array<std::pair<const char16_t *, const char *>, 5> machineColumns{{
+    const std::array<std::pair<const char16_t *, const char *>, kMachineColumns> machineColumns{{
             {u"Γράμματα", "classMachineLetters"},
             {u"Άνω όριο U", "classMachineUpper"},
             {u"Κάτω όριο L", "classMachineLower"},
@@ -106,7 +106,7 @@ ServerSection::ServerSection(Environment environment, server::ServerLink *link, 
         value->setAccessibleName(value->property(kCaptionProperty).toString() + QStringLiteral(": ")
                                  + value->text());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_figures[value->objectName()] = value;
+        m_machineFigures[c] = value;
         grid->addWidget(value, 2, int(c) + 2);
     }
     layout->addLayout(grid);
@@ -156,8 +156,8 @@ void ServerSection::setActive(bool active)
 
 QString ServerSection::figure(const QString &name) const
 {
-    const auto it = m_figures.find(name);
-    return it == m_figures.end() ? QString() : it->second->text();
+    const auto *label = findChild<QLabel *>(name);
+    return label ? label->text() : QString();
 }
 
 QString ServerSection::number(long double value) const
@@ -264,20 +264,19 @@ void ServerSection::showMachine(const MachineFigures &figures)
 {
     const bool any = figures.bounds.letters > 0;
     const QString dash = QString::fromUtf16(kNoFigure);
-    const std::array<std::pair<const char *, QString>, 5> cells{{
-            {"classMachineLetters", QString::number(figures.bounds.letters)},
-            {"classMachineUpper", any ? number(figures.bounds.upper) : dash},
-            {"classMachineLower",
-             any ? lowerText(figures.bounds, m_environment.decimalSeparator()) : dash},
-            {"classMachineInterval",
-             interval(figures.intervals ? std::optional(figures.intervals->upper) : std::nullopt)},
-            {"classMachineBits", any ? number(figures.crossEntropy) : dash},
-    }};
-    for (const auto &[name, text] : cells) {
-        QLabel *label = m_figures.at(QString::fromLatin1(name));
-        label->setText(text);
+    // Letters, U, L, U's interval, bits per letter.
+    const std::array<QString, kMachineColumns> cells{
+            QString::number(figures.bounds.letters),
+            any ? number(figures.bounds.upper) : dash,
+            any ? lowerText(figures.bounds, m_environment.decimalSeparator()) : dash,
+            interval(figures.intervals ? std::optional(figures.intervals->upper) : std::nullopt),
+            any ? number(figures.crossEntropy) : dash,
+    };
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        QLabel *label = m_machineFigures[c];
+        label->setText(cells[c]);
         label->setAccessibleName(label->property(kCaptionProperty).toString() + QStringLiteral(": ")
-                                 + text);
+                                 + cells[c]);
     }
 }
 
@@ -304,15 +303,16 @@ void ServerSection::showFigures(const Figures &figures)
 {
     const bool any = figures.bounds.letters > 0;
     const QString dash = QString::fromUtf16(kNoFigure);
-    m_figures.at(QStringLiteral("classPlayers"))->setText(QString::number(figures.players));
-    m_figures.at(QStringLiteral("classGames"))->setText(QString::number(figures.games));
-    m_figures.at(QStringLiteral("classLetters"))->setText(QString::number(figures.bounds.letters));
-    m_figures.at(QStringLiteral("classUpper"))->setText(any ? number(figures.bounds.upper) : dash);
-    m_figures.at(QStringLiteral("classLower"))
-            ->setText(any ? lowerText(figures.bounds, m_environment.decimalSeparator()) : dash);
-    m_figures.at(QStringLiteral("classLower"))->setToolTip(lowerNote(figures.bounds));
-    m_figures.at(QStringLiteral("classInterval"))->setText(interval(figures.interval));
-    m_figures.at(QStringLiteral("classInterval"))->setToolTip(figures.shortfall);
+    // In the order of kColumns.
+    m_classFigures[0]->setText(QString::number(figures.players));
+    m_classFigures[1]->setText(QString::number(figures.games));
+    m_classFigures[2]->setText(QString::number(figures.bounds.letters));
+    m_classFigures[3]->setText(any ? number(figures.bounds.upper) : dash);
+    m_classFigures[4]->setText(any ? lowerText(figures.bounds, m_environment.decimalSeparator())
+                                   : dash);
+    m_classFigures[4]->setToolTip(lowerNote(figures.bounds));
+    m_classFigures[5]->setText(interval(figures.interval));
+    m_classFigures[5]->setToolTip(figures.shortfall);
 
     m_table->setRowCount(int(figures.perPlayer.size()));
     for (std::size_t r = 0; r < figures.perPlayer.size(); ++r) {

@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,10 @@ public:
     void setActive(bool active);
     void setRefreshInterval(int milliseconds);
 
+    static constexpr std::size_t kClassColumns = 6;
+    static constexpr std::size_t kMachineColumns = 5;
+
+    // The text of a figure by its object name, e.g. "classUpper", for tests.
     QString figure(const QString &name) const;
     // The machine's row on the class's letters.
     void showMachine(const velmora::MachineFigures &figures);
@@ -88,7 +93,10 @@ private:
     server::ServerLink *m_link;
     QTimer *m_timer;
     QLabel *m_status;
-    std::map<QString, QLabel *> m_figures;
+    // The class's figures: players, games, letters, U, L, U's interval;
+    // the machine's on its letters: letters, U, L, U's interval, bits.
+    std::array<QLabel *, kClassColumns> m_classFigures{};
+    std::array<QLabel *, kMachineColumns> m_machineFigures{};
     QTableWidget *m_table;
     // How many rows of the server could not be read; hidden when none.
     QLabel *m_unreadable;

@@ -2,13 +2,14 @@
 #include "backgroundpool.h"
 #include "bettingsection.h"
 #include "csv.h"
+#include "figuregrid.h"
 #include "figurelabel.h"
 #include "figuretext.h"
 #include "machinesection.h"
-#include "passagesets.h"
 #include "placement.h"
 #include "poolparallel.h"
 #include "recorder.h"
+#include "recordfigures.h"
 #include "serversection.h"
 #include "statisticssaving.h"
 #include "velmora/game.h"
@@ -49,7 +50,8 @@ namespace {
 const long double kMaxBits = std::log2(25.0L);
 
 // The rows of the table: what each one covers, its caption and the prefix
-// of its figures' object names.
+// of its figures' object names; this game's row, then the record's groups
+// in the order of RecordFigures.
 struct Row
 {
     const char16_t *caption;
@@ -62,44 +64,16 @@ constexpr std::array<Row, 5> kRows{{
         {u"Κείμενο 1", "text1"},
         {u"Κείμενο 2", "text2"},
 }};
+constexpr std::size_t kGameRow = 0;
+constexpr std::size_t kIntervalColumn = 4;
 
-struct Column
-{
-    const char16_t *caption;
-    const char *suffix;
-    const char16_t *widest;
-};
-constexpr std::array<Column, 5> kColumns{{
+constexpr std::array<FigureColumn, 5> kColumns{{
         {u"Παιχνίδια", "Games", kWidestCount},
         {u"Γράμματα", "Letters", kWidestCount},
         {u"Άνω όριο U", "Upper", kWidestFigure},
         {u"Κάτω όριο L", "Lower", kWidestFigure},
         {u"Διάστημα 95% του U", "Interval", kWidestInterval},
 }};
-
-QString figureName(const Row &row, const Column &column)
-{
-    return QString::fromLatin1(row.prefix) + QString::fromLatin1(column.suffix);
-}
-
-// Whether a group gets an interval: enough games and letters.
-bool hasInterval(std::span<const PressCounts> games)
-{
-    return intervalShortfall(games) == IntervalShortfall::None;
-}
-
-RecordSummary summarizeRecord(const std::vector<store::GameCounts> &games)
-{
-    TextGroups groups;
-    for (const store::GameCounts &g : games)
-        groups.add(g.textIndex, g.counts);
-    RecordSummary summary;
-    summary.groups = std::move(groups.games);
-    for (std::size_t i = 0; i < summary.groups.size(); ++i)
-        summary.sums[i] = pooled(summary.groups[i]);
-    summary.sets = store::groupByPassageSet(games);
-    return summary;
-}
 
 } // namespace
 
@@ -228,29 +202,9 @@ void StatisticsWindow::fitToScreen()
 QGridLayout *StatisticsWindow::buildTable()
 {
     auto *table = new QGridLayout;
-    table->setHorizontalSpacing(18);
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
-        auto *header = new QLabel(QString::fromUtf16(kColumns[c].caption), this);
-        header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QFont bold = header->font();
-        bold.setBold(true);
-        header->setFont(bold);
-        table->addWidget(header, 0, static_cast<int>(c) + 1);
-    }
-    for (std::size_t r = 0; r < kRows.size(); ++r) {
-        auto *caption = new QLabel(QString::fromUtf16(kRows[r].caption), this);
-        table->addWidget(caption, static_cast<int>(r) + 1, 0);
-        for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            auto *value = new FigureLabel(QString::fromUtf16(kNoFigure), kColumns[c].widest,
-                                          caption->text() + QStringLiteral(", ")
-                                                  + QString::fromUtf16(kColumns[c].caption),
-                                          this);
-            const QString name = figureName(kRows[r], kColumns[c]);
-            value->setObjectName(name);
-            m_figures[name] = value;
-            table->addWidget(value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
-        }
-    }
+    m_table = std::make_unique<FigureGrid>(table, kColumns, this);
+    for (const Row &row : kRows)
+        m_table->addRow(QString::fromUtf16(row.caption), QString::fromLatin1(row.prefix));
     return table;
 }
 
@@ -342,8 +296,8 @@ QChartView *StatisticsWindow::buildSharesChart()
 
 QString StatisticsWindow::figure(const QString &name) const
 {
-    const auto it = m_figures.find(name);
-    return it == m_figures.end() ? m_machine->figure(name) : it->second->text();
+    const auto *label = findChild<QLabel *>(name);
+    return label ? label->text() : QString();
 }
 
 void StatisticsWindow::showMachineInCharts()
@@ -376,34 +330,9 @@ void StatisticsWindow::showMachineInCharts()
     m_machineShares->append(shares);
 }
 
-void StatisticsWindow::setFigure(const QString &name, const QString &text)
-{
-    m_figures.at(name)->showFigure(text);
-}
-
-void StatisticsWindow::setLower(const QString &name, const Bounds &bounds)
-{
-    FigureLabel *label = m_figures.at(name);
-    label->showFigure(bounds.letters > 0 ? lowerText(bounds, m_environment.decimalSeparator())
-                                         : QString::fromUtf16(kNoFigure));
-    label->setToolTip(lowerNote(bounds));
-}
-
 QString StatisticsWindow::number(long double value) const
 {
     return figureText(value, m_environment.decimalSeparator());
-}
-
-QString StatisticsWindow::interval(const std::optional<Interval> &interval) const
-{
-    return intervalText(interval, m_environment.decimalSeparator());
-}
-
-void StatisticsWindow::setInterval(const QString &name, std::span<const PressCounts> games,
-                                   const std::optional<Interval> &value)
-{
-    setFigure(name, interval(value));
-    m_figures.at(name)->setToolTip(value ? QString() : intervalShortfallText(games));
 }
 
 void StatisticsWindow::showStatistics()
@@ -473,17 +402,8 @@ void StatisticsWindow::refresh()
     // This game, from the engine.
     const std::vector<int> &presses = m_game.solvedPresses();
     const PressCounts gameCounts = countsOf(presses);
-    const Bounds game = bounds(gameCounts);
-    setFigure(QStringLiteral("gameGames"), QString());
-    setFigure(QStringLiteral("gameLetters"), QString::number(game.letters));
-    // No letter yet: no figure, rather than a bound of 0.
-    const QString none = QString::fromUtf16(kNoFigure);
-    setFigure(QStringLiteral("gameUpper"), game.letters > 0 ? number(game.upper) : none);
-    setLower(QStringLiteral("gameLower"), game);
-    // One game is too few for an interval (groupintervals.h): the dash and
-    // why, with no bootstrap on this thread.
-    const std::span<const PressCounts> thisGame(&gameCounts, 1);
-    setInterval(QStringLiteral("gameInterval"), thisGame, std::nullopt);
+    m_table->showRow(kGameRow,
+                     RecordFigures::gameRow(gameCounts, m_environment.decimalSeparator()));
     refreshCharts(boundsAfterEachLetter(presses), gameCounts, m_shownAll);
 
     // Every recorded game, from the record's thread; the machine's reading
@@ -491,7 +411,7 @@ void StatisticsWindow::refresh()
     if (m_recorder)
         readRecord();
     else
-        showRecord(std::nullopt);
+        showRecord(RecordFigures::of(std::nullopt, m_environment.decimalSeparator()));
     m_machine->refresh();
     m_betting->refresh();
 }
@@ -506,126 +426,67 @@ void StatisticsWindow::readRecord()
     m_reading = true;
     m_readAgain = false;
     m_readFrom = m_recorder->handedOver();
-    m_recorder->read(this, [this](store::Record *record) -> store::Recorder::ReadResult {
+    const char32_t separator = m_environment.decimalSeparator();
+    m_recorder->read(this, [this, separator](store::Record *record) -> store::Recorder::ReadResult {
         // On the record's thread: nothing of the window is touched here. The
-        // games are grouped here too, so that a large record keeps the
-        // windows' thread free.
-        auto summary = std::make_shared<std::optional<RecordSummary>>();
+        // games are grouped and their figures written out here too, so that
+        // a large record keeps the windows' thread free.
+        std::optional<std::vector<store::GameCounts>> games;
         if (record) {
-            if (const auto games = record->gameCounts())
-                *summary = summarizeRecord(*games);
+            if (auto read = record->gameCounts())
+                games = std::move(*read);
         }
-        return [this, summary] {
+        auto figures = std::make_shared<RecordFigures>(RecordFigures::of(games, separator));
+        return [this, figures] {
             m_reading = false;
-            showRecord(std::move(*summary));
+            showRecord(std::move(*figures));
             if (m_readAgain)
                 readRecord();
         };
     });
 }
 
-void StatisticsWindow::showRecord(std::optional<RecordSummary> recorded)
+void StatisticsWindow::showRecord(RecordFigures recorded)
 {
     const int generation = ++m_generation;
-    for (std::size_t i = 0; i < kRows.size() - 1; ++i) {
-        const Row &row = kRows[i + 1];
-        const QString prefix = QString::fromLatin1(row.prefix);
-        const std::size_t games = recorded ? recorded->groups[i].size() : 0;
-        const Bounds b = recorded ? bounds(recorded->sums[i]) : Bounds{};
-        const bool any = recorded && b.letters > 0;
-        setFigure(prefix + QStringLiteral("Games"),
-                  recorded ? QString::number(games) : QString::fromUtf16(kNoFigure));
-        setFigure(prefix + QStringLiteral("Letters"),
-                  recorded ? QString::number(b.letters) : QString::fromUtf16(kNoFigure));
-        setFigure(prefix + QStringLiteral("Upper"),
-                  any ? number(b.upper) : QString::fromUtf16(kNoFigure));
-        setLower(prefix + QStringLiteral("Lower"), b);
-        const std::span<const PressCounts> group
-                = recorded ? std::span(recorded->groups[i]) : std::span<const PressCounts>();
-        if (recorded && hasInterval(group)) {
-            setFigure(prefix + QStringLiteral("Interval"), QStringLiteral("…"));
-            m_figures.at(prefix + QStringLiteral("Interval"))->setToolTip(QString());
-        } else {
-            setInterval(prefix + QStringLiteral("Interval"), group, std::nullopt);
-        }
-    }
-    m_export->setEnabled(recorded.has_value());
-    refreshPassageSets(recorded ? &recorded->sets : nullptr);
-    m_note->setText(recorded ? QStringLiteral("Διαστήματα: bootstrap δύο σταδίων (παιχνίδια, "
-                                              "έπειτα γράμματα μέσα σε κάθε παιχνίδι) με 2.000 "
-                                              "επαναδειγματοληψίες, εκατοστημόρια διορθωμένα "
-                                              "για τη μεροληψία, από %1 παιχνίδια και %2 "
-                                              "γράμματα.")
-                                       .arg(kMinGamesForInterval)
-                                       .arg(kMinLettersForInterval)
-                             : QStringLiteral("Τα παιχνίδια δεν καταγράφονται."));
-    refreshCharts(m_shownSeries, m_shownGame, recorded ? recorded->sums[0] : PressCounts{});
+    for (std::size_t i = 0; i < recorded.rows.size(); ++i)
+        m_table->showRow(i + 1, recorded.rows[i]);
+    m_export->setEnabled(recorded.recorded);
+    m_passageSets->setText(recorded.passageSets.text);
+    m_passageSets->setToolTip(recorded.passageSets.tip);
+    m_note->setText(recorded.note);
+    refreshCharts(m_shownSeries, m_shownGame, recorded.allCounts);
     emit recordShown();
 
     // The intervals over games on a worker thread; a later refresh makes
     // this one's result stale.
-    if (!recorded
-        || std::none_of(recorded->groups.begin(), recorded->groups.end(),
-                        [](const std::vector<PressCounts> &group) { return hasInterval(group); }))
+    if (!recorded.recorded || !recorded.anyInterval())
         return;
     ++m_pending;
-    auto *watcher = new QFutureWatcher<std::optional<Interval>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<Interval>>::finished, this,
-            [this, watcher, generation] {
-                --m_pending;
-                watcher->deleteLater();
-                if (generation != m_generation)
-                    return;
-                // A group too small for an interval keeps the reason as its
-                // tooltip.
-                for (int i = 0; i < watcher->future().resultCount(); ++i) {
-                    const QString name = QString::fromLatin1(kRows[std::size_t(i) + 1].prefix)
-                                         + QStringLiteral("Interval");
-                    const std::optional<Interval> value = watcher->future().resultAt(i);
-                    setFigure(name, interval(value));
-                    if (value)
-                        m_figures.at(name)->setToolTip(QString());
-                }
-                emit intervalsReady();
-            });
+    auto *watcher = new QFutureWatcher<FigureText>(this);
+    connect(watcher, &QFutureWatcher<FigureText>::finished, this, [this, watcher, generation] {
+        --m_pending;
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        // A group too small for an interval keeps the reason as its
+        // tooltip.
+        for (int i = 0; i < watcher->future().resultCount(); ++i)
+            m_table->showFigure(std::size_t(i) + 1, kIntervalColumn, watcher->future().resultAt(i));
+        emit intervalsReady();
+    });
     // The groups' bootstraps spread over the pool's threads.
-    watcher->setFuture(QtConcurrent::run(
-            backgroundPool(),
-            [groups = std::move(recorded->groups)](QPromise<std::optional<Interval>> &promise) {
-                std::vector<std::span<const PressCounts>> spans(groups.begin(), groups.end());
-                for (const auto &intervals : groupIntervalsOf(spans, parallelOn(backgroundPool())))
-                    promise.addResult(intervals ? std::optional(intervals->upper) : std::nullopt);
-            }));
-}
-
-void StatisticsWindow::refreshPassageSets(const store::PassageSets *recorded)
-{
-    if (!recorded) {
-        m_passageSets->clear();
-        m_passageSets->setToolTip(QString());
-        return;
-    }
-    const store::PassageSets &sets = *recorded;
-    QStringList lines{QStringLiteral("Διαφορετικά κείμενα: %1").arg(sets.distinctPassages)};
-    QString note;
-    for (const store::PassageSet &set : sets.sets) {
-        const Bounds b = bounds(pooled(set.games));
-        if (note.isEmpty())
-            note = lowerNote(b);
-        const auto count = [](std::size_t n, const QString &one, const QString &many) {
-            return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
-        };
-        lines << QStringLiteral("%1: %2, %3, U %4, L %5")
-                         .arg(set.name.isEmpty() ? QStringLiteral("Ενσωματωμένα κείμενα")
-                                                 : set.name,
-                              count(set.games.size(), QStringLiteral("παιχνίδι"),
-                                    QStringLiteral("παιχνίδια")),
-                              count(set.passages.size(), QStringLiteral("κείμενο"),
-                                    QStringLiteral("κείμενα")),
-                              number(b.upper), lowerText(b, m_environment.decimalSeparator()));
-    }
-    m_passageSets->setText(lines.join(u'\n'));
-    m_passageSets->setToolTip(note);
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), [groups = std::move(recorded.groups),
+                                                            separator
+                                                            = m_environment.decimalSeparator()](
+                                                                   QPromise<FigureText> &promise) {
+        std::vector<std::span<const PressCounts>> spans(groups.begin(), groups.end());
+        const auto intervals = groupIntervalsOf(spans, parallelOn(backgroundPool()));
+        for (std::size_t i = 0; i < intervals.size() && i < spans.size(); ++i)
+            promise.addResult(RecordFigures::interval(
+                    spans[i], intervals[i] ? std::optional(intervals[i]->upper) : std::nullopt,
+                    separator));
+    }));
 }
 
 void StatisticsWindow::refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "environment.h"
-#include "passagesets.h"
 #include "statisticspanel.h"
 #include "velmora/statistics.h"
 
@@ -9,7 +8,7 @@
 
 #include <array>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +26,7 @@ class QValueAxis;
 namespace velmora {
 class Game;
 namespace store {
+class Record;
 class Recorder;
 class Store;
 struct GameCounts;
@@ -38,14 +38,8 @@ class ServerLink;
 
 namespace velmora::ui {
 
-// The recorded games with letters, all of them and per built-in text (0, 1,
-// 2), their counts added up per group, and the passage sets they played.
-struct RecordSummary
-{
-    std::array<std::vector<PressCounts>, 4> groups;
-    std::array<PressCounts, 4> sums{};
-    store::PassageSets sets;
-};
+class FigureGrid;
+struct RecordFigures;
 
 // "Στατιστικά": both bounds on the entropy with their intervals for this
 // game, for every recorded game and per text, the number of distinct texts
@@ -75,7 +69,7 @@ public:
     // Where "Εξαγωγή…" writes; asks with a file dialog unless replaced.
     void setExportFileChooser(std::function<QString()> chooser);
 
-    // The text of a figure by its object name, e.g. "allUpper".
+    // The text of a figure by its object name, e.g. "allUpper", for tests.
     QString figure(const QString &name) const;
     QChartView *boundsChart() const { return m_boundsView; }
     QChartView *sharesChart() const { return m_sharesView; }
@@ -117,19 +111,10 @@ private:
     QChartView *buildSharesChart();
     void refresh();
     void readRecord();
-    void showRecord(std::optional<RecordSummary> recorded);
+    void showRecord(RecordFigures recorded);
     void refreshCharts(const std::vector<Bounds> &series, const PressCounts &game,
                        const PressCounts &all);
-    void refreshPassageSets(const store::PassageSets *recorded);
     QString number(long double value) const;
-    QString interval(const std::optional<Interval> &interval) const;
-    void setFigure(const QString &name, const QString &text);
-    // L of `bounds`, marked with its tooltip where it exceeds U; the dash
-    // for no letters.
-    void setLower(const QString &name, const Bounds &bounds);
-    // An interval of `games`, or the dash with the reason as its tooltip.
-    void setInterval(const QString &name, std::span<const PressCounts> games,
-                     const std::optional<Interval> &value);
     void showClassCounts(const PressCounts &counts);
     // On the record's thread: writes the export to `path`; the failure in
     // words, or nothing.
@@ -140,7 +125,7 @@ private:
     const Game &m_game;
     store::Recorder *m_recorder;
     std::function<QString()> m_chooseExportFile;
-    std::map<QString, class FigureLabel *> m_figures;
+    std::unique_ptr<FigureGrid> m_table; // this game's row, then the record's
     QScrollArea *m_scrollArea = nullptr;
     QVBoxLayout *m_content = nullptr; // the layout of what scrolls
     QLabel *m_note = nullptr;

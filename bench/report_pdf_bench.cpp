@@ -75,8 +75,9 @@ int main(int argc, char *argv[])
     }
     const double textMs = median(text), pdfMs = median(pdf);
     std::printf("  --report      %8.1f ms (median of %d)\n", textMs, kRuns);
-    std::printf("  --report-pdf  %8.1f ms  %5.2fx --report, %+.1f ms\n", pdfMs, pdfMs / textMs,
-                pdfMs - textMs);
+    std::printf(
+            "  --report-pdf  %8.1f ms  %5.2fx --report, %+.1f ms  (goal: at most 2000 ms: %s)\n",
+            pdfMs, pdfMs / textMs, pdfMs - textMs, pdfMs <= 2000 ? "yes" : "NO");
 
     // The writer alone, from the figures to the bytes of the file.
     app::Options options;
@@ -98,8 +99,6 @@ int main(int argc, char *argv[])
         size = bytes.size();
     }
     const double writeMs = median(writes);
-    std::printf("  PDF writer    %8.1f ms  (%lld bytes; goal: the figures drawn as PDF within "
-                "2000 ms: %s)\n",
-                writeMs, static_cast<long long>(size), writeMs < 2000 ? "met" : "missed");
+    std::printf("  PDF writer    %8.1f ms  (%lld bytes)\n", writeMs, static_cast<long long>(size));
     return 0;
 }

@@ -45,13 +45,18 @@ inline QProcess *startDriverProgram(const QString &binary, QStringList arguments
 }
 
 // Reads a driver's standard output into `out` until it holds `wanted`;
-// false when the driver says nothing more for `milliseconds`.
-inline bool readUntil(QProcess *driver, QByteArray &out, const QByteArray &wanted, int milliseconds)
+// false when the driver says nothing more for `milliseconds`. What it
+// writes to its standard error meanwhile is kept in `err`, for the test to
+// check with what comes later.
+inline bool readUntil(QProcess *driver, QByteArray &out, QByteArray &err, const QByteArray &wanted,
+                      int milliseconds)
 {
     while (!out.contains(wanted)) {
-        if (!driver->waitForReadyRead(milliseconds))
-            return false;
+        const bool more = driver->waitForReadyRead(milliseconds);
         out += driver->readAllStandardOutput();
+        err += driver->readAllStandardError();
+        if (!more)
+            return false;
     }
     return true;
 }

@@ -404,8 +404,9 @@ void BettingTest::killedMidGameKeepsEveryPlacedBet()
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     QProcess *driver = startDriver(path, 2, 57, false, this);
     QVERIFY(driver->waitForStarted());
-    QByteArray out;
-    QVERIFY2(readUntil(driver, out, "ready\n", 60000), driver->readAllStandardError().constData());
+    QByteArray out, err;
+    const bool ready = readUntil(driver, out, err, "ready\n", 60000);
+    QVERIFY2(ready, err.constData());
     driver->kill(); // SIGKILL: no clean-up of any kind
     QVERIFY(driver->waitForFinished());
     QCOMPARE(driver->exitStatus(), QProcess::CrashExit);
@@ -425,20 +426,20 @@ void BettingTest::closedWhileAnotherProgramHoldsTheLockLosesNoBet()
     QVERIFY2(other.held(), qPrintable(other.error()));
 
     QProcess *driver = startDriver(path, 1, 20, true, this);
-    QByteArray out;
-    QVERIFY2(readUntil(driver, out, "closing\n", 120000),
-             driver->readAllStandardError().constData());
+    // Its standard error is kept whole: the wait is told before "ready".
+    QByteArray out, said;
+    const bool closing = readUntil(driver, out, said, "closing\n", 120000);
+    QVERIFY2(closing, said.constData());
     QVERIFY(out.contains("bet 20\nready\n"));
     other.release();
     QVERIFY(driver->waitForFinished(60000));
-    const QString err = QString::fromUtf8(driver->readAllStandardError());
+    const QString err = QString::fromUtf8(said + driver->readAllStandardError());
     QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver->exitCode(), 0);
-    // The wait is told at most once (the driver may close before the told
-    // wait reaches its window), and nothing is reported lost.
-    QVERIFY2(err.count(QStringLiteral("error: ")) <= 1, qPrintable(err));
-    QVERIFY2(err.isEmpty() || err.contains(QStringLiteral("is locked by another program")),
-             qPrintable(err));
+    // The wait is told once, before the program closes, and nothing is
+    // reported lost.
+    QVERIFY2(err.count(QStringLiteral("error: ")) == 1, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("is locked by another program")), qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("could not be written")), qPrintable(err));
     QCOMPARE(recordedBets(path), driverBets(1, 20));
     // The window's close ended the game.

@@ -1200,8 +1200,9 @@ void RecordTest::killedMidGameKeepsEverySolvedLetter()
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     QProcess *driver = startDriver(path, QStringLiteral("killed"), 2, 57, false, this);
     QVERIFY(driver->waitForStarted());
-    QByteArray out;
-    QVERIFY2(readUntil(driver, out, "ready\n", 60000), driver->readAllStandardError().constData());
+    QByteArray out, err;
+    const bool ready = readUntil(driver, out, err, "ready\n", 60000);
+    QVERIFY2(ready, err.constData());
     driver->kill(); // SIGKILL: no clean-up of any kind
     QVERIFY(driver->waitForFinished());
     QCOMPARE(driver->exitStatus(), QProcess::CrashExit);
@@ -1244,9 +1245,9 @@ void RecordTest::killedRightAfterAClickKeepsAGapFreePrefix()
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     QProcess *driver = startDriver(path, QStringLiteral("killed"), 0, 200, false, this);
     QVERIFY(driver->waitForStarted());
-    QByteArray out;
-    QVERIFY2(readUntil(driver, out, "solved 30\n", 60000),
-             driver->readAllStandardError().constData());
+    QByteArray out, err;
+    const bool solved = readUntil(driver, out, err, "solved 30\n", 60000);
+    QVERIFY2(solved, err.constData());
     driver->kill(); // at once after a click, commits still on their way
     QVERIFY(driver->waitForFinished());
 
@@ -1276,14 +1277,15 @@ void RecordTest::windowClosedWhileAnotherProgramHoldsTheLockLosesNoLetter()
     QVERIFY2(other.held(), qPrintable(other.error()));
 
     QProcess *driver = startDriver(path, QStringLiteral("closed"), 1, 20, true, this);
-    QByteArray out;
-    QVERIFY2(readUntil(driver, out, "closing\n", 120000),
-             driver->readAllStandardError().constData());
+    // Its standard error is kept whole: the wait is told before "ready".
+    QByteArray out, said;
+    const bool closing = readUntil(driver, out, said, "closing\n", 120000);
+    QVERIFY2(closing, said.constData());
     // Every letter was played and the record waited for before closing.
     QVERIFY(out.contains("solved 20\nready\n"));
     other.release();
     QVERIFY(driver->waitForFinished(60000));
-    const QString err = QString::fromUtf8(driver->readAllStandardError());
+    const QString err = QString::fromUtf8(said + driver->readAllStandardError());
     QCOMPARE(driver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver->exitCode(), 0);
     QCOMPARE(err.count(QStringLiteral("error: ")), 1);
